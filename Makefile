@@ -1,0 +1,41 @@
+# Thin wrapper around CMake: two builds, one for this machine and one
+# cross-built for Windows x86-64 and tested under Wine.
+HOST_DIR := build/host
+WIN_DIR := build/windows
+JOBS ?= $(shell nproc)
+ARGS ?=
+
+DEBIAN_PACKAGES := cmake g++ make python3 googletest libboost1.81-dev nlohmann-json3-dev \
+	g++-mingw-w64-x86-64-posix wine64
+
+.PHONY: all build host windows run test deps clean
+
+all: build
+
+build: host windows
+
+host:
+	cmake -S . -B $(HOST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(HOST_DIR) -j $(JOBS)
+
+windows:
+	cmake -S . -B $(WIN_DIR) -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+	cmake --build $(WIN_DIR) -j $(JOBS)
+
+run: host
+	./$(HOST_DIR)/netrouse $(ARGS)
+
+# Installs what is missing (Debian packages, as root), builds both targets
+# and runs every suite: the host's directly, the Windows build's under Wine.
+test: deps
+	$(MAKE) build
+	./cmake/wine-run.sh wineboot --init >/dev/null 2>&1 || true
+	cd $(HOST_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(WIN_DIR) && ctest --output-on-failure
+
+deps:
+	@./tools/install-deps.sh $(DEBIAN_PACKAGES)
+
+clean:
+	rm -rf build

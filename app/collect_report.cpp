@@ -1,0 +1,52 @@
+#include "app/collect_report.h"
+
+#include <algorithm>
+
+#include "collect/interface.h"
+
+namespace netrouse {
+namespace {
+
+// The platform this build reports; the product is the Windows build.
+#if defined(_WIN32)
+constexpr const char* kOS = "windows";
+#elif defined(__linux__)
+constexpr const char* kOS = "linux";
+#else
+constexpr const char* kOS = "unknown";
+#endif
+#if defined(__x86_64__) || defined(_M_X64)
+constexpr const char* kArch = "amd64";
+#elif defined(__aarch64__)
+constexpr const char* kArch = "arm64";
+#else
+constexpr const char* kArch = "unknown";
+#endif
+
+}  // namespace
+
+Report collectReport(const Config& config, const Sources& sources) {
+  Report report;
+  if (auto name = sources.hostName()) report.Host.Hostname = *name;
+  const UtcTime now = sources.now();
+  report.GeneratedAt = {now.unixSeconds, now.nanos};
+  report.Host.OS = kOS;
+  report.Host.Arch = kArch;
+
+  InterfaceList list = sources.listInterfaces();
+  if (list.error) {
+    report.Checks.push_back({"interfaces", "fail", "critical", "无法读取系统网卡", *list.error,
+                             "确认程序有读取网络接口的权限。"});
+    return report;
+  }
+  std::sort(list.interfaces.begin(), list.interfaces.end(),
+            [](const NetInterface& a, const NetInterface& b) { return a.Name < b.Name; });
+  for (const auto& ifc : list.interfaces) {
+    if (!config.Interface.empty() && config.Interface != ifc.Name) continue;
+    if (!report.Interfaces) report.Interfaces.emplace();
+    report.Interfaces->push_back(collectInterface(ifc, sources));
+  }
+  return report;
+}
+
+}  // namespace netrouse

@@ -1,0 +1,25 @@
+// The parsed command line. Created once and never changed afterwards.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace netrouse {
+
+struct Config {
+  std::string Interface;
+  std::string TargetMAC;
+  std::string TargetIP;
+  std::int64_t TargetVLAN = -1;  // negative: not given
+  std::string Broadcast;
+  std::int64_t Port = 9;
+  bool SendWOL = false;
+  bool JSON = false;
+  bool Strict = false;
+};
+
+// True when the operator described a target or asked for a send.
+// Texts count as given when their length is not zero, blanks included.
+bool hasTargetOptions(const Config& config);
+
+}  // namespace netrouse

@@ -1,0 +1,138 @@
+#include "app/run.h"
+
+#include <gtest/gtest.h>
+
+#include "app/collect_report.h"
+
+namespace netrouse {
+namespace {
+
+// A machine with scripted interfaces and nothing else.
+Sources scriptedMachine(std::vector<NetInterface> interfaces) {
+  Sources s;
+  s.hostName = [] { return std::optional<std::string>("pc-01"); };
+  s.now = [] { return UtcTime{1740816930, 0}; };
+  s.listInterfaces = [interfaces] { return InterfaceList{interfaces, std::nullopt}; };
+  s.interfaceAddresses = [](const NetInterface&) {
+    return std::optional<std::vector<AddressEntry>>(std::vector<AddressEntry>{});
+  };
+  return s;
+}
+
+Sources failingEnumeration() {
+  Sources s = scriptedMachine({});
+  s.listInterfaces = [] {
+    return InterfaceList{{}, "route ip+net: getadaptersaddresses: access denied"};
+  };
+  return s;
+}
+
+std::vector<std::string> names(const Report& r) {
+  std::vector<std::string> out;
+  if (r.Interfaces) {
+    for (const auto& i : *r.Interfaces) out.push_back(i.Name);
+  }
+  return out;
+}
+
+TEST(CollectReport, HostIdentityAndSortedInterfaces) {
+  Sources s = scriptedMachine({{3, 1500, "Wi-Fi", {}, 0},
+                               {1, 1500, "ethernet", {}, 0},
+                               {2, 1500, "Ethernet 2", {}, 0},
+                               {4, 1500, "Ethernet", {}, 0}});
+  Report r = collectReport(Config{}, s);
+  EXPECT_EQ(r.Host.Hostname, "pc-01");
+  EXPECT_EQ(r.GeneratedAt.unixSeconds, 1740816930);
+  EXPECT_FALSE(r.Host.OS.empty());
+  EXPECT_FALSE(r.Host.Arch.empty());
+  EXPECT_EQ(names(r), (std::vector<std::string>{"Ethernet", "Ethernet 2", "Wi-Fi", "ethernet"}));
+}
+
+TEST(CollectReport, InterfaceFilterIsExact) {
+  Sources s = scriptedMachine({{1, 1500, "Ethernet", {}, 0}, {2, 1500, "Wi-Fi", {}, 0}});
+  int queried = 0;
+  s.interfaceAddresses = [&](const NetInterface&) {
+    ++queried;
+    return std::optional<std::vector<AddressEntry>>(std::vector<AddressEntry>{});
+  };
+  Config c;
+  c.Interface = "Wi-Fi";
+  EXPECT_EQ(names(collectReport(c, s)), std::vector<std::string>{"Wi-Fi"});
+  EXPECT_EQ(queried, 1);  // nothing is run for a skipped interface
+  for (const char* other : {"wi-fi", "Wi-Fi ", "Wi"}) {
+    c.Interface = other;
+    EXPECT_FALSE(collectReport(c, s).Interfaces) << other;
+  }
+}
+
+TEST(CollectReport, HostNameErrorLeavesItEmpty) {
+  Sources s = scriptedMachine({});
+  s.hostName = [] { return std::optional<std::string>(); };
+  Report r = collectReport(Config{}, s);
+  EXPECT_EQ(r.Host.Hostname, "");
+  EXPECT_FALSE(r.Interfaces);  // the machine lists none
+}
+
+TEST(CollectReport, EnumerationFailureEndsThePass) {
+  Report r = collectReport(Config{}, failingEnumeration());
+  EXPECT_FALSE(r.Interfaces);
+  EXPECT_FALSE(r.Firmware.Notes);
+  ASSERT_EQ(r.Checks.size(), 1u);
+  const Check& c = r.Checks[0];
+  EXPECT_EQ(c.ID, "interfaces");
+  EXPECT_EQ(c.Status, "fail");
+  EXPECT_EQ(c.Severity, "critical");
+  EXPECT_EQ(c.Title, "无法读取系统网卡");
+  EXPECT_EQ(c.Evidence, "route ip+net: getadaptersaddresses: access denied");
+  EXPECT_EQ(c.Action, "确认程序有读取网络接口的权限。");
+}
+
+struct Captured {
+  std::string out, err;
+  Output sinks() {
+    return {[this](std::string_view s) { out += s; }, [this](std::string_view s) { err += s; }};
+  }
+};
+
+TEST(RunDiagnosis, StrictStatusFollowsTheChecks) {
+  for (bool json : {false, true}) {
+    Config c;
+    c.JSON = json;
+    Captured cap;
+    EXPECT_EQ(runDiagnosis(c, failingEnumeration(), cap.sinks()), 0);
+    c.Strict = true;
+    Captured strict;
+    EXPECT_EQ(runDiagnosis(c, failingEnumeration(), strict.sinks()), 1);
+    EXPECT_EQ(strict.out, cap.out);  // the whole report is written first
+    EXPECT_NE(strict.out.find(json ? "\"interfaces\"" : "[FAIL] 无法读取系统网卡"),
+              std::string::npos);
+    EXPECT_EQ(strict.err, "");
+    Captured clean;
+    EXPECT_EQ(runDiagnosis(c, scriptedMachine({}), clean.sinks()), 0);
+  }
+}
+
+TEST(RunDiagnosis, JsonFailureWritesNothingToStandardOutput) {
+  Sources s = failingEnumeration();
+  s.now = [] { return UtcTime{253402300800, 0}; };  // year 10000
+  Config c;
+  c.JSON = true;
+  c.Strict = true;
+  Captured cap;
+  EXPECT_EQ(runDiagnosis(c, s, cap.sinks()), 2);
+  EXPECT_EQ(cap.out, "");
+  EXPECT_EQ(cap.err.rfind("生成 JSON 失败: ", 0), 0u);
+  EXPECT_EQ(cap.err.back(), '\n');
+}
+
+TEST(RunDiagnosis, JsonDocumentEndsWithOneLineFeed) {
+  Config c;
+  c.JSON = true;
+  Captured cap;
+  EXPECT_EQ(runDiagnosis(c, scriptedMachine({}), cap.sinks()), 0);
+  EXPECT_EQ(cap.out.front(), '{');
+  EXPECT_EQ(cap.out.substr(cap.out.size() - 2), "}\n");
+}
+
+}  // namespace
+}  // namespace netrouse

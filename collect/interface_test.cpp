@@ -1,0 +1,115 @@
+#include "collect/interface.h"
+
+#include <gtest/gtest.h>
+
+namespace netrouse {
+namespace {
+
+std::vector<std::uint8_t> mask(std::size_t bytes, int ones) {
+  std::vector<std::uint8_t> m(bytes, 0);
+  for (int i = 0; i < ones; ++i) {
+    m[static_cast<std::size_t>(i / 8)] = static_cast<std::uint8_t>(m[static_cast<std::size_t>(i / 8)] | (0x80 >> (i % 8)));
+  }
+  return m;
+}
+AddressEntry prefixed(const char* ip, std::vector<std::uint8_t> m) {
+  return {AddressEntry::Kind::Prefixed, *parseIP(ip), std::move(m)};
+}
+AddressEntry bare(const char* ip) { return {AddressEntry::Kind::Bare, *parseIP(ip), {}}; }
+
+TEST(Addresses, TextForms) {
+  const struct {
+    AddressEntry entry;
+    AddressReport want;
+  } cases[] = {
+      {prefixed("192.168.1.20", mask(4, 24)),
+       {"192.168.1.20", "192.168.1.20/24", "192.168.1.0/24", "192.168.1.255"}},
+      {prefixed("10.1.2.3", mask(4, 32)), {"10.1.2.3", "10.1.2.3/32", "10.1.2.3/32", "10.1.2.3"}},
+      {prefixed("10.1.2.3", mask(4, 0)),
+       {"10.1.2.3", "10.1.2.3/0", "0.0.0.0/0", "255.255.255.255"}},
+      {prefixed("172.16.5.4", mask(4, 12)),
+       {"172.16.5.4", "172.16.5.4/12", "172.16.0.0/12", "172.31.255.255"}},
+      {prefixed("10.1.2.3", {0xFF, 0x00, 0xFF, 0x00}), {"10.1.2.3", "10.1.2.3/ff00ff00", "", ""}},
+      {prefixed("FE80:0:0:0:0:0:1:2", mask(16, 64)), {"fe80::1:2", "fe80::1:2/64", "", ""}},
+      {prefixed("::ffff:192.168.1.20", mask(4, 24)),
+       {"192.168.1.20", "192.168.1.20/24", "192.168.1.0/24", "192.168.1.255"}},
+      // A 16-byte mask on a mapped address is not a 32-bit mask.
+      {prefixed("::ffff:192.168.1.20", mask(16, 120)),
+       {"192.168.1.20", "192.168.1.20/120", "", ""}},
+      {bare("10.9.8.7"), {"10.9.8.7", "10.9.8.7", "", ""}},
+      {bare("2001:db8::5"), {"2001:db8::5", "2001:db8::5", "", ""}},
+  };
+  for (const auto& c : cases) {
+    auto got = addressReports({c.entry});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].Address, c.want.Address);
+    EXPECT_EQ(got[0].CIDR, c.want.CIDR);
+    EXPECT_EQ(got[0].Network, c.want.Network) << c.want.CIDR;
+    EXPECT_EQ(got[0].Broadcast, c.want.Broadcast) << c.want.CIDR;
+  }
+  // Entries of other kinds are skipped; order is kept.
+  auto list = addressReports({bare("10.0.0.2"), {AddressEntry::Kind::Other, {}, {}},
+                              prefixed("10.0.0.1", mask(4, 8))});
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].Address, "10.0.0.2");
+  EXPECT_EQ(list[1].Address, "10.0.0.1");
+}
+
+TEST(Addresses, Broadcast) {
+  EXPECT_EQ(ipv4Text(*ipv4Broadcast(*parseIP("10.1.2.3"), mask(4, 16))), "10.1.255.255");
+  EXPECT_FALSE(ipv4Broadcast(*parseIP("fe80::1"), mask(4, 16)));
+  EXPECT_FALSE(ipv4Broadcast(*parseIP("10.1.2.3"), mask(16, 16)));
+}
+
+TEST(Addresses, IPv4AddressesFilter) {
+  InterfaceReport ifc;
+  EXPECT_TRUE(ipv4Addresses(ifc).empty());  // absent list
+  ifc.Addresses = std::vector<AddressReport>{{"fe80::1", "fe80::1/64", "", ""},
+                                             {"10.1.2.3", "10.1.2.3/8", "10.0.0.0/8", "10.255.255.255"},
+                                             {"bogus", "bogus", "", ""},
+                                             {"::ffff:10.0.0.9", "x", "", ""}};
+  auto v4 = ipv4Addresses(ifc);
+  ASSERT_EQ(v4.size(), 2u);
+  EXPECT_EQ(v4[0].CIDR, "10.1.2.3/8");
+  EXPECT_EQ(v4[0].Broadcast, "10.255.255.255");
+  EXPECT_EQ(v4[1].Address, "::ffff:10.0.0.9");
+}
+
+TEST(Interfaces, FlagNamesInTableOrder) {
+  EXPECT_EQ(flagNames(0), std::vector<std::string>{});
+  EXPECT_EQ(flagNames(64), std::vector<std::string>{});  // e.g. a running bit
+  EXPECT_EQ(flagNames(kFlagMulticast | kFlagUp | kFlagBroadcast),
+            (std::vector<std::string>{"up", "broadcast", "multicast"}));
+  EXPECT_EQ(flagNames(31), (std::vector<std::string>{"up", "broadcast", "loopback",
+                                                     "point-to-point", "multicast"}));
+}
+
+TEST(Interfaces, CollectInterfaceRecord) {
+  Sources s;
+  s.interfaceAddresses = [](const NetInterface& i) -> std::optional<std::vector<AddressEntry>> {
+    if (i.Index == 2) return std::nullopt;
+    return std::vector<AddressEntry>{prefixed("127.0.0.1", mask(4, 8))};
+  };
+  NetInterface lo{1, -1, "Loopback Pseudo-Interface 1", {}, kFlagUp | kFlagLoopback | kFlagMulticast};
+  InterfaceReport r = collectInterface(lo, s);
+  EXPECT_EQ(r.Name, lo.Name);
+  EXPECT_EQ(r.MTU, -1);
+  EXPECT_TRUE(r.Up);
+  EXPECT_TRUE(r.Loopback);
+  EXPECT_EQ(r.HardwareAddr, "");
+  ASSERT_TRUE(r.Addresses);
+  EXPECT_EQ((*r.Addresses)[0].Broadcast, "127.255.255.255");
+  EXPECT_EQ(r.Wake.Source, "loopback");
+  EXPECT_EQ(r.Wake.Details, std::vector<std::string>{"回环接口不具备物理网卡 WoL 能力。"});
+
+  NetInterface eth{2, 1500, "Ethernet", {0, 0x11, 0x22, 0x33, 0x44, 0x55}, 0};
+  r = collectInterface(eth, s);
+  EXPECT_FALSE(r.Addresses);  // the address query failed
+  EXPECT_TRUE(r.Flags.empty());
+  EXPECT_FALSE(r.Up);
+  EXPECT_EQ(r.HardwareAddr, "00:11:22:33:44:55");
+  EXPECT_EQ(r.Wake.Source, "");
+}
+
+}  // namespace
+}  // namespace netrouse

@@ -1,0 +1,16 @@
+#include "collect/sources.h"
+
+#include "sys/hostname.h"
+
+namespace netrouse {
+
+Sources systemSources() {
+  Sources s;
+  s.hostName = hostName;
+  s.now = utcNow;
+  s.listInterfaces = listInterfaces;
+  s.interfaceAddresses = interfaceAddresses;
+  return s;
+}
+
+}  // namespace netrouse

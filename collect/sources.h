@@ -1,0 +1,24 @@
+// Where the collection pass gets its evidence from. The system's own
+// sources in the program; tests put scripted ones in their place.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sys/clock.h"
+#include "sys/netif.h"
+
+namespace netrouse {
+
+struct Sources {
+  std::function<std::optional<std::string>()> hostName;
+  std::function<UtcTime()> now;
+  std::function<InterfaceList()> listInterfaces;
+  std::function<std::optional<std::vector<AddressEntry>>(const NetInterface&)> interfaceAddresses;
+};
+
+Sources systemSources();
+
+}  // namespace netrouse

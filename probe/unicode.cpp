@@ -1,0 +1,204 @@
+#include "probe/unicode.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+namespace netrouse {
+namespace {
+
+struct CasePair {
+  char32_t from;
+  char32_t to;
+};
+struct CodeRange {
+  char32_t first;
+  char32_t last;
+};
+
+#include "probe/unicode_tables.inc"
+
+template <std::size_t N>
+char32_t lookup(const CasePair (&table)[N], char32_t code) {
+  auto it = std::lower_bound(std::begin(table), std::end(table), code,
+                             [](const CasePair& p, char32_t c) { return p.from < c; });
+  return (it != std::end(table) && it->from == code) ? it->to : code;
+}
+
+template <typename Map>
+std::string mapText(std::string_view text, Map map) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    Utf8Char c = decodeUtf8(text, i);
+    if (!c.valid) {
+      out.push_back(text[i]);  // keep an invalid byte untouched
+    } else {
+      appendUtf8(out, map(c.code));
+    }
+    i += c.width;
+  }
+  return out;
+}
+
+}  // namespace
+
+Utf8Char decodeUtf8(std::string_view s, std::size_t pos) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char b0 = byte(pos);
+  if (b0 < 0x80) return {b0, 1, true};
+  std::size_t need;
+  char32_t code;
+  char32_t lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+    code = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2;
+    code = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;  // overlong
+    if (b0 == 0xED) hi = 0x9F;  // surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3;
+    code = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;  // overlong
+    if (b0 == 0xF4) hi = 0x8F;  // above U+10FFFF
+  } else {
+    return {kReplacementChar, 1, false};
+  }
+  if (pos + need >= s.size()) return {kReplacementChar, 1, false};
+  for (std::size_t k = 1; k <= need; ++k) {
+    const unsigned char b = byte(pos + k);
+    const char32_t min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
+    if (b < min || b > max) return {kReplacementChar, 1, false};
+    code = (code << 6) | (b & 0x3F);
+  }
+  return {code, need + 1, true};
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+bool isValidUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    Utf8Char c = decodeUtf8(text, i);
+    if (!c.valid) return false;
+    i += c.width;
+  }
+  return true;
+}
+
+bool isUnicodeSpace(char32_t c) {
+  switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
+    case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+std::string_view trimSpace(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    Utf8Char c = decodeUtf8(text, begin);
+    if (!isUnicodeSpace(c.code)) break;
+    begin += c.width;
+  }
+  // Scan forward so that multi-byte spaces at the end are found exactly.
+  std::size_t end = begin;
+  for (std::size_t i = begin; i < text.size();) {
+    Utf8Char c = decodeUtf8(text, i);
+    i += c.width;
+    if (!isUnicodeSpace(c.code)) end = i;
+  }
+  return text.substr(begin, end - begin);
+}
+
+bool isBlank(std::string_view text) { return trimSpace(text).empty(); }
+
+char32_t simpleLower(char32_t c) { return lookup(kSimpleLower, c); }
+char32_t simpleUpper(char32_t c) { return lookup(kSimpleUpper, c); }
+char32_t simpleFold(char32_t c) { return lookup(kSimpleFold, c); }
+
+std::string toLower(std::string_view text) { return mapText(text, simpleLower); }
+std::string toUpper(std::string_view text) { return mapText(text, simpleUpper); }
+
+bool equalFold(std::string_view a, std::string_view b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    Utf8Char ca = decodeUtf8(a, i), cb = decodeUtf8(b, j);
+    if (!ca.valid || !cb.valid) {
+      // Invalid bytes only match the very same bytes.
+      if (a.substr(i, ca.width) != b.substr(j, cb.width)) return false;
+    } else if (ca.code != cb.code && simpleFold(ca.code) != simpleFold(cb.code)) {
+      return false;
+    }
+    i += ca.width;
+    j += cb.width;
+  }
+  return i == a.size() && j == b.size();
+}
+
+bool isPrintable(char32_t c) {
+  auto it = std::upper_bound(std::begin(kPrintable), std::end(kPrintable), c,
+                             [](char32_t v, const CodeRange& r) { return v < r.first; });
+  return it != std::begin(kPrintable) && c <= std::prev(it)->last;
+}
+
+std::string quoteText(std::string_view text) {
+  std::string out = "\"";
+  char buf[16];
+  for (std::size_t i = 0; i < text.size();) {
+    Utf8Char c = decodeUtf8(text, i);
+    if (!c.valid) {
+      std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(text[i]));
+      out += buf;
+    } else if (c.code == '"' || c.code == '\\') {
+      out.push_back('\\');
+      out.push_back(static_cast<char>(c.code));
+    } else if (isPrintable(c.code)) {
+      out.append(text.substr(i, c.width));
+    } else {
+      switch (c.code) {
+        case '\a': out += "\\a"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\v': out += "\\v"; break;
+        default:
+          if (c.code < 0x20 || c.code == 0x7F) {
+            std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(c.code));
+          } else if (c.code < 0x10000) {
+            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c.code));
+          } else {
+            std::snprintf(buf, sizeof buf, "\\U%08x", static_cast<unsigned>(c.code));
+          }
+          out += buf;
+      }
+    }
+    i += c.width;
+  }
+  out.push_back('"');
+  return out;
+}
+
+}  // namespace netrouse

@@ -1,0 +1,138 @@
+#include "render/text_report.h"
+
+#include "probe/unicode.h"
+
+namespace netrouse {
+namespace {
+
+// The value unchanged, or the fallback when it is empty or blank.
+const std::string& orElse(const std::string& value, const std::string& fallback) {
+  return isBlank(value) ? fallback : value;
+}
+
+std::string join(const std::vector<std::string>& items, const std::string& sep) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += sep;
+    out += items[i];
+  }
+  return out;
+}
+
+const std::string kUnknown = "未知";
+const std::string kUnknownVersion = "未知版本";
+const std::string kNone = "无";
+const std::string kNotDetected = "未检测到";
+const std::string kNotGiven = "未提供";
+
+}  // namespace
+
+std::string formatVLAN(const VLANReport& v) {
+  if (!v.ID) return "未知（" + v.Note + "）";
+  std::string out = std::to_string(*v.ID);
+  if (!v.Parent.empty()) out += " parent=" + v.Parent;
+  return out + " [" + v.Source + "]";
+}
+
+std::string formatReport(const Report& r) {
+  std::string o;
+  auto line = [&](const std::string& text) {
+    o += text;
+    o += '\n';
+  };
+  line("Netrouse - 远程开机诊断");
+  line("主机: " + r.Host.Hostname + " | 系统: " + r.Host.OS + "/" + r.Host.Arch +
+       " | 内核: " + orElse(r.Host.Kernel, kUnknown));
+  if (!r.Host.Edition.empty() || !r.Host.Build.empty()) {
+    line("Windows: " + orElse(r.Host.Edition, kUnknownVersion) +
+         " version=" + orElse(r.Windows.Version, kUnknown) +
+         " build=" + orElse(r.Host.Build, kUnknown));
+  }
+  line("");
+
+  if (!r.Interfaces || r.Interfaces->empty()) {
+    line("网卡: 没有匹配到接口");
+  } else {
+    line("网卡与地址:");
+    for (const auto& i : *r.Interfaces) {
+      line("  - " + i.Name + " [" + join(i.Flags, ",") + "] MAC=" +
+           orElse(i.HardwareAddr, kNone) + " MTU=" + std::to_string(i.MTU));
+      if (i.Addresses) {
+        for (const auto& a : *i.Addresses) {
+          line("      IP=" + a.Address + "  网段=" + orElse(a.Network, kUnknown) +
+               "  广播=" + orElse(a.Broadcast, kUnknown));
+        }
+      }
+      line("      网关=" + orElse(i.Gateway, kNotDetected));
+      line("      VLAN=" + formatVLAN(i.VLAN));
+      line("      WoL support=" + i.Wake.Support + " current=" + i.Wake.Current +
+           " source=" + orElse(i.Wake.Source, kUnknown));
+      for (const auto& d : i.Wake.Details) line("      说明: " + d);
+    }
+  }
+  line("");
+
+  const FirmwareReport& f = r.Firmware;
+  line("固件: vendor=" + orElse(f.Vendor, kUnknown) + " version=" + orElse(f.Version, kUnknown) +
+       " date=" + orElse(f.ReleaseDate, kUnknown) + " boot=" + orElse(f.BootMode, kUnknown) +
+       " source=" + orElse(f.Source, kUnknown));
+  if (f.WOLSetting != "not-readable") line("  固件 WoL 汇总: " + f.WOLSetting);
+  for (const auto& s : f.Settings) {
+    line("  BIOS 设置: " + s.Name + "=" + orElse(s.Value, kUnknown) + " status=" + s.Status +
+         " source=" + s.Source + " confidence=" + s.Confidence);
+  }
+  if (f.Notes) {
+    for (const auto& n : *f.Notes) line("  固件说明: " + n);
+  }
+  const WindowsReport& w = r.Windows;
+  if (!w.FastStartup.empty()) {
+    line("Windows 电源: 快速启动=" + w.FastStartup + " SecureBoot=" +
+         orElse(w.SecureBoot, kUnknown));
+  }
+  if (!w.WakeProgrammable.empty()) {
+    line("  powercfg 可编程唤醒设备: " + join(w.WakeProgrammable, " | "));
+  }
+  if (!w.WakeArmed.empty()) line("  powercfg 当前 armed 设备: " + join(w.WakeArmed, " | "));
+
+  if (r.Target) {
+    const TargetReport& t = *r.Target;
+    line("");
+    line("目标:");
+    line("  MAC=" + orElse(t.MAC, kUnknown) + " (" + orElse(t.MACSource, kUnknown) +
+         ")  IP=" + orElse(t.IP, kNotGiven) +
+         "  VLAN=" + (t.VLANID ? std::to_string(*t.VLANID) : kNotGiven));
+    line("  接口=" + orElse(t.SelectedInterface, kUnknown) +
+         "  邻居 MAC=" + orElse(t.NeighborMAC, kNotDetected) +
+         " 状态=" + orElse(t.NeighborState, kUnknown) +
+         "  广播=" + orElse(t.SuggestedBroadcast, kUnknown));
+    if (!t.SendStatus.empty()) line("  发送=" + toUpper(t.SendStatus) + ": " + t.SendMessage);
+  }
+
+  line("");
+  line("诊断结论:");
+  int fail = 0, warn = 0, manual = 0, pass = 0;
+  for (const auto& c : r.Checks) {
+    line("  [" + toUpper(c.Status) + "] " + c.Title + ": " + c.Evidence);
+    if (!c.Action.empty()) line("       建议: " + c.Action);
+    fail += c.Status == "fail";
+    warn += c.Status == "warn";
+    manual += c.Status == "manual";
+    pass += c.Status == "pass";
+  }
+  line("");
+  line("统计: FAIL=" + std::to_string(fail) + " WARN=" + std::to_string(warn) +
+       " MANUAL=" + std::to_string(manual) + " PASS=" + std::to_string(pass));
+  return o;
+}
+
+void printReport(const Report& report, const std::function<void(std::string_view)>& write) {
+  const std::string text = formatReport(report);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start) + 1;
+    write(std::string_view(text).substr(start, end - start));
+    start = end;
+  }
+}
+
+}  // namespace netrouse

@@ -1,0 +1,46 @@
+#include "sys/console.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "sys/wide.h"
+
+namespace netrouse {
+namespace {
+
+void writeHandle(DWORD which, std::string_view text) {
+  HANDLE h = GetStdHandle(which);
+  if (h == nullptr || h == INVALID_HANDLE_VALUE || text.empty()) return;
+  DWORD mode;
+  if (GetConsoleMode(h, &mode)) {
+    // A console shows the characters whatever its code page is.
+    std::wstring wide = toWide(text);
+    const wchar_t* p = wide.data();
+    std::size_t left = wide.size();
+    while (left > 0) {
+      DWORD written = 0;
+      const DWORD chunk = left > 8192 ? 8192 : static_cast<DWORD>(left);
+      if (!WriteConsoleW(h, p, chunk, &written, nullptr) || written == 0) return;
+      p += written;
+      left -= written;
+    }
+    return;
+  }
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    DWORD written = 0;
+    const DWORD chunk = left > (1u << 20) ? (1u << 20) : static_cast<DWORD>(left);
+    if (!WriteFile(h, p, chunk, &written, nullptr) || written == 0) return;
+    p += written;
+    left -= written;
+  }
+}
+
+}  // namespace
+
+void writeStdout(std::string_view text) { writeHandle(STD_OUTPUT_HANDLE, text); }
+void writeStderr(std::string_view text) { writeHandle(STD_ERROR_HANDLE, text); }
+
+}  // namespace netrouse

@@ -1,0 +1,48 @@
+// The machine's network interfaces and their address entries.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace netrouse {
+
+// Flag bits of an enumerated interface.
+enum InterfaceFlag : unsigned {
+  kFlagUp = 1,
+  kFlagBroadcast = 2,
+  kFlagLoopback = 4,
+  kFlagPointToPoint = 8,
+  kFlagMulticast = 16,
+};
+
+struct NetInterface {
+  int Index = 0;
+  std::int64_t MTU = 0;  // -1 where Windows reports 0xFFFFFFFF
+  std::string Name;
+  std::vector<std::uint8_t> HardwareAddr;  // empty when there is none
+  unsigned Flags = 0;
+};
+
+// A prefixed entry is a unicast address with its on-link mask; a bare
+// entry is an address alone (anycast).
+struct AddressEntry {
+  enum class Kind { Prefixed, Bare, Other };
+  Kind kind = Kind::Other;
+  std::vector<std::uint8_t> IP;    // 4 or 16 bytes
+  std::vector<std::uint8_t> Mask;  // prefixed entries only
+};
+
+struct InterfaceList {
+  std::vector<NetInterface> interfaces;
+  std::optional<std::string> error;  // set when the enumeration failed
+};
+
+InterfaceList listInterfaces();
+
+// Unicast entries first, then anycast entries; absent when the system
+// cannot list them.
+std::optional<std::vector<AddressEntry>> interfaceAddresses(const NetInterface& ifc);
+
+}  // namespace netrouse

@@ -1,0 +1,110 @@
+#include "sys/netif.h"
+
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <linux/if_packet.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace netrouse {
+namespace {
+
+unsigned flagBits(unsigned f) {
+  unsigned bits = 0;
+  if (f & IFF_UP) bits |= kFlagUp;
+  if (f & IFF_BROADCAST) bits |= kFlagBroadcast;
+  if (f & IFF_LOOPBACK) bits |= kFlagLoopback;
+  if (f & IFF_POINTOPOINT) bits |= kFlagPointToPoint;
+  if (f & IFF_MULTICAST) bits |= kFlagMulticast;
+  return bits;
+}
+
+std::int64_t mtuOf(const std::string& name) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  if (fd < 0) return 0;
+  ifreq req{};
+  std::strncpy(req.ifr_name, name.c_str(), IFNAMSIZ - 1);
+  const std::int64_t mtu = ioctl(fd, SIOCGIFMTU, &req) == 0 ? req.ifr_mtu : 0;
+  close(fd);
+  return mtu;
+}
+
+std::vector<std::uint8_t> bytesOf(const sockaddr* sa) {
+  if (!sa) return {};
+  if (sa->sa_family == AF_INET) {
+    const auto* in = reinterpret_cast<const sockaddr_in*>(sa);
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&in->sin_addr);
+    return {p, p + 4};
+  }
+  if (sa->sa_family == AF_INET6) {
+    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(sa);
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&in6->sin6_addr);
+    return {p, p + 16};
+  }
+  return {};
+}
+
+}  // namespace
+
+InterfaceList listInterfaces() {
+  InterfaceList list;
+  ifaddrs* head = nullptr;
+  if (getifaddrs(&head) != 0) {
+    list.error = std::string("route ip+net: getifaddrs: ") + std::strerror(errno);
+    return list;
+  }
+  for (ifaddrs* a = head; a; a = a->ifa_next) {
+    if (!a->ifa_name) continue;
+    auto it = std::find_if(list.interfaces.begin(), list.interfaces.end(),
+                           [&](const NetInterface& i) { return i.Name == a->ifa_name; });
+    if (it == list.interfaces.end()) {
+      NetInterface ifc;
+      ifc.Name = a->ifa_name;
+      ifc.Index = static_cast<int>(if_nametoindex(a->ifa_name));
+      ifc.Flags = flagBits(a->ifa_flags);
+      ifc.MTU = mtuOf(ifc.Name);
+      list.interfaces.push_back(ifc);
+      it = std::prev(list.interfaces.end());
+    }
+#if defined(__linux__)
+    if (a->ifa_addr && a->ifa_addr->sa_family == AF_PACKET) {
+      const auto* ll = reinterpret_cast<const sockaddr_ll*>(a->ifa_addr);
+      std::vector<std::uint8_t> hw(ll->sll_addr, ll->sll_addr + ll->sll_halen);
+      // The loopback's all-zero address counts as none.
+      if (std::any_of(hw.begin(), hw.end(), [](std::uint8_t b) { return b != 0; })) {
+        it->HardwareAddr = hw;
+      }
+    }
+#endif
+  }
+  freeifaddrs(head);
+  return list;
+}
+
+std::optional<std::vector<AddressEntry>> interfaceAddresses(const NetInterface& ifc) {
+  ifaddrs* head = nullptr;
+  if (getifaddrs(&head) != 0) return std::nullopt;
+  std::vector<AddressEntry> entries;
+  for (ifaddrs* a = head; a; a = a->ifa_next) {
+    if (!a->ifa_name || ifc.Name != a->ifa_name || !a->ifa_addr) continue;
+    AddressEntry e;
+    e.IP = bytesOf(a->ifa_addr);
+    if (e.IP.empty()) continue;
+    e.Mask = bytesOf(a->ifa_netmask);
+    e.kind = e.Mask.size() == e.IP.size() ? AddressEntry::Kind::Prefixed : AddressEntry::Kind::Bare;
+    if (e.kind == AddressEntry::Kind::Bare) e.Mask.clear();
+    entries.push_back(std::move(e));
+  }
+  freeifaddrs(head);
+  return entries;
+}
+
+}  // namespace netrouse

@@ -1,0 +1,16 @@
+// UTF-8 and UTF-16 conversions for the Windows implementations.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace netrouse {
+
+// Invalid UTF-8 becomes U+FFFD; unpaired surrogates likewise.
+std::wstring toWide(std::string_view utf8);
+std::string fromWide(std::wstring_view wide);
+
+// The system's message for an error code, without trailing line breaks.
+std::string systemMessage(unsigned long code);
+
+}  // namespace netrouse
