@@ -33,6 +33,10 @@ Report collectReport(const Config& config, const Sources& sources) {
   report.Host.OS = kOS;
   report.Host.Arch = kArch;
 
+  // The kernel text counts only from a successful run, even when empty.
+  CommandResult kernel = runPowerShell(sources.run, "[System.Environment]::OSVersion.VersionString");
+  if (!kernel.failed()) report.Host.Kernel = kernel.output;
+
   InterfaceList list = sources.listInterfaces();
   if (list.error) {
     report.Checks.push_back({"interfaces", "fail", "critical", "无法读取系统网卡", *list.error,

@@ -16,6 +16,9 @@ Sources scriptedMachine(std::vector<NetInterface> interfaces) {
   s.interfaceAddresses = [](const NetInterface&) {
     return std::optional<std::vector<AddressEntry>>(std::vector<AddressEntry>{});
   };
+  s.run = [](const std::string& name, const std::vector<std::string>&) {
+    return CommandResult{"", "找不到命令 " + name};
+  };
   return s;
 }
 
@@ -62,6 +65,29 @@ TEST(CollectReport, InterfaceFilterIsExact) {
   for (const char* other : {"wi-fi", "Wi-Fi ", "Wi"}) {
     c.Interface = other;
     EXPECT_FALSE(collectReport(c, s).Interfaces) << other;
+  }
+}
+
+TEST(CollectReport, KernelTextOnlyFromASuccessfulRun) {
+  const struct {
+    CommandResult result;
+    std::string kernel;
+  } cases[] = {
+      {{"Microsoft Windows NT 10.0.22631.0", std::nullopt}, "Microsoft Windows NT 10.0.22631.0"},
+      {{"", std::nullopt}, ""},
+      {{"partial", "partial: exit status 1"}, ""},
+  };
+  for (const auto& c : cases) {
+    Sources s = scriptedMachine({});
+    std::vector<std::string> seen;
+    s.run = [&](const std::string& name, const std::vector<std::string>& args) {
+      seen.push_back(name + " " + args.back());
+      return c.result;
+    };
+    EXPECT_EQ(collectReport(Config{}, s).Host.Kernel, c.kernel);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], "powershell.exe [Console]::OutputEncoding=[Text.Encoding]::UTF8; "
+                       "[System.Environment]::OSVersion.VersionString");
   }
 }
 

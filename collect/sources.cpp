@@ -10,6 +10,7 @@ Sources systemSources() {
   s.now = utcNow;
   s.listInterfaces = listInterfaces;
   s.interfaceAddresses = interfaceAddresses;
+  s.run = runCommand;
   return s;
 }
 

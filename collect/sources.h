@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "probe/runner.h"
 #include "sys/clock.h"
 #include "sys/netif.h"
 
@@ -17,6 +18,7 @@ struct Sources {
   std::function<UtcTime()> now;
   std::function<InterfaceList()> listInterfaces;
   std::function<std::optional<std::vector<AddressEntry>>(const NetInterface&)> interfaceAddresses;
+  CommandRunner run;  // every external tool goes through it
 };
 
 Sources systemSources();

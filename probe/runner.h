@@ -1,0 +1,45 @@
+// The one way an external tool is started: search-path lookup, a fixed
+// 4-second limit, separate capture of both output streams, and an error
+// text built the same way for every failure.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace netrouse {
+
+inline constexpr std::chrono::milliseconds kCommandTimeLimit{4000};
+
+struct CommandResult {
+  std::string output;                // standard output, trimmed; also on failure
+  std::optional<std::string> error;  // absent on success
+  bool failed() const { return error.has_value(); }
+  // The callers' usual test: the tool answered.
+  bool answered() const { return !error || !output.empty(); }
+};
+
+using CommandRunner =
+    std::function<CommandResult(const std::string& name, const std::vector<std::string>& args)>;
+
+// Runs the program for real.
+CommandResult runCommand(const std::string& name, const std::vector<std::string>& args);
+
+// Makes PowerShell write UTF-8; it precedes every script.
+inline constexpr std::string_view kPowerShellPrefix =
+    "[Console]::OutputEncoding=[Text.Encoding]::UTF8; ";
+
+// powershell.exe -NoLogo -NoProfile -NonInteractive -Command <prefix+script>.
+CommandResult runPowerShell(const CommandRunner& run, const std::string& script);
+
+// A PowerShell single-quoted literal: every single-quote character (the
+// apostrophe and U+2018 to U+201B) doubled, nothing else escaped.
+std::string psQuote(std::string_view value);
+
+// Replaces the one "%s" of a script template with the quoted value.
+std::string fillScript(std::string_view scriptTemplate, std::string_view value);
+
+}  // namespace netrouse

@@ -1,0 +1,167 @@
+#include "probe/runner.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "tests/support/tool_dir.h"
+
+namespace netrouse {
+namespace {
+
+using netrouse::testing::ToolDir;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+TEST(RunCommand, NotFoundStartsNothing) {
+  ToolDir tools;
+  CommandResult r = runCommand("netrouse-no-such-tool", {"x"});
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(r.error, "找不到命令 netrouse-no-such-tool");
+}
+
+TEST(RunCommand, ExitStatusAndErrorText) {
+  ToolDir tools;
+  const struct {
+    json rule;
+    std::string output;
+    std::optional<std::string> error;
+  } cases[] = {
+      {{{"stdout", "  partial \n"}, {"stderr", "boom\r\n"}, {"exit", 1}}, "partial",
+       "boom: exit status 1"},
+      {{{"stdout", "x"}, {"exit", 2}}, "x", "x: exit status 2"},
+      {{{"exit", 1}}, "", "exit status 1: exit status 1"},
+      {{{"stdout", "\u3000ok\u00a0"}, {"stderr", "ignored warning"}, {"exit", 0}}, "ok",
+       std::nullopt},
+      {{{"stdout", "a\r\nb\r\n"}, {"exit", 0}}, "a\r\nb", std::nullopt},
+      {{{"exit", 255}}, "", "exit status 255: exit status 255"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string tool = "tool" + std::to_string(n++);
+    tools.add(tool, json::array({c.rule}));
+    CommandResult r = runCommand(tool, {});
+    EXPECT_EQ(r.output, c.output) << tool;
+    EXPECT_EQ(r.error, c.error) << tool;
+  }
+}
+
+TEST(RunCommand, ArgumentsArriveUnchanged) {
+  ToolDir tools;
+  tools.add("echo", json::array({{{"echo_args", true}}}));
+  const std::vector<std::string> args = {
+      "plain", "with blank", "tab\there", "quote\"inside", "\"quoted\"", "trailing\\",
+      "trailing blank\\", "back\\\\\"slash", "", "以太网 2", "'single'", "new\nline", "$x;`y"};
+  CommandResult r = runCommand("echo", args);
+  ASSERT_FALSE(r.error) << *r.error;
+  EXPECT_EQ(json::parse(r.output).get<std::vector<std::string>>(), args);
+}
+
+TEST(RunCommand, LargeOutputIsKeptWhole) {
+  ToolDir tools;
+  tools.add("big", json::array({{{"stdout", std::string(1000, 'x')}, {"repeat", 10000},
+                                 {"stderr", std::string(100000, 'e')}}}));
+  CommandResult r = runCommand("big", {});
+  EXPECT_FALSE(r.error);
+  EXPECT_EQ(r.output.size(), 10'000'000u);
+}
+
+TEST(RunCommand, TimeLimitKeepsPartialOutput) {
+  ToolDir tools;
+  tools.add("slow", json::array({{{"stdout", "partial"}, {"sleep_ms", 20000}}}));
+  const auto start = Clock::now();
+  CommandResult r = runCommand("slow", {});
+  const double took = secondsSince(start);
+  EXPECT_GE(took, 3.9);
+  EXPECT_LT(took, 6.0);
+  EXPECT_EQ(r.output, "partial");
+  EXPECT_EQ(r.error, "partial: exit status 1");
+}
+
+TEST(RunCommand, GrandchildHoldingPipesCannotHangTheRun) {
+  ToolDir tools;
+  tools.add("spawner", json::array({{{"stdout", "started"}, {"grandchild_ms", 30000}}}));
+  auto start = Clock::now();
+  CommandResult r = runCommand("spawner", {});
+  EXPECT_LT(secondsSince(start), 4.0);  // exited at once; bounded drain
+  EXPECT_EQ(r.output, "started");
+  EXPECT_FALSE(r.error);
+
+  tools.add("slowspawner",
+            json::array({{{"stdout", "s"}, {"grandchild_ms", 30000}, {"sleep_ms", 20000}}}));
+  start = Clock::now();
+  r = runCommand("slowspawner", {});
+  EXPECT_LT(secondsSince(start), 7.0);
+  EXPECT_EQ(r.error, "s: exit status 1");
+}
+
+TEST(RunPowerShell, FixedSwitchesAndPrefix) {
+  ToolDir tools;
+  tools.add("powershell.exe", json::array({{{"echo_args", true}}}));
+  CommandResult r = runPowerShell(runCommand, "Get-Date");
+  ASSERT_FALSE(r.error);
+  EXPECT_EQ(json::parse(r.output).get<std::vector<std::string>>(),
+            (std::vector<std::string>{"-NoLogo", "-NoProfile", "-NonInteractive", "-Command",
+                                      "[Console]::OutputEncoding=[Text.Encoding]::UTF8; Get-Date"}));
+  EXPECT_EQ(kPowerShellPrefix.size(), 49u);
+}
+
+TEST(RunPowerShell, ScriptedRunnerSeesTheSameCall) {
+  std::string name;
+  std::vector<std::string> seen;
+  CommandRunner fake = [&](const std::string& n, const std::vector<std::string>& a) {
+    name = n;
+    seen = a;
+    return CommandResult{"out", std::nullopt};
+  };
+  EXPECT_EQ(runPowerShell(fake, "a\nb").output, "out");
+  EXPECT_EQ(name, "powershell.exe");
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[4], std::string(kPowerShellPrefix) + "a\nb");
+}
+
+TEST(PsQuote, DoublesEverySingleQuoteCharacter) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Ethernet 2", "'Ethernet 2'"},
+      {"Bob's NIC", "'Bob''s NIC'"},
+      {"", "''"},
+      {"$(Remove-Item x) \"q\" `n", "'$(Remove-Item x) \"q\" `n'"},
+      {"a\u2018b\u2019c\u201ad\u201be", "'a\u2018\u2018b\u2019\u2019c\u201a\u201ad\u201b\u201be'"},
+      {"\u201cdouble\u201d", "'\u201cdouble\u201d'"},
+      {"以太网'", "'以太网'''"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(psQuote(c.in), c.out) << c.in;
+  EXPECT_EQ(fillScript("Get-X -Name %s; y", "a'b"), "Get-X -Name 'a''b'; y");
+}
+
+#ifdef _WIN32
+TEST(RunCommand, ProgramInCurrentDirectoryIsNotRun) {
+  ToolDir onPath;
+  ToolDir cwd;  // also on PATH, but only as a relative entry below
+  cwd.add("cwdtool", json::array({{{"stdout", "from cwd"}}}));
+  const auto oldCwd = std::filesystem::current_path();
+  std::filesystem::current_path(cwd.path());
+  netrouse::testing::setEnv("PATH", onPath.path().string() + ";.");
+  CommandResult r = runCommand("cwdtool", {});
+  EXPECT_EQ(r.error, "找不到命令 cwdtool");
+  // A same-named program elsewhere on PATH is refused as well.
+  onPath.add("cwdtool", json::array({{{"stdout", "from path"}}}));
+  r = runCommand("cwdtool", {});
+  EXPECT_EQ(r.error, "找不到命令 cwdtool");
+  std::filesystem::current_path(oldCwd);
+  EXPECT_TRUE(cwd.log().empty());
+  // Away from that folder the PATH program runs.
+  EXPECT_EQ(runCommand("cwdtool", {}).output, "from path");
+}
+#endif
+
+}  // namespace
+}  // namespace netrouse

@@ -1,0 +1,76 @@
+#include "probe/text_probes.h"
+
+#include <gtest/gtest.h>
+
+namespace netrouse {
+namespace {
+
+TEST(FirstProperty, Cases) {
+  const struct {
+    std::string text, key, want;
+  } cases[] = {
+      {"Name : Ethernet\r\nWakeOnMagicPacket : Enabled\r\n", "WakeOnMagicPacket", "Enabled"},
+      {"wakeonmagicpacket: Yes", "WakeOnMagicPacket", "Yes"},
+      {"   DisplayValue    :    Wake on Magic Packet   ", "DisplayValue", "Wake on Magic Packet"},
+      {"Key : a : b c \r\n", "Key", "a : b c"},
+      {"Key : first\nKey : second", "Key", "first"},
+      {"MyDisplayValue : x", "DisplayValue", ""},
+      {"MyDisplayValue : x\nDisplayValue : y", "DisplayValue", "y"},
+      {"WakeOnMagicPacket :\r\nWakeOnPattern : Enabled", "WakeOnMagicPacket",
+       "WakeOnPattern : Enabled"},
+      {"WakeOnMagicPacket :\r\n\r\n  \r\nNext : v\r\n", "WakeOnMagicPacket", "Next : v"},
+      {"A : 1\r\nWakeOnMagicPacket :\r\n", "WakeOnMagicPacket", ""},
+      {"nothing here", "Key", ""},
+      {"", "Key", ""},
+      {"a.b : dotted\naxb : wrong", "a.b", "dotted"},
+      {"axb : wrong", "a.b", ""},
+      {"K(1) : paren", "K(1)", "paren"},
+      {"Key : a\rb\n", "Key", "a\rb"},
+      {"Key\t:\tv\fw\n", "Key", "v\fw"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(firstProperty(c.text, c.key), c.want) << c.text;
+    EXPECT_EQ(firstKeyValue(c.text, c.key), c.want) << c.text;
+  }
+}
+
+TEST(FirstProperty, OneMegabyteLine) {
+  const std::string line(1 << 20, 'x');
+  EXPECT_EQ(firstProperty(line, "Key"), "");
+  EXPECT_EQ(firstProperty("Key : " + line + "\r\n", "Key"), line);
+  EXPECT_EQ(firstProperty(line + "\nKey :" + std::string(1 << 20, ' ') + "\nv", "Key"), "v");
+}
+
+TEST(FirstMatch, NeedsExactlyOneGroup) {
+  EXPECT_EQ(firstMatch(boost::regex("a(b+)c"), "xxabbbc"), "bbb");
+  EXPECT_EQ(firstMatch(boost::regex("a(b)(c)"), "abc"), "");
+  EXPECT_EQ(firstMatch(boost::regex("abc"), "abc"), "");
+  EXPECT_EQ(firstMatch(boost::regex("=(.*)"), "= \t v \t"), "v");
+}
+
+TEST(ValueTests, UnsupportedAndEnabled) {
+  for (const char* v : {"Unsupported", "Not Supported by driver", " NotPresent "}) {
+    EXPECT_TRUE(isUnsupported(v)) << v;
+  }
+  for (const char* v : {"not present", "Disabled", ""}) EXPECT_FALSE(isUnsupported(v)) << v;
+  for (const char* v : {" ENABLED ", "Enable", "True", "yes", "1", "Not enabled", "Enabled\r"}) {
+    EXPECT_TRUE(isEnabled(v)) << v;
+  }
+  for (const char* v : {"Disabled", "on", "0", ""}) EXPECT_FALSE(isEnabled(v)) << v;
+}
+
+TEST(MatchingLine, FirstLineWinsWhateverTheKeyOrder) {
+  const std::vector<std::string> lines = {"Intel(R) Ethernet Connection",
+                                          "Realtek PCIe GbE Family Controller"};
+  EXPECT_EQ(matchingLine(lines, {"Realtek PCIe GbE Family Controller", "Ethernet"}),
+            "Intel(R) Ethernet Connection");
+  EXPECT_EQ(matchingLine({"  ÄTHERNET card  "}, {"äthernet"}), "ÄTHERNET card");
+  EXPECT_EQ(matchingLine(lines, {}), "");
+  EXPECT_EQ(matchingLine(lines, {""}), "");
+  EXPECT_EQ(matchingLine({}, {"x"}), "");
+  EXPECT_EQ(matchingOutputLine("Realtek PCIe GbE\r\nOther\r\n", {"realtek"}), "Realtek PCIe GbE");
+  EXPECT_EQ(matchingOutputLine("a\nb", {"B"}), "b");
+}
+
+}  // namespace
+}  // namespace netrouse

@@ -1,0 +1,35 @@
+// Child processes: search-path lookup, and a run with captured output
+// under a time limit.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace netrouse {
+
+// The file that running `name` starts: the directories of PATH in order
+// (on Windows with the PATHEXT extensions when the name has none). The
+// current directory is never searched; on Windows a program of that name
+// in the current directory makes the lookup fail unless PATH yields that
+// very file.
+std::optional<std::string> findProgram(const std::string& name);
+
+struct ProcessOutcome {
+  bool started = false;
+  std::string startError;     // the system's reason when not started
+  std::int64_t exitCode = 0;  // 1 when the time limit ended the child
+  std::string out;            // standard output bytes, as written
+  std::string err;            // standard error bytes, as written
+};
+
+// Starts `path` with `args` (each reaching the child as one argument),
+// standard input the null device, and drains both output streams until
+// the child has exited. At the limit the child's whole process tree is
+// terminated.
+ProcessOutcome runProcess(const std::string& path, const std::vector<std::string>& args,
+                          std::chrono::milliseconds limit);
+
+}  // namespace netrouse

@@ -1,0 +1,172 @@
+#include "sys/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace netrouse {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long to keep reading after the child has exited while something it
+// started still holds the pipes open, before that process group is killed;
+// then how long to wait for the pipes to close before giving up on them.
+constexpr std::chrono::milliseconds kDrainGrace{1000};
+constexpr std::chrono::milliseconds kKillGrace{500};
+
+bool isExecutableFile(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::optional<std::string> findProgram(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  if (name.find('/') != std::string::npos) {
+    return isExecutableFile(name) ? std::optional<std::string>(name) : std::nullopt;
+  }
+  const char* path = std::getenv("PATH");
+  if (!path) return std::nullopt;
+  std::string list = path;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    const std::string dir = list.substr(start, end - start);
+    // Empty and relative entries would mean the current directory.
+    if (!dir.empty() && dir[0] == '/') {
+      const std::string candidate = dir + "/" + name;
+      if (isExecutableFile(candidate)) return candidate;
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+ProcessOutcome runProcess(const std::string& path, const std::vector<std::string>& args,
+                          std::chrono::milliseconds limit) {
+  ProcessOutcome result;
+  const auto deadline = Clock::now() + limit;
+  int outPipe[2], errPipe[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0) {
+    result.startError = std::strerror(errno);
+    return result;
+  }
+  if (pipe2(errPipe, O_CLOEXEC) != 0) {
+    result.startError = std::strerror(errno);
+    close(outPipe[0]);
+    close(outPipe[1]);
+    return result;
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // A process group of its own, so the whole tree can be terminated.
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  if (rc != 0) {
+    result.startError = std::strerror(rc);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    return result;
+  }
+  result.started = true;
+
+  int fds[2] = {outPipe[0], errPipe[0]};
+  std::string* sinks[2] = {&result.out, &result.err};
+  bool exited = false, killed = false, groupKilled = false;
+  int status = 0;
+  auto drainUntil = Clock::time_point::max();
+  char buffer[65536];
+  while (fds[0] >= 0 || fds[1] >= 0 || !exited) {
+    if (!exited) {
+      const pid_t w = waitpid(pid, &status, WNOHANG);
+      if (w == pid) {
+        exited = true;
+        drainUntil = Clock::now() + kDrainGrace;
+      }
+    }
+    const auto now = Clock::now();
+    if (!exited && !killed && now >= deadline) {
+      kill(-pid, SIGKILL);
+      killed = true;
+    }
+    if (exited && now >= drainUntil) {
+      if (groupKilled) break;  // the pipes are held beyond our reach
+      kill(-pid, SIGKILL);
+      groupKilled = true;
+      drainUntil = now + kKillGrace;
+    }
+    pollfd pfd[2];
+    nfds_t n = 0;
+    int index[2];
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i] >= 0) {
+        pfd[n] = {fds[i], POLLIN, 0};
+        index[n++] = i;
+      }
+    }
+    // Short slices while the child runs, so its exit is seen promptly.
+    int waitMs = exited ? static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               drainUntil - now).count()) + 1
+                        : 10;
+    if (waitMs < 1) waitMs = 1;
+    if (n == 0) {
+      if (!exited) poll(nullptr, 0, waitMs);
+      continue;
+    }
+    if (poll(pfd, n, waitMs) < 0 && errno != EINTR) break;
+    for (nfds_t k = 0; k < n; ++k) {
+      if (!(pfd[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      const int i = index[k];
+      const ssize_t got = read(fds[i], buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        close(fds[i]);
+        fds[i] = -1;
+      }
+    }
+  }
+  for (int fd : fds) {
+    if (fd >= 0) close(fd);
+  }
+  if (killed) {
+    result.exitCode = 1;
+  } else if (WIFEXITED(status)) {
+    result.exitCode = WEXITSTATUS(status);
+  } else {
+    result.exitCode = 128 + WTERMSIG(status);
+  }
+  return result;
+}
+
+}  // namespace netrouse

@@ -1,0 +1,355 @@
+#include "sys/process.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "probe/unicode.h"
+#include "sys/wide.h"
+
+namespace netrouse {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long to keep reading after the child has exited while something it
+// started still holds the pipes open, before the rest of its job is
+// terminated; then how long to wait for the pipes to close before giving
+// up on them.
+constexpr std::chrono::milliseconds kDrainGrace{1000};
+constexpr std::chrono::milliseconds kKillGrace{500};
+
+std::wstring envVar(const wchar_t* name) {
+  const DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
+  if (n == 0) return L"";
+  std::wstring value(n, L'\0');
+  const DWORD got = GetEnvironmentVariableW(name, value.data(), n);
+  value.resize(got);
+  return value;
+}
+
+bool isFile(const std::wstring& path) {
+  const DWORD attrs = GetFileAttributesW(path.c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool hasExtension(const std::wstring& name) {
+  const auto pos = name.find_last_of(L":\\/.");
+  return pos != std::wstring::npos && name[pos] == L'.';
+}
+
+std::vector<std::wstring> pathExtensions() {
+  std::wstring list = envVar(L"PATHEXT");
+  if (list.empty()) list = L".com;.exe;.bat;.cmd";
+  std::vector<std::wstring> exts;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t end = list.find(L';', start);
+    if (end == std::wstring::npos) end = list.size();
+    std::wstring e = list.substr(start, end - start);
+    if (!e.empty()) {
+      if (e[0] != L'.') e.insert(0, L".");
+      std::transform(e.begin(), e.end(), e.begin(), ::towlower);
+      exts.push_back(e);
+    }
+    start = end + 1;
+  }
+  return exts;
+}
+
+// The name itself when it has an extension, else the name with each
+// extension in turn.
+std::optional<std::wstring> findWithExtensions(const std::wstring& base,
+                                               const std::vector<std::wstring>& exts) {
+  if (hasExtension(base) && isFile(base)) return base;
+  for (const auto& e : exts) {
+    if (isFile(base + e)) return base + e;
+  }
+  return std::nullopt;
+}
+
+bool isAbsolute(const std::wstring& dir) {
+  return (dir.size() >= 3 && dir[1] == L':' && (dir[2] == L'\\' || dir[2] == L'/')) ||
+         (dir.size() >= 2 && (dir[0] == L'\\' || dir[0] == L'/') && (dir[1] == L'\\' || dir[1] == L'/'));
+}
+
+std::wstring fullPath(const std::wstring& path) {
+  wchar_t buf[MAX_PATH * 4];
+  const DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH * 4, buf, nullptr);
+  return n > 0 && n < MAX_PATH * 4 ? std::wstring(buf, n) : path;
+}
+
+bool sameFile(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(fullPath(a).c_str(), -1, fullPath(b).c_str(), -1, TRUE) ==
+         CSTR_EQUAL;
+}
+
+// Standard Windows quoting: the child's argument parser gets each
+// argument back unchanged, blanks, tabs, quotes and backslashes included.
+void appendQuoted(std::wstring& line, const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += arg;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') {
+      line.append(backslashes * 2 + 1, L'\\');
+    } else {
+      line.append(backslashes, L'\\');
+    }
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+struct Handle {
+  HANDLE h = nullptr;
+  Handle() = default;
+  explicit Handle(HANDLE v) : h(v == INVALID_HANDLE_VALUE ? nullptr : v) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { reset(); }
+  void reset(HANDLE v = nullptr) {
+    if (h) CloseHandle(h);
+    h = v == INVALID_HANDLE_VALUE ? nullptr : v;
+  }
+};
+
+// One output stream: our overlapped read end of a named pipe.
+struct Stream {
+  Handle pipe;
+  Handle event;
+  OVERLAPPED ov{};
+  char buffer[65536];
+  bool open = false;
+  bool pending = false;
+  std::string* sink = nullptr;
+};
+
+bool makePipe(Stream& s, Handle& childEnd, std::string* sink) {
+  static std::atomic<unsigned> counter{0};
+  const std::wstring name = L"\\\\.\\pipe\\netrouse-" + std::to_wstring(GetCurrentProcessId()) +
+                            L"-" + std::to_wstring(counter++);
+  s.pipe.reset(CreateNamedPipeW(
+      name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+      PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 65536, 0, nullptr));
+  if (!s.pipe.h) return false;
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  childEnd.reset(CreateFileW(name.c_str(), GENERIC_WRITE, 0, &sa, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!childEnd.h) return false;
+  s.event.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!s.event.h) return false;
+  s.open = true;
+  s.sink = sink;
+  return true;
+}
+
+void startRead(Stream& s) {
+  while (s.open && !s.pending) {
+    ResetEvent(s.event.h);
+    s.ov = OVERLAPPED{};
+    s.ov.hEvent = s.event.h;
+    if (ReadFile(s.pipe.h, s.buffer, sizeof s.buffer, nullptr, &s.ov) ||
+        GetLastError() == ERROR_IO_PENDING) {
+      s.pending = true;
+    } else {
+      s.open = false;  // broken pipe: every writer is gone
+    }
+  }
+}
+
+void finishRead(Stream& s) {
+  DWORD got = 0;
+  s.pending = false;
+  if (GetOverlappedResult(s.pipe.h, &s.ov, &got, FALSE)) {
+    s.sink->append(s.buffer, got);
+  } else if (GetLastError() != ERROR_MORE_DATA) {
+    s.open = false;
+    return;
+  } else {
+    s.sink->append(s.buffer, got);
+  }
+  startRead(s);
+}
+
+void abandon(Stream& s) {
+  if (s.pending) {
+    CancelIoEx(s.pipe.h, &s.ov);
+    DWORD got = 0;
+    GetOverlappedResult(s.pipe.h, &s.ov, &got, TRUE);
+    s.pending = false;
+  }
+  s.open = false;
+}
+
+}  // namespace
+
+std::optional<std::string> findProgram(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  const std::wstring wname = toWide(name);
+  const auto exts = pathExtensions();
+  if (wname.find_first_of(L":\\/") != std::wstring::npos) {
+    auto found = findWithExtensions(wname, exts);
+    return found ? std::optional<std::string>(fromWide(*found)) : std::nullopt;
+  }
+  std::optional<std::wstring> onPath;
+  const std::wstring path = envVar(L"PATH");
+  std::size_t start = 0;
+  while (!onPath && start <= path.size()) {
+    std::size_t end = path.find(L';', start);
+    if (end == std::wstring::npos) end = path.size();
+    std::wstring dir = path.substr(start, end - start);
+    dir.erase(std::remove(dir.begin(), dir.end(), L'"'), dir.end());
+    start = end + 1;
+    if (!isAbsolute(dir)) continue;  // relative entries mean the current directory
+    if (dir.back() != L'\\' && dir.back() != L'/') dir += L'\\';
+    onPath = findWithExtensions(dir + wname, exts);
+  }
+  // A same-named program in the current directory must not be what runs,
+  // nor be mistaken for it: only the very file PATH yields is accepted.
+  if (auto inCwd = findWithExtensions(L".\\" + wname, exts)) {
+    if (!onPath || !sameFile(*inCwd, *onPath)) return std::nullopt;
+  }
+  return onPath ? std::optional<std::string>(fromWide(*onPath)) : std::nullopt;
+}
+
+ProcessOutcome runProcess(const std::string& path, const std::vector<std::string>& args,
+                          std::chrono::milliseconds limit) {
+  ProcessOutcome result;
+  const auto deadline = Clock::now() + limit;
+  auto fail = [&](DWORD code) {
+    result.startError = systemMessage(code);
+    return result;
+  };
+
+  Stream streams[2];
+  Handle childOut, childErr;
+  if (!makePipe(streams[0], childOut, &result.out)) return fail(GetLastError());
+  if (!makePipe(streams[1], childErr, &result.err)) return fail(GetLastError());
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  Handle nul(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                         OPEN_EXISTING, 0, nullptr));
+  if (!nul.h) return fail(GetLastError());
+
+  // The job holds the child and everything it starts, so a time-out
+  // terminates the whole tree.
+  Handle job(CreateJobObjectW(nullptr, nullptr));
+  if (!job.h) return fail(GetLastError());
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
+  info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  SetInformationJobObject(job.h, JobObjectExtendedLimitInformation, &info, sizeof info);
+
+  const std::wstring app = toWide(path);
+  std::wstring line;
+  appendQuoted(line, app);
+  for (const auto& a : args) {
+    line += L' ';
+    appendQuoted(line, toWide(a));
+  }
+
+  // Only the three standard handles are inherited.
+  HANDLE inherit[3] = {nul.h, childOut.h, childErr.h};
+  SIZE_T attrSize = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &attrSize);
+  std::vector<unsigned char> attrBuffer(attrSize);
+  auto* attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attrBuffer.data());
+  const bool haveList = InitializeProcThreadAttributeList(attrs, 1, 0, &attrSize) &&
+                        UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                                  inherit, sizeof inherit, nullptr, nullptr);
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = sizeof si;
+  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  si.StartupInfo.hStdInput = nul.h;
+  si.StartupInfo.hStdOutput = childOut.h;
+  si.StartupInfo.hStdError = childErr.h;
+  if (haveList) si.lpAttributeList = attrs;
+  PROCESS_INFORMATION pi{};
+  const DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW |
+                      (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0);
+  const BOOL ok = CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                 nullptr, &si.StartupInfo, &pi);
+  const DWORD startCode = GetLastError();
+  if (haveList) DeleteProcThreadAttributeList(attrs);
+  childOut.reset();
+  childErr.reset();
+  nul.reset();
+  if (!ok) return fail(startCode);
+  Handle process(pi.hProcess);
+  Handle thread(pi.hThread);
+  const bool inJob = AssignProcessToJobObject(job.h, process.h);
+  auto terminate = [&] {
+    if (inJob) {
+      TerminateJobObject(job.h, 1);
+    } else {
+      TerminateProcess(process.h, 1);
+    }
+  };
+  ResumeThread(thread.h);
+  result.started = true;
+
+  for (auto& s : streams) startRead(s);
+  bool exited = false, killed = false, jobKilled = false;
+  auto drainUntil = Clock::time_point::max();
+  while (!exited || streams[0].open || streams[1].open) {
+    const auto now = Clock::now();
+    if (!exited && !killed && now >= deadline) {
+      terminate();
+      killed = true;
+    }
+    if (exited && now >= drainUntil) {
+      if (jobKilled) break;  // the pipes are held beyond our reach
+      terminate();
+      jobKilled = true;
+      drainUntil = now + kKillGrace;
+    }
+    HANDLE waits[3];
+    Stream* owners[3];
+    DWORD n = 0;
+    if (!exited) {
+      owners[n] = nullptr;
+      waits[n++] = process.h;
+    }
+    for (auto& s : streams) {
+      if (s.open && s.pending) {
+        owners[n] = &s;
+        waits[n++] = s.event.h;
+      }
+    }
+    if (n == 0) break;
+    const auto until = exited ? drainUntil : (killed ? now + kKillGrace : deadline);
+    const auto wait = std::max<long long>(
+        1, std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1);
+    const DWORD r = WaitForMultipleObjects(n, waits, FALSE, static_cast<DWORD>(
+                                                                std::min<long long>(wait, 60000)));
+    if (r >= WAIT_OBJECT_0 && r < WAIT_OBJECT_0 + n) {
+      Stream* s = owners[r - WAIT_OBJECT_0];
+      if (s) {
+        finishRead(*s);
+      } else {
+        exited = true;
+        drainUntil = Clock::now() + kDrainGrace;
+      }
+    } else if (r == WAIT_FAILED) {
+      break;
+    } else if (killed && !exited && Clock::now() >= deadline + kKillGrace) {
+      break;  // the process does not go away; stop waiting for it
+    }
+  }
+  for (auto& s : streams) abandon(s);
+  DWORD code = 1;
+  if (GetExitCodeProcess(process.h, &code) && code == STILL_ACTIVE) code = 1;
+  result.exitCode = killed ? 1 : static_cast<std::int64_t>(code);
+  return result;
+}
+
+}  // namespace netrouse

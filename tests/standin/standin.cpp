@@ -1,0 +1,167 @@
+// A stand-in for the Windows tools in tests. Copied under a tool's name
+// (powershell.exe, powercfg, ...) into a folder put first on PATH, it
+// replays the first rule of <its own path without extension>.json whose
+// "match" text occurs in its arguments (joined by blanks):
+//
+//   {"rules": [{"match": "wake_armed", "stdout": "...", "stderr": "...",
+//               "exit": 0, "sleep_ms": 0, "repeat": 1, "grandchild_ms": 0,
+//               "echo_args": false}]}
+//
+// Every start is logged as a JSON array [tool, args...] on one line of
+// standin.log in the same folder. With "grandchild_ms" it leaves a process
+// behind that holds its output pipes open that long.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+#ifdef _WIN32
+std::string narrow(const std::wstring& w) {
+  if (w.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                                    nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr,
+                      nullptr);
+  return out;
+}
+
+std::vector<std::string> arguments(int, char**) {
+  int count = 0;
+  wchar_t** list = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) out.push_back(narrow(list[i]));
+  LocalFree(list);
+  return out;
+}
+
+fs::path selfPath() {
+  wchar_t buf[4096];
+  const DWORD n = GetModuleFileNameW(nullptr, buf, 4096);
+  return fs::path(std::wstring(buf, n));
+}
+
+void writeOut(DWORD which, const std::string& text) {
+  HANDLE h = GetStdHandle(which);
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    DWORD written = 0;
+    if (!WriteFile(h, p, static_cast<DWORD>(left > 65536 ? 65536 : left), &written, nullptr) ||
+        written == 0) {
+      return;
+    }
+    p += written;
+    left -= written;
+  }
+}
+void writeStdout(const std::string& t) { writeOut(STD_OUTPUT_HANDLE, t); }
+void writeStderr(const std::string& t) { writeOut(STD_ERROR_HANDLE, t); }
+
+void leaveGrandchild(int ms) {
+  std::wstring line = L"\"" + selfPath().wstring() + L"\" --standin-grandchild " +
+                      std::to_wstring(ms);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi{};
+  if (CreateProcessW(selfPath().wstring().c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                     nullptr, &si, &pi)) {
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  }
+}
+#else
+std::vector<std::string> arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+fs::path selfPath() { return fs::read_symlink("/proc/self/exe"); }
+
+void writeFd(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+void writeStdout(const std::string& t) { writeFd(1, t); }
+void writeStderr(const std::string& t) { writeFd(2, t); }
+
+void leaveGrandchild(int ms) {
+  if (fork() == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    _exit(0);
+  }
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args = arguments(argc, argv);
+  if (args.size() == 3 && args[1] == "--standin-grandchild") {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(args[2])));
+    return 0;
+  }
+  const fs::path self = selfPath();
+  std::string joined;
+  json logLine = json::array({self.stem().string()});
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (i > 1) joined += ' ';
+    joined += args[i];
+    logLine.push_back(args[i]);
+  }
+  {
+    std::ofstream log(self.parent_path() / "standin.log", std::ios::app | std::ios::binary);
+    log << logLine.dump() << "\n";
+  }
+
+  fs::path scriptPath = self;
+  scriptPath.replace_extension(".json");
+  std::ifstream in(scriptPath, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  json script = json::parse(buffer.str(), nullptr, false);
+  if (script.is_discarded() || !script.contains("rules")) {
+    writeStderr("standin: no script at " + scriptPath.string() + "\n");
+    return 99;
+  }
+  for (const auto& rule : script["rules"]) {
+    if (joined.find(rule.value("match", std::string())) == std::string::npos) continue;
+    if (rule.value("echo_args", false)) {
+      writeStdout(json(std::vector<std::string>(args.begin() + 1, args.end())).dump());
+    }
+    const std::string out = rule.value("stdout", std::string());
+    for (int i = 0, n = rule.value("repeat", 1); i < n; ++i) writeStdout(out);
+    writeStderr(rule.value("stderr", std::string()));
+    if (int g = rule.value("grandchild_ms", 0); g > 0) leaveGrandchild(g);
+    if (int s = rule.value("sleep_ms", 0); s > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(s));
+    }
+    return rule.value("exit", 0);
+  }
+  writeStderr("standin: no rule matches: " + joined + "\n");
+  return 98;
+}

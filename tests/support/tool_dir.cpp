@@ -1,0 +1,84 @@
+#include "tests/support/tool_dir.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace netrouse::testing {
+
+#ifdef _WIN32
+fs::path testBinaryDir() {
+  wchar_t buf[4096];
+  const DWORD n = GetModuleFileNameW(nullptr, buf, 4096);
+  return fs::path(std::wstring(buf, n)).parent_path();
+}
+std::optional<std::string> getEnv(const std::string& name) {
+  const std::wstring w = fs::path(name).wstring();
+  const DWORD n = GetEnvironmentVariableW(w.c_str(), nullptr, 0);
+  if (n == 0) return std::nullopt;
+  std::wstring value(n, L'\0');
+  value.resize(GetEnvironmentVariableW(w.c_str(), value.data(), n));
+  return fs::path(value).string();
+}
+void setEnv(const std::string& name, const std::string& value) {
+  SetEnvironmentVariableW(fs::path(name).wstring().c_str(), fs::path(value).wstring().c_str());
+}
+std::string executableSuffix() { return ".exe"; }
+constexpr char kPathSeparator = ';';
+#else
+fs::path testBinaryDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+std::optional<std::string> getEnv(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  return v ? std::optional<std::string>(v) : std::nullopt;
+}
+void setEnv(const std::string& name, const std::string& value) {
+  ::setenv(name.c_str(), value.c_str(), 1);
+}
+std::string executableSuffix() { return ""; }
+constexpr char kPathSeparator = ':';
+#endif
+
+ToolDir::ToolDir() {
+  static std::atomic<int> counter{0};
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  dir_ = fs::temp_directory_path() /
+         ("netrouse-tools-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+  fs::create_directories(dir_);
+  oldPath_ = getEnv("PATH");
+  setEnv("PATH", dir_.string() + kPathSeparator + oldPath_.value_or(""));
+}
+
+ToolDir::~ToolDir() {
+  setEnv("PATH", oldPath_.value_or(""));
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+void ToolDir::add(const std::string& tool, const nlohmann::json& rules) {
+  fs::path exe = dir_ / tool;
+  if (exe.extension() != executableSuffix()) exe += executableSuffix();
+  fs::copy_file(testBinaryDir() / ("standin" + executableSuffix()), exe,
+                fs::copy_options::overwrite_existing);
+  fs::path script = exe;
+  script.replace_extension(".json");
+  std::ofstream(script, std::ios::binary) << nlohmann::json{{"rules", rules}}.dump();
+}
+
+std::vector<std::vector<std::string>> ToolDir::log() const {
+  std::vector<std::vector<std::string>> out;
+  std::ifstream in(dir_ / "standin.log", std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    out.push_back(nlohmann::json::parse(line).get<std::vector<std::string>>());
+  }
+  return out;
+}
+
+}  // namespace netrouse::testing
