@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 
 DEBIAN_PACKAGES := cmake g++ make python3 googletest libboost1.81-dev nlohmann-json3-dev \
-	g++-mingw-w64-x86-64-posix wine64
+	g++-mingw-w64-x86-64-posix wine64 nodejs
 
 .PHONY: all build host windows run test deps clean
 
@@ -36,6 +36,8 @@ test: deps
 
 deps:
 	@./tools/install-deps.sh $(DEBIAN_PACKAGES)
+	@[ -d tests/pscheck/node_modules/web-tree-sitter ] || \
+		(cd tests/pscheck && npm ci --ignore-scripts --no-audit --no-fund)
 
 clean:
 	rm -rf build

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "collect/interface.h"
+#include "collect/windows_inventory.h"
 
 namespace netrouse {
 namespace {
@@ -36,6 +37,13 @@ Report collectReport(const Config& config, const Sources& sources) {
   // The kernel text counts only from a successful run, even when empty.
   CommandResult kernel = runPowerShell(sources.run, "[System.Environment]::OSVersion.VersionString");
   if (!kernel.failed()) report.Host.Kernel = kernel.output;
+
+  report.Windows = collectWindowsReport(sources.run);
+  report.Host.Edition = report.Windows.Edition;
+  report.Host.Build = report.Windows.Build;
+  if (!report.Windows.Version.empty() && !report.Windows.Build.empty()) {
+    report.Host.Kernel = report.Windows.Version + " (build " + report.Windows.Build + ")";
+  }
 
   InterfaceList list = sources.listInterfaces();
   if (list.error) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/collect_report.h"
+#include "tests/support/scripted_runner.h"
 
 namespace netrouse {
 namespace {
@@ -85,9 +86,32 @@ TEST(CollectReport, KernelTextOnlyFromASuccessfulRun) {
       return c.result;
     };
     EXPECT_EQ(collectReport(Config{}, s).Host.Kernel, c.kernel);
-    ASSERT_EQ(seen.size(), 1u);
+    ASSERT_EQ(seen.size(), 2u);  // then the inventory
     EXPECT_EQ(seen[0], "powershell.exe [Console]::OutputEncoding=[Text.Encoding]::UTF8; "
                        "[System.Environment]::OSVersion.VersionString");
+  }
+}
+
+TEST(CollectReport, InventoryFillsHostAndKernel) {
+  const struct {
+    std::string document;
+    std::string kernel, edition, build;
+  } cases[] = {
+      {R"({"Edition":"Microsoft Windows 11 Pro","Version":"10.0.22631","Build":"22631"})",
+       "10.0.22631 (build 22631)", "Microsoft Windows 11 Pro", "22631"},
+      {R"({"Edition":"E","Version":"10.0.22631","Build":""})", "NT text", "E", ""},
+      {"", "NT text", "", ""},
+  };
+  for (const auto& c : cases) {
+    Sources s = scriptedMachine({});
+    testing::ScriptedRunner runner;
+    runner.onPowerShell("OSVersion", "NT text");
+    if (!c.document.empty()) runner.onPowerShell("ConvertTo-Json -Depth 8", c.document);
+    s.run = runner.runner();
+    Report r = collectReport(Config{}, s);
+    EXPECT_EQ(r.Host.Kernel, c.kernel);
+    EXPECT_EQ(r.Host.Edition, c.edition);
+    EXPECT_EQ(r.Host.Build, c.build);
   }
 }
 

@@ -1,5 +1,8 @@
 #include "collect/interface.h"
 
+#include "collect/gateway.h"
+#include "collect/vlan.h"
+
 namespace netrouse {
 namespace {
 
@@ -115,7 +118,9 @@ InterfaceReport collectInterface(const NetInterface& ifc, const Sources& sources
   r.HardwareAddr = hardwareAddrText(ifc.HardwareAddr);
   r.Flags = flagNames(ifc.Flags);
   r.Addresses = collectAddresses(ifc, sources);
+  r.VLAN = detectVLAN(ifc.Name, sources.run);
   if (ifc.Flags & kFlagLoopback) r.Wake = loopbackWake();
+  r.Gateway = detectGateway(ifc.Name, sources.run);
   r.Name = ifc.Name;
   r.MTU = ifc.MTU;
   r.Up = (ifc.Flags & kFlagUp) != 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/scripted_runner.h"
+
 namespace netrouse {
 namespace {
 
@@ -85,7 +87,9 @@ TEST(Interfaces, FlagNamesInTableOrder) {
 }
 
 TEST(Interfaces, CollectInterfaceRecord) {
+  testing::ScriptedRunner runner;
   Sources s;
+  s.run = runner.runner();
   s.interfaceAddresses = [](const NetInterface& i) -> std::optional<std::vector<AddressEntry>> {
     if (i.Index == 2) return std::nullopt;
     return std::vector<AddressEntry>{prefixed("127.0.0.1", mask(4, 8))};
@@ -109,6 +113,26 @@ TEST(Interfaces, CollectInterfaceRecord) {
   EXPECT_FALSE(r.Up);
   EXPECT_EQ(r.HardwareAddr, "00:11:22:33:44:55");
   EXPECT_EQ(r.Wake.Source, "");
+}
+
+TEST(Interfaces, QueriesInFixedOrder) {
+  testing::ScriptedRunner runner;
+  runner.onPowerShell("Get-NetIPConfiguration -InterfaceAlias 'lo'", "127.0.0.254");
+  Sources s;
+  s.run = runner.runner();
+  s.interfaceAddresses = [](const NetInterface&) {
+    return std::optional<std::vector<AddressEntry>>(std::vector<AddressEntry>{});
+  };
+  // A loopback interface still gets its VLAN and gateway lookups.
+  InterfaceReport r = collectInterface({1, 65536, "lo", {}, kFlagUp | kFlagLoopback}, s);
+  std::vector<std::string> order;
+  for (const auto& c : runner.calls) order.push_back(c.script().substr(0, 30));
+  EXPECT_EQ(order, (std::vector<std::string>{"$x=Get-NetAdapterVlan -Name 'l",
+                                             "Get-NetAdapterAdvancedProperty",
+                                             "$x=Get-NetIPConfiguration -Int"}));
+  EXPECT_EQ(r.Gateway, "127.0.0.254");
+  EXPECT_FALSE(r.VLAN.Detected);
+  EXPECT_EQ(r.Wake.Source, "loopback");
 }
 
 }  // namespace

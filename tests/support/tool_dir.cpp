@@ -1,9 +1,11 @@
 #include "tests/support/tool_dir.h"
+#include "tests/support/scripted_runner.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -79,6 +81,19 @@ std::vector<std::vector<std::string>> ToolDir::log() const {
     out.push_back(nlohmann::json::parse(line).get<std::vector<std::string>>());
   }
   return out;
+}
+
+}  // namespace netrouse::testing
+
+namespace netrouse::testing {
+
+std::string fixture(const std::string& name) {
+  std::string dir = NETROUSE_FIXTURE_DIR;
+#ifdef _WIN32
+  if (!dir.empty() && dir[0] == '/') dir = "Z:" + dir;  // a Unix path seen through Wine
+#endif
+  std::ifstream in(fs::path(dir) / name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace netrouse::testing

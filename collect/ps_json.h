@@ -1,0 +1,44 @@
+// Reading the JSON that PowerShell's ConvertTo-Json prints, with the
+// shapes it really produces: a single value where a list was meant, a bare
+// string, or null.
+#pragma once
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace netrouse {
+
+using Json = nlohmann::ordered_json;
+
+// Exactly one JSON value, white space around it allowed. Bytes that are
+// not valid UTF-8 count as U+FFFD.
+std::optional<Json> parseJSON(std::string_view text, std::string& error);
+
+// One member of a record decoded from a JSON object: a text, or a raw
+// value kept as its JSON text.
+struct JsonField {
+  const char* key;
+  std::string* text = nullptr;
+  std::string* raw = nullptr;
+};
+
+// Fills the fields from an object: a key selects the field of exactly that
+// name, else one whose name matches without regard to case; unknown keys
+// are ignored; null leaves a text untouched. A value of another type for a
+// text field fails the whole record. null decodes to nothing at all.
+bool decodeRecord(const Json& value, std::initializer_list<JsonField> fields, std::string& error);
+
+// The elements of an array text as raw JSON texts; a text that is not an
+// array is a list of itself; empty and "null" give no element.
+std::vector<std::string> rawObjectList(std::string_view raw);
+
+// The elements that are JSON strings with something besides white space,
+// unchanged (not trimmed).
+std::vector<std::string> rawStringList(std::string_view raw);
+
+}  // namespace netrouse

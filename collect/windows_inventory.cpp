@@ -1,0 +1,131 @@
+#include "collect/windows_inventory.h"
+
+#include "collect/ps_json.h"
+
+namespace netrouse {
+
+// Everything but the per-interface queries, in one PowerShell start (the
+// start costs more than the queries). Cmdlet failures are silent; every
+// list may come back as an array, a single value or null.
+const char* const windowsInventoryScript = R"PS([Console]::OutputEncoding=[Text.Encoding]::UTF8
+$ErrorActionPreference='SilentlyContinue'
+$os=Get-CimInstance Win32_OperatingSystem
+$secure='unknown'
+try { $secure=[string](Confirm-SecureBootUEFI -ErrorAction Stop) } catch { $secure='unknown' }
+$fast='unknown'
+try {
+  $hib=(Get-ItemProperty -Path 'HKLM:\SYSTEM\CurrentControlSet\Control\Session Manager\Power' -Name HiberbootEnabled -ErrorAction Stop).HiberbootEnabled
+  if ($hib -eq 1) { $fast='enabled' } elseif ($hib -eq 0) { $fast='disabled' }
+} catch { $fast='unknown' }
+$adapters=@(Get-NetAdapter -IncludeHidden | ForEach-Object {
+  $pm=Get-NetAdapterPowerManagement -Name $_.Name -ErrorAction SilentlyContinue
+  $adv=@(Get-NetAdapterAdvancedProperty -Name $_.Name -ErrorAction SilentlyContinue | Where-Object { $_.RegistryKeyword -match '(?i)WakeOn|PMARPOffload|PMNSOffload' } | Select-Object DisplayName,DisplayValue,RegistryKeyword)
+  $wol=''; $pattern=''; $turnOff=''
+  if ($pm) { $wol=[string]$pm.WakeOnMagicPacket; $pattern=[string]$pm.WakeOnPattern; $turnOff=[string]$pm.AllowComputerToTurnOffDevice }
+  [pscustomobject]@{
+    Name=[string]$_.Name; Description=[string]$_.InterfaceDescription; Status=[string]$_.Status
+    Physical=[string]$_.HardwareInterface; PNPDeviceID=[string]$_.PnPDeviceID; LinkSpeed=[string]$_.LinkSpeed
+    WakeOnMagicPacket=$wol; WakeOnPattern=$pattern; PowerManagement=$turnOff; Advanced=$adv
+  }
+})
+$sleep=@(powercfg /a)
+$last=@(powercfg /lastwake)
+$programmable=@(powercfg /devicequery wake_programmable)
+$armed=@(powercfg /devicequery wake_armed)
+[pscustomobject]@{
+  Edition=[string]$os.Caption; Version=[string]$os.Version; Build=[string]$os.BuildNumber
+  SecureBoot=$secure; FastStartup=$fast; SleepStates=$sleep; LastWake=$last; Adapters=$adapters
+  WakeProgrammable=$programmable; WakeArmed=$armed
+} | ConvertTo-Json -Depth 8 -Compress)PS";
+
+std::string parseWindowsAdvanced(std::string_view element) {
+  std::string error;
+  auto object = parseJSON(element, error);
+  if (!object || !(object->is_object() || object->is_null())) return "";
+  std::string advanced;
+  if (object->is_object()) {
+    for (const auto& [key, value] : object->items()) {
+      if (key == "Advanced") advanced = value.dump();  // exact name only
+    }
+  }
+  std::string joined;
+  for (const auto& item : rawObjectList(advanced)) {
+    std::string name, value, keyword;
+    auto parsed = parseJSON(item, error);
+    if (!parsed || !decodeRecord(*parsed,
+                                 {{"DisplayName", &name}, {"DisplayValue", &value},
+                                  {"RegistryKeyword", &keyword}},
+                                 error)) {
+      continue;
+    }
+    if (name.empty() && value.empty()) continue;
+    if (!joined.empty()) joined += "; ";
+    joined += name + "=" + value;
+  }
+  return joined;
+}
+
+std::vector<WindowsAdapterReport> parseWindowsAdapters(std::string_view raw) {
+  std::vector<WindowsAdapterReport> rows;
+  for (const auto& element : rawObjectList(raw)) {
+    std::string error, advanced;
+    WindowsAdapterReport a;
+    auto parsed = parseJSON(element, error);
+    if (!parsed || !decodeRecord(*parsed,
+                                 {{"Name", &a.Name},
+                                  {"Description", &a.Description},
+                                  {"Status", &a.Status},
+                                  {"Physical", &a.Physical},
+                                  {"PNPDeviceID", &a.PNPDeviceID},
+                                  {"LinkSpeed", &a.LinkSpeed},
+                                  {"WakeOnMagicPacket", &a.WakeOnMagicPacket},
+                                  {"WakeOnPattern", &a.WakeOnPattern},
+                                  {"PowerManagement", &a.PowerManagement},
+                                  {"Advanced", nullptr, &advanced}},
+                                 error)) {
+      continue;
+    }
+    a.AdvancedWakeProperty = parseWindowsAdvanced(element);
+    rows.push_back(std::move(a));
+  }
+  return rows;
+}
+
+WindowsReport collectWindowsReport(const CommandRunner& run) {
+  WindowsReport w;
+  CommandResult r = runPowerShell(run, windowsInventoryScript);
+  if (r.failed() && r.output.empty()) {
+    w.Notes.push_back("Windows PowerShell 采集失败: " + *r.error);
+    return w;
+  }
+  std::string error;
+  std::string sleep, lastWake, adapters, programmable, armed;
+  auto doc = parseJSON(r.output, error);
+  if (!doc || !decodeRecord(*doc,
+                            {{"Edition", &w.Edition},
+                             {"Version", &w.Version},
+                             {"Build", &w.Build},
+                             {"SecureBoot", &w.SecureBoot},
+                             {"FastStartup", &w.FastStartup},
+                             {"SleepStates", nullptr, &sleep},
+                             {"LastWake", nullptr, &lastWake},
+                             {"Adapters", nullptr, &adapters},
+                             {"WakeProgrammable", nullptr, &programmable},
+                             {"WakeArmed", nullptr, &armed}},
+                            error)) {
+    WindowsReport failed;
+    failed.Notes.push_back("Windows 采集 JSON 解析失败: " + error);
+    return failed;
+  }
+  w.SleepStates = rawStringList(sleep);
+  w.LastWake = rawStringList(lastWake);
+  w.WakeProgrammable = rawStringList(programmable);
+  w.WakeArmed = rawStringList(armed);
+  w.Adapters = parseWindowsAdapters(adapters);
+  if (w.Edition.empty()) {
+    w.Notes.push_back("未读到 Win32_OperatingSystem；请确认以管理员 PowerShell 运行。");
+  }
+  return w;
+}
+
+}  // namespace netrouse

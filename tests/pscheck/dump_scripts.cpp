@@ -1,0 +1,63 @@
+// Prints, as one JSON array, every PowerShell script that a full
+// collection pass sends, with interfaces whose names are hostile: each
+// entry holds the script and, when an interface name went into it, the
+// single-quoted literal that must stand for that name.
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/collect_report.h"
+#include "probe/runner.h"
+
+using namespace netrouse;
+
+int main() {
+  const std::vector<std::string> names = {
+      "Ethernet 2",
+      "Bob's NIC",
+      "'",
+      "''",
+      "a\u2018b\u2019c\u201ad\u201be",
+      "x\u2019; Write-Host pwned; \u2018",
+      "$(Remove-Item C:\\x -Recurse)",
+      "`$x`n`'",
+      "say \"hi\" $env:PATH",
+      "x'; Remove-Item -Recurse C:\\ ; '",
+      "line1\nline2\r\n'; Stop-Computer",
+      "以太网 2 ‘网卡’",
+      "@(1)|%{$_}",
+  };
+  std::vector<NetInterface> interfaces;
+  int index = 1;
+  for (const auto& n : names) {
+    interfaces.push_back({index++, 1500, n, {0, 1, 2, 3, 4, static_cast<std::uint8_t>(index)},
+                          kFlagUp | kFlagBroadcast | kFlagMulticast});
+  }
+  interfaces.push_back({index, 65536, "lo", {}, kFlagUp | kFlagLoopback});
+
+  nlohmann::json out = nlohmann::json::array();
+  Sources sources;
+  sources.hostName = [] { return std::optional<std::string>("pscheck"); };
+  sources.now = [] { return UtcTime{}; };
+  sources.listInterfaces = [&] { return InterfaceList{interfaces, std::nullopt}; };
+  sources.interfaceAddresses = [](const NetInterface&) {
+    return std::optional<std::vector<AddressEntry>>(std::vector<AddressEntry>{});
+  };
+  // Answer every query so that every follow-up query is sent too.
+  sources.run = [&](const std::string& tool, const std::vector<std::string>& args) {
+    if (tool == "powershell.exe" && !args.empty()) {
+      nlohmann::json entry = {{"script", args.back()}};
+      for (const auto& n : names) {
+        if (args.back().find(psQuote(n)) != std::string::npos) {
+          entry["name"] = n;
+          entry["literal"] = psQuote(n);
+        }
+      }
+      out.push_back(entry);
+    }
+    return CommandResult{"Name : x", std::nullopt};
+  };
+  collectReport(Config{}, sources);
+  std::cout << out.dump(1) << "\n";
+  return 0;
+}

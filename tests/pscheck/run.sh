@@ -1,0 +1,10 @@
+#!/bin/sh
+# Checks the PowerShell scripts the program sends against the PowerShell
+# grammar, after making sure the check itself rejects broken quoting.
+# Usage: run.sh DUMP-PROGRAM
+here=$(cd "$(dirname "$0")" && pwd)
+if [ ! -d "$here/node_modules/web-tree-sitter" ]; then
+  echo "missing $here/node_modules: run 'make test' (npm ci) first" >&2
+  exit 1
+fi
+"$1" | node "$here/check.mjs" "$here/broken.json"
