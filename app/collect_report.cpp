@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "collect/firmware.h"
 #include "collect/interface.h"
+#include "collect/wake.h"
 #include "collect/windows_inventory.h"
 
 namespace netrouse {
@@ -58,6 +60,8 @@ Report collectReport(const Config& config, const Sources& sources) {
     if (!report.Interfaces) report.Interfaces.emplace();
     report.Interfaces->push_back(collectInterface(ifc, sources));
   }
+  applyWindowsAdapterEvidence(report);
+  report.Firmware = detectFirmware(sources.run);
   return report;
 }
 

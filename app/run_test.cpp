@@ -86,7 +86,7 @@ TEST(CollectReport, KernelTextOnlyFromASuccessfulRun) {
       return c.result;
     };
     EXPECT_EQ(collectReport(Config{}, s).Host.Kernel, c.kernel);
-    ASSERT_EQ(seen.size(), 2u);  // then the inventory
+    ASSERT_GE(seen.size(), 2u);  // the kernel text first
     EXPECT_EQ(seen[0], "powershell.exe [Console]::OutputEncoding=[Text.Encoding]::UTF8; "
                        "[System.Environment]::OSVersion.VersionString");
   }

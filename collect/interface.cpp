@@ -2,6 +2,7 @@
 
 #include "collect/gateway.h"
 #include "collect/vlan.h"
+#include "collect/wake.h"
 
 namespace netrouse {
 namespace {
@@ -119,7 +120,7 @@ InterfaceReport collectInterface(const NetInterface& ifc, const Sources& sources
   r.Flags = flagNames(ifc.Flags);
   r.Addresses = collectAddresses(ifc, sources);
   r.VLAN = detectVLAN(ifc.Name, sources.run);
-  if (ifc.Flags & kFlagLoopback) r.Wake = loopbackWake();
+  r.Wake = (ifc.Flags & kFlagLoopback) ? loopbackWake() : detectWake(ifc.Name, sources.run);
   r.Gateway = detectGateway(ifc.Name, sources.run);
   r.Name = ifc.Name;
   r.MTU = ifc.MTU;

@@ -112,7 +112,7 @@ TEST(Interfaces, CollectInterfaceRecord) {
   EXPECT_TRUE(r.Flags.empty());
   EXPECT_FALSE(r.Up);
   EXPECT_EQ(r.HardwareAddr, "00:11:22:33:44:55");
-  EXPECT_EQ(r.Wake.Source, "");
+  EXPECT_EQ(r.Wake.Source, "PowerShell unavailable");  // the wake queries ran
 }
 
 TEST(Interfaces, QueriesInFixedOrder) {

@@ -3,7 +3,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sys/process.h"
 #include "tests/support/scripted_runner.h"
 #include "tests/support/tool_dir.h"
 
@@ -14,17 +13,8 @@ using nlohmann::json;
 using testing::fixture;
 using testing::ToolDir;
 
-struct ProgramRun {
-  int status;
-  std::string out, err;
-};
-
-ProgramRun runNetrouse(const std::vector<std::string>& args) {
-  const auto program = testing::testBinaryDir() / ("netrouse" + testing::executableSuffix());
-  ProcessOutcome p = runProcess(program.string(), args, std::chrono::seconds(60));
-  EXPECT_TRUE(p.started) << p.startError;
-  return {static_cast<int>(p.exitCode), p.out, p.err};
-}
+using testing::runNetrouse;
+using testing::ProgramRun;
 
 json rule(const std::string& match, const std::string& out, int exit = 0) {
   return {{"match", match}, {"stdout", out}, {"exit", exit}};
@@ -33,7 +23,7 @@ json rule(const std::string& match, const std::string& out, int exit = 0) {
 TEST(EndToEnd, InventoryGatewayAndVLANOfTheLoopback) {
   ToolDir tools;
   tools.add("powershell.exe",
-            json::array({rule("OSVersion", fixture("OSVersion.txt")),
+            json::array({rule("[System.Environment]::OSVersion", fixture("OSVersion.txt")),
                          rule("ConvertTo-Json -Depth 8", fixture("inventory.json")),
                          rule("Get-NetAdapterVlan -Name 'lo'", "\r\nName   : lo\r\nVlanID : 12\r\n"),
                          rule("Get-NetIPConfiguration -InterfaceAlias 'lo'", "127.0.0.254\r\n"),
@@ -57,14 +47,15 @@ TEST(EndToEnd, InventoryGatewayAndVLANOfTheLoopback) {
   EXPECT_EQ(lo["wake"]["source"], "loopback");
 
   // One PowerShell run each: kernel, inventory, VLAN (adapter setting
-  // found, so no driver query), gateway.
+  // found, so no driver query), gateway, BIOS identity, vendor settings.
   std::vector<std::string> scripts;
   for (const auto& call : tools.log()) {
     ASSERT_EQ(call[0], "powershell");
     scripts.push_back(call.back().substr(49, 24));
   }
   EXPECT_EQ(scripts, (std::vector<std::string>{"[System.Environment]::OS", "[Console]::OutputEncodin",
-                                               "$x=Get-NetAdapterVlan -N", "$x=Get-NetIPConfiguratio"}));
+                                               "$x=Get-NetAdapterVlan -N", "$x=Get-NetIPConfiguratio",
+                                               "$ErrorActionPreference='", "[Console]::OutputEncodin"}));
 }
 
 TEST(EndToEnd, WithoutPowerShell) {

@@ -1,6 +1,8 @@
 #include "tests/support/tool_dir.h"
 #include "tests/support/scripted_runner.h"
 
+#include "sys/process.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -46,6 +48,13 @@ void setEnv(const std::string& name, const std::string& value) {
 std::string executableSuffix() { return ""; }
 constexpr char kPathSeparator = ':';
 #endif
+
+ProgramRun runNetrouse(const std::vector<std::string>& args) {
+  const auto program = testBinaryDir() / ("netrouse" + executableSuffix());
+  ProcessOutcome p = runProcess(program.string(), args, std::chrono::seconds(120));
+  if (!p.started) return {-1, "", p.startError};
+  return {static_cast<int>(p.exitCode), p.out, p.err};
+}
 
 ToolDir::ToolDir() {
   static std::atomic<int> counter{0};

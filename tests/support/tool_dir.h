@@ -16,6 +16,13 @@ std::optional<std::string> getEnv(const std::string& name);
 void setEnv(const std::string& name, const std::string& value);
 std::string executableSuffix();  // ".exe" on Windows
 
+// The program under test, started beside the test binary.
+struct ProgramRun {
+  int status = -1;
+  std::string out, err;
+};
+ProgramRun runNetrouse(const std::vector<std::string>& args);
+
 class ToolDir {
  public:
   ToolDir();  // a fresh temporary folder, first on PATH until destroyed

@@ -1,0 +1,158 @@
+#include "collect/firmware.h"
+
+#include "collect/ps_json.h"
+#include "probe/text_probes.h"
+#include "probe/unicode.h"
+
+namespace netrouse {
+namespace {
+
+bool containsAny(std::string_view name, std::initializer_list<const char*> parts) {
+  const std::string lower = toLower(name);
+  for (const char* p : parts) {
+    if (lower.find(p) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const char* const biosScript =
+    "$ErrorActionPreference='SilentlyContinue'; Get-CimInstance Win32_BIOS | Format-List "
+    "Manufacturer,SMBIOSBIOSVersion,ReleaseDate";
+
+// Reads the makers' BIOS setting classes where they exist (Lenovo, HP,
+// Dell); each query in its own try so a missing class skips only itself.
+// Only wake and power-related settings are kept.
+const char* const vendorBIOSScript = R"PS([Console]::OutputEncoding=[Text.Encoding]::UTF8
+$ErrorActionPreference='SilentlyContinue'
+$settings=New-Object System.Collections.ArrayList
+function Add-Setting($name, $value, $source, $confidence, $note) {
+  $n=[string]$name
+  $v=[string]$value
+  if ([string]::IsNullOrWhiteSpace($n)) { return }
+  if (-not (($n + ' ' + $v) -match '(?i)wake|wol|lan|magic|pme|power.?on|deep.?sleep|erp|energy.?efficient|resume')) { return }
+  [void]$settings.Add([pscustomobject]@{ Name=$n; Value=$v; Status='unknown'; Source=$source; Confidence=$confidence; Note=$note })
+}
+function Set-Status {
+  foreach ($s in $settings) {
+    $v=[string]$s.Value
+    if (($v -match '(?i)disable|off|false|no') -or ($v -match '^\s*0\s*$')) { $s.Status='disabled' }
+    elseif (($v -match '(?i)enable|on|true|yes') -or ($v -match '^\s*1\s*$')) { $s.Status='enabled' }
+  }
+}
+try {
+  foreach ($item in @(Get-CimInstance -Namespace 'root\wmi' -ClassName 'Lenovo_BiosSetting' -ErrorAction Stop)) {
+    $current=[string]$item.CurrentSetting
+    $comma=$current.IndexOf(',')
+    if ($comma -ge 0) {
+      Add-Setting $current.Substring(0, $comma) $current.Substring($comma + 1) 'Lenovo_BiosSetting' 'vendor-wmi' 'Lenovo current BIOS setting'
+    }
+  }
+} catch { }
+foreach ($ns in @('root\hpq', 'root\hp\instrumentedbios')) {
+  try {
+    foreach ($item in @(Get-CimInstance -Namespace $ns -ClassName 'HP_BIOSSetting' -ErrorAction Stop)) {
+      $name=$item.Caption
+      if ($item.Name) { $name=$item.Name } elseif ($item.SettingName) { $name=$item.SettingName }
+      $value=$item.Setting
+      if ($item.Value) { $value=$item.Value } elseif ($item.CurrentValue) { $value=$item.CurrentValue }
+      Add-Setting $name $value ($ns + '\HP_BIOSSetting') 'vendor-wmi' 'HP current BIOS setting'
+    }
+  } catch { }
+}
+foreach ($ns in @('root\dellomci', 'root\dcim\sysman')) {
+  foreach ($class in @('DCIM_BIOSEnumeration', 'DCIM_BIOSAttribute', 'DCIM_BIOSService')) {
+    try {
+      foreach ($item in @(Get-CimInstance -Namespace $ns -ClassName $class -ErrorAction Stop)) {
+        $name=$item.Caption
+        if ($item.AttributeName) { $name=$item.AttributeName } elseif ($item.Name) { $name=$item.Name } elseif ($item.ElementName) { $name=$item.ElementName }
+        $value=$item.Setting
+        if ($item.CurrentValue) { $value=$item.CurrentValue } elseif ($item.Value) { $value=$item.Value } elseif ($item.AttributeDisplayName) { $value=$item.AttributeDisplayName }
+        Add-Setting $name $value ($ns + '\' + $class) 'vendor-wmi' 'Dell BIOS provider present; verify exact menu semantics'
+      }
+    } catch { }
+  }
+}
+Set-Status
+$settings | ConvertTo-Json -Depth 5 -Compress)PS";
+
+bool isWOLSpecificSetting(std::string_view name) {
+  return containsAny(name, {"wake", "wol", "magic", "pme", "resume", "power on", "power-on",
+                            "pci-e", "pcie"});
+}
+
+bool isPowerSavingSetting(std::string_view name) {
+  return containsAny(name, {"erp", "deep sleep", "deep power", "energy efficient", "eup"});
+}
+
+std::string summarizeBIOSWOL(const std::vector<BIOSSettingReport>& settings) {
+  int relevant = 0, disabled = 0, enabled = 0;
+  for (const auto& s : settings) {
+    if (!isWOLSpecificSetting(s.Name)) continue;
+    ++relevant;
+    disabled += s.Status == "disabled";
+    enabled += s.Status == "enabled";
+  }
+  if (disabled > 0) {
+    return "vendor-wmi: " + std::to_string(relevant) + " 项相关设置中 " + std::to_string(disabled) +
+           " 项 disabled、" + std::to_string(enabled) + " 项 enabled";
+  }
+  if (enabled > 0) return "vendor-wmi: " + std::to_string(enabled) + " 项相关设置报告 enabled";
+  if (relevant > 0) return "vendor-wmi: 找到相关设置但值无法标准化";
+  return "not-readable";
+}
+
+std::string detectWindowsBootMode(const CommandRunner& run) {
+  const std::string out = toLower(run("bcdedit", {"/enum", "{current}"}).output);
+  if (out.find("winload.efi") != std::string::npos) return "UEFI";
+  if (out.find("winload.exe") != std::string::npos) return "Legacy BIOS/CSM";
+  return "unknown (run msinfo32 and check BIOS Mode)";
+}
+
+std::vector<BIOSSettingReport> detectWindowsBIOSSettings(const CommandRunner& run) {
+  std::vector<BIOSSettingReport> settings;
+  CommandResult r = runPowerShell(run, vendorBIOSScript);
+  if (r.failed() && r.output.empty()) return settings;
+  for (const auto& element : rawObjectList(r.output)) {
+    BIOSSettingReport s;
+    std::string error;
+    auto parsed = parseJSON(element, error);
+    if (!parsed || !decodeRecord(*parsed,
+                                 {{"name", &s.Name},
+                                  {"value", &s.Value},
+                                  {"status", &s.Status},
+                                  {"source", &s.Source},
+                                  {"confidence", &s.Confidence},
+                                  {"note", &s.Note}},
+                                 error)) {
+      continue;
+    }
+    if (!s.Name.empty()) settings.push_back(std::move(s));
+  }
+  return settings;
+}
+
+FirmwareReport detectFirmware(const CommandRunner& run) {
+  FirmwareReport f;
+  f.WOLSetting = "not-readable";
+  f.Notes = std::vector<std::string>{
+      "通用用户态程序不能可靠读取所有 BIOS/UEFI 的 Wake on LAN、PCIe wake、ErP/Deep Sleep 菜单状态。",
+      "请在关机后仍给网卡供电的前提下，人工核对 Wake on LAN/PCIe Wake=Enabled，ErP/Deep Sleep=Disabled。"};
+  CommandResult bios = runPowerShell(run, biosScript);
+  if (bios.answered()) {
+    f.Source = "Win32_BIOS";
+    f.Vendor = firstKeyValue(bios.output, "Manufacturer");
+    f.Version = firstKeyValue(bios.output, "SMBIOSBIOSVersion");
+    f.ReleaseDate = firstKeyValue(bios.output, "ReleaseDate");
+  }
+  f.BootMode = detectWindowsBootMode(run);
+  f.Settings = detectWindowsBIOSSettings(run);
+  if (!f.Settings.empty()) {
+    f.WOLSetting = summarizeBIOSWOL(f.Settings);
+    f.Source = f.Source.empty() ? "vendor-WMI" : f.Source + "+vendor-WMI";
+  }
+  return f;
+}
+
+}  // namespace netrouse

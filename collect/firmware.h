@@ -1,0 +1,28 @@
+// Firmware identity, boot mode and the computer maker's BIOS settings for
+// wake and power saving, as far as user mode can read them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "probe/runner.h"
+#include "report/report.h"
+
+namespace netrouse {
+
+extern const char* const biosScript;
+extern const char* const vendorBIOSScript;
+
+FirmwareReport detectFirmware(const CommandRunner& run);
+std::string detectWindowsBootMode(const CommandRunner& run);
+std::vector<BIOSSettingReport> detectWindowsBIOSSettings(const CommandRunner& run);
+
+// One line on the wake settings among the vendor settings.
+std::string summarizeBIOSWOL(const std::vector<BIOSSettingReport>& settings);
+
+bool isWOLSpecificSetting(std::string_view name);
+// Settings that can cut the network card's standby power.
+bool isPowerSavingSetting(std::string_view name);
+
+}  // namespace netrouse

@@ -1,0 +1,122 @@
+#include "collect/wake.h"
+
+#include "probe/text_probes.h"
+#include "probe/unicode.h"
+
+namespace netrouse {
+
+const char* const wakePowerScriptTemplate =
+    "$ErrorActionPreference='SilentlyContinue'; $p=Get-NetAdapterPowerManagement -Name %s; "
+    "if($p){$p | Format-List Name,WakeOnMagicPacket,WakeOnPattern,AllowComputerToTurnOffDevice}";
+const char* const wakeFallbackScriptTemplate =
+    "Get-NetAdapterAdvancedProperty -Name %s -RegistryKeyword '*WakeOnMagicPacket*' "
+    "-ErrorAction SilentlyContinue | Format-List DisplayName,DisplayValue,RegistryKeyword";
+const char* const wakeListingScriptTemplate =
+    "Get-NetAdapterAdvancedProperty -Name %s -ErrorAction SilentlyContinue | Where-Object { "
+    "$_.RegistryKeyword -match '(?i)WakeOn|PMARPOffload|PMNSOffload' } | Format-List "
+    "DisplayName,DisplayValue,RegistryKeyword";
+
+void applyMagicPacketValue(WakeReport& w, std::string_view v) {
+  const bool unsupported = isUnsupported(v);
+  w.MagicPacketSupported = !unsupported;
+  if (!unsupported) w.Support = "yes";
+  const bool enabled = isEnabled(v);
+  w.MagicPacketEnabled = enabled;
+  if (enabled) {
+    w.Current = "enabled";
+  } else if (!unsupported) {
+    w.Current = "disabled";
+  }
+}
+
+WakeReport detectWake(const std::string& name, const CommandRunner& run) {
+  WakeReport w;
+  CommandResult power = runPowerShell(run, fillScript(wakePowerScriptTemplate, name));
+  if (power.answered()) {
+    w.Source = "Get-NetAdapterPowerManagement";
+    w.Raw = power.output;
+    std::string v = firstProperty(power.output, "WakeOnMagicPacket");
+    if (v.empty()) {
+      CommandResult fallback = runPowerShell(run, fillScript(wakeFallbackScriptTemplate, name));
+      if (!fallback.output.empty()) {
+        w.Raw += "\n" + fallback.output;
+        v = firstProperty(fallback.output, "DisplayValue");
+      }
+    }
+    if (!v.empty()) applyMagicPacketValue(w, v);
+    CommandResult listing = runPowerShell(run, fillScript(wakeListingScriptTemplate, name));
+    if (!listing.output.empty()) {
+      w.Raw += "\n" + listing.output;
+      if (w.Current == "unknown") {
+        // The first display value listed, whichever property it belongs to.
+        const std::string first = firstProperty(listing.output, "DisplayValue");
+        if (!first.empty() && !isUnsupported(first)) {
+          w.MagicPacketSupported = true;
+          w.Support = "yes";
+          w.MagicPacketEnabled = isEnabled(first);
+          w.Current = w.MagicPacketEnabled ? "enabled" : "disabled";
+        }
+      }
+    }
+  } else {
+    w.Source = "PowerShell unavailable";
+    w.Details.push_back("无法读取 Windows 网卡电源管理属性；请在设备管理器中核对 Wake on Magic Packet。");
+  }
+
+  // Both lists are read before either is looked at.
+  CommandResult programmable = run("powercfg", {"/devicequery", "wake_programmable"});
+  CommandResult armed = run("powercfg", {"/devicequery", "wake_armed"});
+  if (programmable.answered()) {
+    const std::string line = matchingOutputLine(programmable.output, {name});
+    if (!line.empty()) {
+      w.MagicPacketSupported = true;
+      w.Support = "yes";
+      w.Details.push_back("powercfg 可编程唤醒设备: " + line);
+    }
+  }
+  if (armed.answered()) {
+    const std::string line = matchingOutputLine(armed.output, {name});
+    if (!line.empty()) {
+      w.MagicPacketEnabled = true;
+      w.Current = "enabled";
+      w.Details.push_back("powercfg 当前已 armed: " + line);
+    }
+  }
+  return w;
+}
+
+void applyWindowsAdapterEvidence(Report& report) {
+  if (!report.Interfaces) return;
+  const WindowsReport& windows = report.Windows;
+  for (auto& ifc : *report.Interfaces) {
+    const WindowsAdapterReport* row = nullptr;
+    for (const auto& a : windows.Adapters) {
+      if (equalFold(a.Name, ifc.Name)) {
+        row = &a;
+        break;
+      }
+    }
+    if (!row) continue;
+    WakeReport& w = ifc.Wake;
+    w.Source = "Get-NetAdapterPowerManagement + powercfg";
+    if (!row->WakeOnMagicPacket.empty()) {
+      applyMagicPacketValue(w, row->WakeOnMagicPacket);
+      w.Details.push_back("WakeOnMagicPacket=" + row->WakeOnMagicPacket);
+    }
+    if (!row->WakeOnPattern.empty()) w.Details.push_back("WakeOnPattern=" + row->WakeOnPattern);
+    if (!row->AdvancedWakeProperty.empty()) {
+      w.Details.push_back("高级属性: " + row->AdvancedWakeProperty);
+    }
+    const std::vector<std::string> needles = {ifc.Name, row->Description};
+    if (!matchingLine(windows.WakeProgrammable, needles).empty()) {
+      w.MagicPacketSupported = true;
+      w.Support = "yes";
+    }
+    if (!matchingLine(windows.WakeArmed, needles).empty()) {
+      w.MagicPacketEnabled = true;
+      w.Current = "enabled";
+    }
+  }
+}
+
+}  // namespace netrouse

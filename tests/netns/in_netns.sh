@@ -1,0 +1,43 @@
+#!/bin/sh
+# Runs a command inside two network namespaces made for the test and
+# removed afterwards: a "machine" with the interfaces lo, eth-wol
+# (192.168.50.5/24) and 以太网 (10.77.0.5/24), whose veth peers sit in a
+# second namespace (192.168.50.20/24 and 10.77.0.20/24). No traffic leaves
+# them. Exits 77 (skipped) when namespaces cannot be made here.
+# Usage: in_netns.sh COMMAND [ARGS...]
+set -u
+ns=netrouse-$$
+peer=netrouse-$$-t
+if ! ip netns add "$ns" 2>/dev/null; then
+  echo "SKIP: cannot create a network namespace here (needs root and iproute2)"
+  exit 77
+fi
+cleanup() {
+  ip netns del "$ns" 2>/dev/null
+  ip netns del "$peer" 2>/dev/null
+}
+trap cleanup EXIT INT TERM
+set -e
+ip netns add "$peer"
+ip -n "$ns" link set lo up
+ip -n "$ns" link add eth-wol address 02:00:00:00:50:05 type veth peer name wol-peer netns "$peer"
+ip -n "$ns" link add 以太网 address 02:00:00:00:77:05 type veth peer name cn-peer netns "$peer"
+ip -n "$ns" addr add 192.168.50.5/24 dev eth-wol
+ip -n "$ns" addr add 10.77.0.5/24 dev 以太网
+ip -n "$peer" addr add 192.168.50.20/24 dev wol-peer
+ip -n "$peer" addr add 10.77.0.20/24 dev cn-peer
+for dev in eth-wol 以太网; do ip -n "$ns" link set "$dev" up; done
+for dev in lo wol-peer cn-peer; do ip -n "$peer" link set "$dev" up; done
+set +e
+
+# Under Wine the interfaces are read by a helper of the wineserver, which
+# must start inside the namespace: stop the prefix's server before and
+# after, so neither side sees the other's interfaces.
+wine_stop() {
+  if [ -n "${WINE_RUN:-}" ]; then "$WINE_RUN" --stop-server; fi
+}
+wine_stop
+NETROUSE_NETNS=1 ip netns exec "$ns" "$@"
+status=$?
+wine_stop
+exit $status
