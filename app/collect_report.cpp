@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "checks/local_checks.h"
 #include "collect/firmware.h"
 #include "collect/interface.h"
 #include "collect/wake.h"
@@ -62,6 +63,7 @@ Report collectReport(const Config& config, const Sources& sources) {
   }
   applyWindowsAdapterEvidence(report);
   report.Firmware = detectFirmware(sources.run);
+  addLocalChecks(report);
   return report;
 }
 

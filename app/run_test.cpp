@@ -157,8 +157,10 @@ TEST(RunDiagnosis, StrictStatusFollowsTheChecks) {
     EXPECT_NE(strict.out.find(json ? "\"interfaces\"" : "[FAIL] 无法读取系统网卡"),
               std::string::npos);
     EXPECT_EQ(strict.err, "");
-    Captured clean;
-    EXPECT_EQ(runDiagnosis(c, scriptedMachine({}), clean.sinks()), 0);
+    Captured clean;  // warnings and manual checks only
+    EXPECT_EQ(runDiagnosis(c, scriptedMachine({{1, 1500, "eth0", {0, 1, 2, 3, 4, 5}, kFlagUp}}),
+                           clean.sinks()),
+              0);
   }
 }
 

@@ -127,3 +127,166 @@ TEST_F(Scenario, InterfaceOptionLeavesTheOthersAlone) {
 
 }  // namespace
 }  // namespace netrouse
+
+namespace netrouse {
+namespace {
+
+std::vector<std::string> checkList(const json& doc) {
+  std::vector<std::string> out;
+  for (const auto& c : doc["checks"]) out.push_back(c["id"].get<std::string>() + "/" + c["status"].get<std::string>());
+  return out;
+}
+
+const json* findCheck(const json& doc, const std::string& id) {
+  for (const auto& c : doc["checks"]) {
+    if (c["id"] == id) return &c;
+  }
+  return nullptr;
+}
+
+// PowerShell stand-in rules shared by the scenarios: the kernel text, the
+// inventory document, the given per-machine rules, then failure.
+json powershellRules(const json& inventory, json rules) {
+  json all = json::array({rule("[System.Environment]::OSVersion", fixture("OSVersion.txt")),
+                          rule("ConvertTo-Json -Depth 8", inventory.dump())});
+  for (auto& r : rules) all.push_back(r);
+  all.push_back(rule("", "", 1));
+  return all;
+}
+
+TEST_F(Scenario, HealthyWindows11Desktop) {
+  ToolDir tools;
+  const json inventory = {
+      {"Edition", "Microsoft Windows 11 Pro"}, {"Version", "10.0.22631"}, {"Build", "22631"},
+      {"SecureBoot", "True"}, {"FastStartup", "disabled"},
+      {"SleepStates", {"The following sleep states are available on this system:", "    Standby (S3)"}},
+      {"Adapters", {{{"Name", "eth-wol"}, {"Description", "Intel(R) Ethernet Connection (7) I219-V"},
+                     {"Physical", "True"}, {"WakeOnMagicPacket", "Enabled"}, {"WakeOnPattern", "Enabled"}}}},
+      {"WakeProgrammable", {"Intel(R) Ethernet Connection (7) I219-V", "HID Keyboard Device"}},
+      {"WakeArmed", {"Intel(R) Ethernet Connection (7) I219-V"}}};
+  tools.add("powershell.exe",
+            powershellRules(inventory,
+                            {rule("Get-NetAdapterVlan -Name 'eth-wol'", "VlanID : 10\r\n"),
+                             rule("Get-NetAdapterPowerManagement -Name 'eth-wol'", "WakeOnMagicPacket : Enabled\r\n"),
+                             rule("Get-NetIPConfiguration -InterfaceAlias 'eth-wol'", "192.168.50.1\r\n"),
+                             rule("Win32_BIOS", fixture("Win32_BIOS.txt")),
+                             rule("ConvertTo-Json -Depth 5", fixture("vendor-bios.json"))}));
+  tools.add("powercfg", json::array({rule("wake_programmable", "Intel(R) Ethernet Connection (7) I219-V\r\n"),
+                                     rule("wake_armed", "Intel(R) Ethernet Connection (7) I219-V\r\n")}));
+  tools.add("bcdedit", json::array({rule("", "path \\Windows\\system32\\winload.efi\r\n")}));
+
+  testing::ProgramRun r = runNetrouse({"--json", "--strict", "--interface", "eth-wol"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json doc = json::parse(r.out);
+  EXPECT_EQ(checkList(doc), (std::vector<std::string>{
+                                "active-interface/pass", "wake-eth-wol-support/pass", "windows-version/pass",
+                                "secure-boot/info", "fast-startup/info", "sleep-states/info",
+                                "powercfg-programmable-eth-wol/pass", "powercfg-armed-eth-wol/pass",
+                                "bios-setting-wakeonlan/pass", "bios-wol/manual", "standby-power/manual",
+                                "switch-broadcast/manual"}));
+  EXPECT_EQ((*findCheck(doc, "active-interface"))["evidence"], "1 个接口处于 up 且有 MAC 地址。");
+  EXPECT_EQ((*findCheck(doc, "wake-eth-wol-support"))["evidence"],
+            "Get-NetAdapterPowerManagement + powercfg 报告 support=yes、current=enabled。");
+  EXPECT_EQ((*findCheck(doc, "windows-version"))["evidence"], "Microsoft Windows 11 Pro version=10.0.22631 build=22631");
+  EXPECT_EQ((*findCheck(doc, "bios-wol"))["evidence"],
+            "已读取固件识别信息：Dell Inc. 1.21.0（来源 Win32_BIOS+vendor-WMI），但系统没有统一接口返回 BIOS 菜单状态。");
+  const json& eth = doc["interfaces"][0];
+  EXPECT_EQ(eth["hardware_addr"], "02:00:00:00:50:05");
+  const json want = json::parse(R"({"address": "192.168.50.5", "cidr": "192.168.50.5/24",
+      "network": "192.168.50.0/24", "broadcast": "192.168.50.255"})");
+  EXPECT_NE(std::find(eth["addresses"].begin(), eth["addresses"].end(), want), eth["addresses"].end());
+  EXPECT_EQ(eth["gateway"], "192.168.50.1");
+  EXPECT_EQ(eth["vlan"]["id"], 10);
+}
+
+TEST_F(Scenario, LaptopWithWakeDisabledFastStartupAndErP) {
+  ToolDir tools;
+  const json inventory = {
+      {"Edition", "Microsoft Windows 10 Home"}, {"Version", "10.0.19045"}, {"Build", "19045"},
+      {"SecureBoot", "unknown"}, {"FastStartup", "enabled"},
+      {"Adapters", {{{"Name", "eth-wol"}, {"Description", "Realtek PCIe GbE Family Controller"},
+                     {"Physical", "True"}, {"WakeOnMagicPacket", "Disabled"}}}},
+      {"WakeProgrammable", "HID Keyboard Device"}, {"WakeArmed", nullptr}};
+  tools.add("powershell.exe",
+            powershellRules(inventory,
+                            {rule("Get-NetAdapterPowerManagement -Name 'eth-wol'", "WakeOnMagicPacket : Disabled\r\n"),
+                             rule("Win32_BIOS", "Manufacturer : LENOVO\r\nSMBIOSBIOSVersion : N2IET\r\n"),
+                             rule("ConvertTo-Json -Depth 5",
+                                  R"([{"Name":"ErP Ready","Value":"Enabled","Status":"enabled","Source":"Lenovo_BiosSetting","Confidence":"vendor-wmi","Note":"Lenovo current BIOS setting"},)"
+                                  R"({"Name":"WakeOnLAN","Value":"Primary","Status":"unknown","Source":"Lenovo_BiosSetting","Confidence":"vendor-wmi","Note":"Lenovo current BIOS setting"}])")}));
+  tools.add("powercfg", json::array({rule("", "", 1)}));
+
+  testing::ProgramRun strict = runNetrouse({"--strict"});
+  testing::ProgramRun r = runNetrouse({"--json", "--strict"});
+  ASSERT_EQ(r.status, 1) << r.err;
+  const json doc = json::parse(r.out);  // the whole report came first
+  EXPECT_EQ(checkList(doc), (std::vector<std::string>{
+                                "active-interface/pass", "wake-eth-wol-support/fail", "wake-eth-wol-gateway/warn",
+                                "wake-eth-wol-vlan/manual", "wake-以太网-support/warn", "wake-以太网-gateway/warn",
+                                "wake-以太网-vlan/manual", "windows-version/pass", "fast-startup/manual",
+                                "powercfg-programmable-eth-wol/warn", "bios-setting-erp-ready/fail",
+                                "bios-wol/manual", "standby-power/manual", "switch-broadcast/manual"}));
+  EXPECT_EQ((*findCheck(doc, "wake-以太网-support"))["evidence"],
+            "无法读取 Windows 网卡电源管理属性；请在设备管理器中核对 Wake on Magic Packet。");
+  EXPECT_EQ(doc["firmware"]["wol_setting"], "vendor-wmi: 找到相关设置但值无法标准化");
+
+  // The text report: same verdicts, its tally matching the check list.
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_NE(strict.out.find("  [FAIL] eth-wol 支持 WoL 但当前未启用: "), std::string::npos);
+  std::map<std::string, int> tally;
+  for (const auto& c : doc["checks"]) ++tally[c["status"]];
+  EXPECT_EQ(strict.out.substr(strict.out.rfind("统计:")),
+            "统计: FAIL=" + std::to_string(tally["fail"]) + " WARN=" + std::to_string(tally["warn"]) +
+                " MANUAL=" + std::to_string(tally["manual"]) + " PASS=" + std::to_string(tally["pass"]) + "\n");
+  EXPECT_EQ(tally["fail"], 2);
+  EXPECT_EQ(runNetrouse({}).status, 0);  // failures alone do not change the status
+}
+
+TEST_F(Scenario, MachineWithoutPowerShell) {
+  ToolDir tools(/*alone=*/true);
+  tools.add("powercfg", json::array({rule("", "", 1)}));
+  tools.add("bcdedit", json::array({{{"stderr", fixture("bcdedit-not-elevated.txt")}, {"exit", 1}}}));
+  testing::ProgramRun r = runNetrouse({"--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json doc = json::parse(r.out);
+  EXPECT_EQ(checkList(doc), (std::vector<std::string>{
+                                "active-interface/pass", "wake-eth-wol-support/warn", "wake-eth-wol-gateway/warn",
+                                "wake-eth-wol-vlan/manual", "wake-以太网-support/warn", "wake-以太网-gateway/warn",
+                                "wake-以太网-vlan/manual", "windows-inventory/warn", "bios-wol/manual",
+                                "standby-power/manual", "switch-broadcast/manual"}));
+  EXPECT_EQ((*findCheck(doc, "windows-inventory"))["evidence"],
+            "Windows PowerShell 采集失败: 找不到命令 powershell.exe");
+  EXPECT_EQ(doc["windows"], json::parse(R"({"notes": ["Windows PowerShell 采集失败: 找不到命令 powershell.exe"]})"));
+  EXPECT_EQ(doc["firmware"]["boot_mode"], "unknown (run msinfo32 and check BIOS Mode)");
+  EXPECT_FALSE(doc["firmware"].contains("source"));
+  EXPECT_EQ(doc["interfaces"][0]["wake"]["source"], "PowerShell unavailable");
+}
+
+TEST_F(Scenario, VirtualSwitchAdapterWithChineseName) {
+  ToolDir tools;
+  const json inventory = {
+      {"Edition", "Microsoft Windows 11 Enterprise"}, {"Version", "10.0.22631"}, {"Build", "22631"},
+      {"Adapters", {{{"Name", "以太网"}, {"Description", "Hyper-V Virtual Ethernet Adapter #2"},
+                     {"Physical", "False"}, {"WakeOnMagicPacket", "Unsupported"}}}},
+      {"WakeProgrammable", {"Intel(R) Ethernet Connection (7) I219-V"}},
+      {"WakeArmed", {"Intel(R) Ethernet Connection (7) I219-V"}}};
+  tools.add("powershell.exe",
+            powershellRules(inventory,
+                            {rule("Get-NetAdapterPowerManagement -Name '以太网'", "WakeOnMagicPacket : Unsupported\r\n"),
+                             rule("Get-NetIPConfiguration -InterfaceAlias '以太网'", "NextHop : 10.77.0.1\r\n")}));
+  testing::ProgramRun r = runNetrouse({"--json", "--interface", "以太网"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json doc = json::parse(r.out);
+  EXPECT_EQ(checkList(doc), (std::vector<std::string>{
+                                "active-interface/pass", "wake-以太网-support/warn", "wake-以太网-vlan/manual",
+                                "windows-version/pass", "physical-以太网/warn", "powercfg-programmable-以太网/warn",
+                                "powercfg-armed-以太网/warn", "bios-wol/manual", "standby-power/manual",
+                                "switch-broadcast/manual"}));
+  EXPECT_EQ((*findCheck(doc, "physical-以太网"))["evidence"],
+            "Hyper-V Virtual Ethernet Adapter #2 / HardwareInterface=False");
+  EXPECT_EQ(doc["interfaces"][0]["gateway"], "10.77.0.1");
+  EXPECT_EQ(doc["interfaces"][0]["wake"]["magic_packet_supported"], false);
+}
+
+}  // namespace
+}  // namespace netrouse

@@ -56,14 +56,14 @@ ProgramRun runNetrouse(const std::vector<std::string>& args) {
   return {static_cast<int>(p.exitCode), p.out, p.err};
 }
 
-ToolDir::ToolDir() {
+ToolDir::ToolDir(bool alone) {
   static std::atomic<int> counter{0};
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   dir_ = fs::temp_directory_path() /
          ("netrouse-tools-" + std::to_string(stamp) + "-" + std::to_string(counter++));
   fs::create_directories(dir_);
   oldPath_ = getEnv("PATH");
-  setEnv("PATH", dir_.string() + kPathSeparator + oldPath_.value_or(""));
+  setEnv("PATH", alone ? dir_.string() : dir_.string() + kPathSeparator + oldPath_.value_or(""));
 }
 
 ToolDir::~ToolDir() {

@@ -25,7 +25,9 @@ ProgramRun runNetrouse(const std::vector<std::string>& args);
 
 class ToolDir {
  public:
-  ToolDir();  // a fresh temporary folder, first on PATH until destroyed
+  // A fresh temporary folder, first on PATH until destroyed; with `alone`
+  // it is all of PATH, so no tool of the machine can be found.
+  explicit ToolDir(bool alone = false);
   ~ToolDir();
   ToolDir(const ToolDir&) = delete;
   ToolDir& operator=(const ToolDir&) = delete;

@@ -1,0 +1,15 @@
+// The local diagnosis: active interfaces, their wake, address, gateway and
+// VLAN state, the Windows checks, and three checks a person must make.
+#pragma once
+
+#include "report/report.h"
+
+namespace netrouse {
+
+// Appends the checks in their fixed order; changes nothing else.
+void addLocalChecks(Report& report);
+
+// Up, not a loopback, and with a hardware address.
+bool isActiveInterface(const InterfaceReport& ifc);
+
+}  // namespace netrouse

@@ -1,0 +1,100 @@
+#include "checks/local_checks.h"
+
+#include <gtest/gtest.h>
+
+namespace netrouse {
+namespace {
+
+InterfaceReport active(const std::string& name) {
+  InterfaceReport i;
+  i.Name = name;
+  i.Up = true;
+  i.HardwareAddr = "00:11:22:33:44:55";
+  i.Addresses = std::vector<AddressReport>{{"10.0.0.5", "10.0.0.5/24", "10.0.0.0/24", "10.0.0.255"}};
+  i.Gateway = "10.0.0.1";
+  i.VLAN.Detected = true;
+  i.VLAN.ID = 0;
+  i.Wake = WakeReport{"yes", "enabled", true, true, "S", {}, ""};
+  return i;
+}
+
+std::vector<std::string> ids(const Report& r) {
+  std::vector<std::string> out;
+  for (const auto& c : r.Checks) out.push_back(c.ID + "/" + c.Status);
+  return out;
+}
+
+const std::vector<std::string> kClosing = {"bios-wol/manual", "standby-power/manual",
+                                           "switch-broadcast/manual"};
+
+TEST(LocalChecks, NoInterfaces) {
+  Report r;
+  r.Windows.Edition = "Windows 11";
+  addLocalChecks(r);
+  std::vector<std::string> want = {"active-interface/fail", "windows-version/pass"};
+  want.insert(want.end(), kClosing.begin(), kClosing.end());
+  EXPECT_EQ(ids(r), want);
+  EXPECT_EQ(r.Checks[0].Evidence, "未发现同时满足 up、非 loopback、有 MAC 地址的接口。");
+  // Empty firmware fields keep their places in the text.
+  EXPECT_EQ(r.Checks[2].Evidence, "已读取固件识别信息： （来源 ），但系统没有统一接口返回 BIOS 菜单状态。");
+}
+
+TEST(LocalChecks, PerInterfaceRowsInReportOrder) {
+  InterfaceReport healthy = active("Ethernet 2");
+  InterfaceReport bad = active("以太网");
+  bad.Wake.Current = "disabled";
+  bad.Addresses = std::vector<AddressReport>{{"fe80::1", "fe80::1/64", "", ""}};
+  bad.Gateway = "";
+  bad.VLAN = VLANReport{};
+  bad.VLAN.Note = "note";
+  InterfaceReport lo = active("lo");
+  lo.Loopback = true;
+  InterfaceReport down = active("down");
+  down.Up = false;
+  InterfaceReport noMac = active("nomac");
+  noMac.HardwareAddr = "";
+  Report r;
+  r.Windows.Edition = "Windows 11";
+  r.Firmware.Vendor = "Dell Inc.";
+  r.Firmware.Version = "1.2";
+  r.Firmware.Source = "Win32_BIOS";
+  r.Interfaces = std::vector<InterfaceReport>{healthy, lo, bad, down, noMac};
+  addLocalChecks(r);
+  std::vector<std::string> want = {"active-interface/pass",  "wake-Ethernet 2-support/pass",
+                                   "wake-以太网-support/fail", "wake-以太网-ipv4/warn",
+                                   "wake-以太网-gateway/warn", "wake-以太网-vlan/manual",
+                                   "windows-version/pass"};
+  want.insert(want.end(), kClosing.begin(), kClosing.end());
+  EXPECT_EQ(ids(r), want);
+  EXPECT_EQ(r.Checks[0].Evidence, "2 个接口处于 up 且有 MAC 地址。");
+  EXPECT_EQ(r.Checks[1].Title, "Ethernet 2 驱动支持且已启用 magic packet");
+  EXPECT_EQ(r.Checks[1].Evidence, "S 报告 support=yes、current=enabled。");
+  EXPECT_EQ(r.Checks[2].Action,
+            "在操作系统网卡电源设置中启用 Wake on Magic Packet；Linux 可尝试 sudo ethtool -s 以太网 wol g。");
+  EXPECT_EQ(r.Checks[5].Evidence, "note");
+  EXPECT_EQ(r.Checks[7].Evidence, "已读取固件识别信息：Dell Inc. 1.2（来源 Win32_BIOS），但系统没有统一接口返回 BIOS 菜单状态。");
+}
+
+TEST(LocalChecks, SupportRowFiveAndAbsentAddresses) {
+  const struct {
+    const char* support;
+    const char* current;
+  } cases[] = {{"yes", "unknown"}, {"unknown", "enabled"}, {"unknown", "unknown"}};
+  for (const auto& c : cases) {
+    InterfaceReport i = active("eth");
+    i.Wake.Support = c.support;
+    i.Wake.Current = c.current;
+    i.Wake.Details = {"a", "b c"};
+    i.Addresses.reset();
+    Report r;
+    r.Interfaces = std::vector<InterfaceReport>{i};
+    addLocalChecks(r);
+    EXPECT_EQ(r.Checks[1].ID, "wake-eth-support");
+    EXPECT_EQ(r.Checks[1].Status, "warn");
+    EXPECT_EQ(r.Checks[1].Evidence, "a b c");
+    EXPECT_EQ(r.Checks[2].ID, "wake-eth-ipv4");
+  }
+}
+
+}  // namespace
+}  // namespace netrouse

@@ -1,0 +1,160 @@
+#include "checks/windows_checks.h"
+
+#include "collect/firmware.h"
+#include "probe/text_probes.h"
+#include "probe/unicode.h"
+
+namespace netrouse {
+namespace {
+
+std::string join(const std::vector<std::string>& items, const std::string& sep) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? sep : "") + items[i];
+  return out;
+}
+
+void addIdentity(Report& r) {
+  const WindowsReport& w = r.Windows;
+  if (w.Edition.empty()) {
+    r.Checks.push_back({"windows-inventory", "warn", "warning", "Windows PowerShell 清单不完整",
+                        join(w.Notes, " "),
+                        "用管理员 PowerShell 运行 netrouse.exe，并确认 Windows Management "
+                        "Instrumentation 服务正常。"});
+    return;
+  }
+  const std::string evidence = w.Edition + " version=" + w.Version + " build=" + w.Build;
+  const std::string edition = toLower(w.Edition);
+  if (edition.find("windows 10") != std::string::npos ||
+      edition.find("windows 11") != std::string::npos) {
+    r.Checks.push_back({"windows-version", "pass", "info", "Windows 10/11 版本已识别", evidence, ""});
+  } else {
+    r.Checks.push_back({"windows-version", "warn", "warning", "当前不是已验证的 Windows 10/11 标识",
+                        evidence,
+                        "Windows 版本较旧或厂商定制过深时，需按实际网卡驱动页面人工核对。"});
+  }
+}
+
+void addPowerState(Report& r) {
+  const WindowsReport& w = r.Windows;
+  if (!w.SecureBoot.empty() && toLower(w.SecureBoot) != "unknown") {
+    r.Checks.push_back({"secure-boot", "info", "info", "Secure Boot 状态已读取",
+                        w.SecureBoot + "（Secure Boot 本身不决定 WoL 是否可用）", ""});
+  }
+  if (!w.FastStartup.empty() && toLower(w.FastStartup) != "unknown") {
+    const bool enabled = equalFold(w.FastStartup, "enabled");
+    r.Checks.push_back(
+        {"fast-startup", enabled ? "manual" : "info", "manual", "Windows 快速启动状态",
+         "HiberbootEnabled=" + w.FastStartup,
+         enabled ? "若测试的是 S5 完全关机 WoL，建议先在电源选项中关闭快速启动，再执行关机测试；"
+                   "不同主板/驱动对混合关机的 WoL 行为不同。"
+                 : ""});
+  }
+  if (!w.SleepStates.empty()) {
+    r.Checks.push_back({"sleep-states", "info", "info", "Windows 电源睡眠状态已采集",
+                        join(w.SleepStates, " | "),
+                        "WoL 是否支持 S3/S4/S5 取决于主板、网卡和驱动；以关机后 Link 灯及实测为准。"});
+  }
+}
+
+void addAdapterChecks(Report& r) {
+  if (!r.Interfaces) return;
+  const WindowsReport& w = r.Windows;
+  for (const auto& ifc : *r.Interfaces) {
+    const WindowsAdapterReport* row = nullptr;
+    for (const auto& a : w.Adapters) {
+      if (equalFold(a.Name, ifc.Name)) {
+        row = &a;
+        break;
+      }
+    }
+    if (!row) continue;
+    const std::string& n = ifc.Name;  // used unchanged in the IDs
+    if (equalFold(row->Physical, "false")) {
+      r.Checks.push_back({"physical-" + n, "warn", "warning", n + " 被 Windows 标记为非物理接口",
+                          row->Description + " / HardwareInterface=False",
+                          "使用主板集成有线网卡或明确支持关机 WoL 的 PCIe 网卡，不要对 Hyper-V/VMware "
+                          "虚拟网卡发包。"});
+    }
+    const std::vector<std::string> keys = {n, row->Description};
+    const std::string programmable = matchingLine(w.WakeProgrammable, keys);
+    if (!programmable.empty()) {
+      r.Checks.push_back({"powercfg-programmable-" + n, "pass", "info",
+                          n + " 出现在 Windows 可编程唤醒设备列表", programmable, ""});
+    } else if (!w.WakeProgrammable.empty()) {
+      r.Checks.push_back({"powercfg-programmable-" + n, "warn", "warning",
+                          n + " 未出现在 powercfg wake_programmable 列表",
+                          "Windows 没有将该接口列为可编程唤醒设备；虚拟网卡或驱动能力不足时常见。",
+                          "更新有线 NIC 驱动并在设备管理器中检查“允许此设备唤醒计算机”。"});
+    }
+    const std::string armed = matchingLine(w.WakeArmed, keys);
+    if (!armed.empty()) {
+      r.Checks.push_back({"powercfg-armed-" + n, "pass", "info", n + " 当前已被 Windows armed",
+                          armed, ""});
+    } else if (!w.WakeArmed.empty()) {
+      r.Checks.push_back({"powercfg-armed-" + n, "warn", "warning", n + " 当前未被 Windows armed",
+                          "powercfg /devicequery wake_armed 没有匹配该接口。",
+                          "设备管理器 > 网卡 > 电源管理：勾选“允许此设备唤醒计算机”和“只允许魔术封包唤醒”。"});
+    }
+  }
+}
+
+void addBIOSSettingChecks(Report& r) {
+  for (const auto& s : r.Firmware.Settings) {
+    Check c{"bios-setting-" + safeCheckID(s.Name), "", "", "",
+            s.Name + "=" + s.Value + "（" + s.Source + "）", ""};
+    // A power-saving setting is judged as such even if its name also
+    // reads like a wake setting.
+    if (isPowerSavingSetting(s.Name)) {
+      if (s.Status == "enabled") {
+        c.Status = "fail";
+        c.Severity = "critical";
+        c.Title = "厂商 BIOS WMI 报告节能断电策略已启用";
+        c.Action = "若要使用关机 WoL，进入 BIOS/UEFI 关闭 ErP/Deep Sleep/Deep Power Off；具体语义以主板手册为准。";
+      } else if (s.Status == "disabled") {
+        c.Status = "pass";
+        c.Severity = "info";
+        c.Title = "厂商 BIOS WMI 报告节能断电策略已关闭";
+      }
+    } else if (isWOLSpecificSetting(s.Name)) {
+      if (s.Status == "enabled") {
+        c.Status = "pass";
+        c.Severity = "info";
+        c.Title = "厂商 BIOS WMI 报告 WoL 相关设置已启用";
+      } else if (s.Status == "disabled") {
+        c.Status = "fail";
+        c.Severity = "critical";
+        c.Title = "厂商 BIOS WMI 报告 WoL 相关设置已禁用";
+        c.Action = "进入 BIOS/UEFI 将该项改为 Enabled；不同厂商可能称为 Wake on LAN、Wake on PME、Resume by LAN 或 PCIe Wake。";
+      }
+    }
+    if (!c.Status.empty()) r.Checks.push_back(std::move(c));
+  }
+}
+
+}  // namespace
+
+std::string safeCheckID(std::string_view text) {
+  const std::string lower = toLower(trimSpace(text));
+  std::string out;
+  for (std::size_t i = 0; i < lower.size();) {
+    const Utf8Char c = decodeUtf8(lower, i);
+    i += c.width;
+    if (c.valid && ((c.code >= 'a' && c.code <= 'z') || (c.code >= '0' && c.code <= '9'))) {
+      out += static_cast<char>(c.code);
+    } else if (out.empty() || out.back() != '-') {
+      out += '-';
+    }
+  }
+  const auto first = out.find_first_not_of('-');
+  if (first == std::string::npos) return "unknown";
+  return out.substr(first, out.find_last_not_of('-') - first + 1);
+}
+
+void addWindowsChecks(Report& report) {
+  addIdentity(report);
+  addPowerState(report);
+  addAdapterChecks(report);
+  addBIOSSettingChecks(report);
+}
+
+}  // namespace netrouse

@@ -1,0 +1,163 @@
+#include "checks/windows_checks.h"
+
+#include <gtest/gtest.h>
+
+namespace netrouse {
+namespace {
+
+std::vector<std::string> ids(const Report& r) {
+  std::vector<std::string> out;
+  for (const auto& c : r.Checks) out.push_back(c.ID + "/" + c.Status + "/" + c.Severity);
+  return out;
+}
+
+const Check* find(const Report& r, const std::string& id) {
+  for (const auto& c : r.Checks) {
+    if (c.ID == id) return &c;
+  }
+  return nullptr;
+}
+
+TEST(SafeCheckID, Cases) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Wake On LAN", "wake-on-lan"}, {"  ErP  Ready!!  ", "erp-ready"},
+      {"PCIe/PCI Wake", "pcie-pci-wake"}, {"--A--", "a"}, {"Ä1", "1"}, {"唤醒", "unknown"},
+      {"!!!", "unknown"}, {"", "unknown"}, {"a\xff" "b", "a-b"}, {"X  y\t--z", "x-y-z"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(safeCheckID(c.in), c.out) << c.in;
+}
+
+TEST(WindowsChecks, Identity) {
+  const struct {
+    std::string edition;
+    std::vector<std::string> notes;
+    std::string id, status, evidence;
+  } cases[] = {
+      {"Microsoft Windows 11 Pro", {}, "windows-version", "pass", "Microsoft Windows 11 Pro version=V build=B"},
+      {"Microsoft WINDOWS 10 Enterprise", {}, "windows-version", "pass",
+       "Microsoft WINDOWS 10 Enterprise version=V build=B"},
+      {"Microsoft Windows Server 2022 Standard", {}, "windows-version", "warn",
+       "Microsoft Windows Server 2022 Standard version=V build=B"},
+      {"", {"Windows PowerShell 采集失败: 找不到命令 powershell.exe"}, "windows-inventory", "warn",
+       "Windows PowerShell 采集失败: 找不到命令 powershell.exe"},
+      {"", {}, "windows-inventory", "warn", ""},
+  };
+  for (const auto& c : cases) {
+    Report r;
+    r.Windows.Edition = c.edition;
+    r.Windows.Version = "V";
+    r.Windows.Build = "B";
+    r.Windows.Notes = c.notes;
+    addWindowsChecks(r);
+    ASSERT_EQ(r.Checks.size(), 1u);
+    EXPECT_EQ(r.Checks[0].ID, c.id);
+    EXPECT_EQ(r.Checks[0].Status, c.status);
+    EXPECT_EQ(r.Checks[0].Evidence, c.evidence);
+    EXPECT_EQ(r.Checks[0].Action.empty(), c.status == "pass");
+  }
+}
+
+TEST(WindowsChecks, SecureBootFastStartupSleepStates) {
+  Report r;
+  r.Windows.Edition = "Windows 11";
+  r.Windows.SecureBoot = "True";
+  r.Windows.FastStartup = "ENABLED";
+  r.Windows.SleepStates = {"    Standby (S3)", "    Hibernate"};
+  addWindowsChecks(r);
+  EXPECT_EQ(ids(r), (std::vector<std::string>{"windows-version/pass/info", "secure-boot/info/info",
+                                              "fast-startup/manual/manual", "sleep-states/info/info"}));
+  EXPECT_EQ(r.Checks[1].Evidence, "True（Secure Boot 本身不决定 WoL 是否可用）");
+  EXPECT_EQ(r.Checks[2].Evidence, "HiberbootEnabled=ENABLED");
+  EXPECT_FALSE(r.Checks[2].Action.empty());
+  EXPECT_EQ(r.Checks[3].Evidence, "    Standby (S3) |     Hibernate");
+
+  for (const char* unknown : {"Unknown", "UNKNOWN", ""}) {
+    Report q;
+    q.Windows.Edition = "Windows 11";
+    q.Windows.SecureBoot = unknown;
+    q.Windows.FastStartup = unknown;
+    addWindowsChecks(q);
+    EXPECT_EQ(q.Checks.size(), 1u) << unknown;
+  }
+  Report d;
+  d.Windows.Edition = "Windows 11";
+  d.Windows.FastStartup = "disabled";
+  addWindowsChecks(d);
+  ASSERT_EQ(d.Checks.size(), 2u);
+  EXPECT_EQ(d.Checks[1].Status, "info");
+  EXPECT_EQ(d.Checks[1].Severity, "manual");
+  EXPECT_EQ(d.Checks[1].Action, "");
+}
+
+Report adapterReport(std::vector<std::string> names, std::vector<WindowsAdapterReport> rows) {
+  Report r;
+  r.Windows.Edition = "Windows 11";
+  r.Interfaces.emplace();
+  for (auto& n : names) {
+    InterfaceReport i;
+    i.Name = n;
+    r.Interfaces->push_back(i);
+  }
+  r.Windows.Adapters = std::move(rows);
+  return r;
+}
+
+TEST(WindowsChecks, Adapters) {
+  WindowsAdapterReport virt{"以太网 2", "Hyper-V Virtual Ethernet Adapter", "", "False", "", "", "", "", "", ""};
+  WindowsAdapterReport intel{"ethernet", "Intel(R) Ethernet Connection (7) I219-V", "", "True", "", "", "", "", "", ""};
+  WindowsAdapterReport second{"Ethernet", "", "", "False", "", "", "", "", "", ""};
+  Report r = adapterReport({"Ethernet", "Wi-Fi", "以太网 2"}, {intel, second, virt});
+  r.Windows.WakeProgrammable = {"Intel(R) Ethernet Connection (7) I219-V"};
+  r.Windows.WakeArmed = {"Realtek"};
+  addWindowsChecks(r);
+  EXPECT_EQ(ids(r), (std::vector<std::string>{
+                        "windows-version/pass/info",
+                        "powercfg-programmable-Ethernet/pass/info",  // first row only
+                        "powercfg-armed-Ethernet/warn/warning",
+                        "physical-以太网 2/warn/warning",
+                        "powercfg-programmable-以太网 2/warn/warning",
+                        "powercfg-armed-以太网 2/warn/warning"}));
+  EXPECT_EQ(find(r, "physical-以太网 2")->Evidence, "Hyper-V Virtual Ethernet Adapter / HardwareInterface=False");
+  EXPECT_EQ(find(r, "physical-以太网 2")->Title, "以太网 2 被 Windows 标记为非物理接口");
+  EXPECT_EQ(find(r, "powercfg-programmable-Ethernet")->Evidence, "Intel(R) Ethernet Connection (7) I219-V");
+
+  // Empty lists give neither pass nor warning; a row without description
+  // matches by name alone, by substring.
+  WindowsAdapterReport bare{"Ethernet", "", "", "True", "", "", "", "", "", ""};
+  Report q = adapterReport({"Ethernet"}, {bare});
+  addWindowsChecks(q);
+  EXPECT_EQ(q.Checks.size(), 1u);
+  q = adapterReport({"Ethernet"}, {bare});
+  q.Windows.WakeArmed = {"Intel(R) Ethernet Connection (7) I219-V"};
+  addWindowsChecks(q);
+  EXPECT_EQ(ids(q).back(), "powercfg-armed-Ethernet/pass/info");
+}
+
+TEST(WindowsChecks, BIOSSettings) {
+  Report r;
+  r.Windows.Edition = "Windows 11";
+  r.Firmware.Settings = {
+      {"Deep Sleep", "Enabled", "enabled", "src", "vendor-wmi", ""},
+      {"Wake on LAN", "Disabled", "disabled", "src", "vendor-wmi", ""},
+      {"Wake on LAN", "x", "unknown", "src", "vendor-wmi", ""},
+      {"ErP Wake Control", "Off", "disabled", "src", "vendor-wmi", ""},
+      {"Wake On LAN", "Enabled", "enabled", "root\\hpq\\HP_BIOSSetting", "vendor-wmi", ""},
+      {"wake-on-lan", "Enabled", "enabled", "s", "vendor-wmi", ""},
+      {"Boot Order", "Enabled", "enabled", "s", "vendor-wmi", ""},
+  };
+  addWindowsChecks(r);
+  EXPECT_EQ(ids(r), (std::vector<std::string>{
+                        "windows-version/pass/info", "bios-setting-deep-sleep/fail/critical",
+                        "bios-setting-wake-on-lan/fail/critical", "bios-setting-erp-wake-control/pass/info",
+                        "bios-setting-wake-on-lan/pass/info", "bios-setting-wake-on-lan/pass/info"}));
+  EXPECT_EQ(r.Checks[1].Title, "厂商 BIOS WMI 报告节能断电策略已启用");
+  EXPECT_EQ(r.Checks[3].Title, "厂商 BIOS WMI 报告节能断电策略已关闭");
+  EXPECT_EQ(r.Checks[4].Evidence, "Wake On LAN=Enabled（root\\hpq\\HP_BIOSSetting）");
+  EXPECT_EQ(r.Checks[4].Action, "");
+}
+
+}  // namespace
+}  // namespace netrouse
