@@ -3,11 +3,21 @@
 #include "app/collect_report.h"
 #include "render/text_report.h"
 #include "report/json_writer.h"
+#include "target/inspect.h"
+#include "target/sender.h"
 
 namespace netrouse {
 
 int runDiagnosis(const Config& config, const Sources& sources, const Output& output) {
   Report report = collectReport(config, sources);
+
+  if (hasTargetOptions(config)) {
+    report.Target = inspectTarget(report, config, sources.run);
+    // The target keeps its checks; the report lists them too.
+    report.Checks.insert(report.Checks.end(), report.Target->Checks.begin(),
+                         report.Target->Checks.end());
+    if (config.SendWOL) sendWOL(report, *report.Target, config, sources.send);
+  }
 
   if (config.JSON) {
     JsonOutput json = encodeReportJSON(report);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app/collect_report.h"
 #include "tests/support/scripted_runner.h"
 
@@ -162,6 +164,53 @@ TEST(RunDiagnosis, StrictStatusFollowsTheChecks) {
                            clean.sinks()),
               0);
   }
+}
+
+TEST(RunDiagnosis, TargetStep) {
+  Sources s = scriptedMachine({{1, 1500, "eth0", {0, 1, 2, 3, 4, 5}, kFlagUp | kFlagBroadcast}});
+  s.interfaceAddresses = [](const NetInterface&) {
+    return std::optional<std::vector<AddressEntry>>(std::vector<AddressEntry>{
+        {AddressEntry::Kind::Prefixed, {192, 168, 1, 5}, {255, 255, 255, 0}}});
+  };
+  int sent = 0;
+  s.send = [&](const std::array<std::uint8_t, 4>&, const std::array<std::uint8_t, 4>&, std::uint16_t,
+               const std::vector<std::uint8_t>&) {
+    ++sent;
+    return DatagramResult{};
+  };
+  Captured none;
+  Config c;
+  c.JSON = true;
+  c.Port = 7;
+  c.Interface = "eth0";
+  runDiagnosis(c, s, none.sinks());
+  EXPECT_EQ(none.out.find("\"target\""), std::string::npos);  // --port and --interface alone
+
+  c.TargetMAC = "00:11:22:33:44:55";
+  c.SendWOL = true;
+  c.Strict = true;
+  Captured sent1;
+  EXPECT_EQ(runDiagnosis(c, s, sent1.sinks()), 0);
+  EXPECT_EQ(sent, 1);
+  auto doc = nlohmann::json::parse(sent1.out);
+  const auto& checks = doc["checks"];
+  const auto& target = doc["target"]["checks"];
+  ASSERT_GE(checks.size(), target.size() + 1);
+  // The target's checks stand again at the end, then the send check.
+  for (std::size_t i = 0; i < target.size(); ++i) {
+    EXPECT_EQ(checks[checks.size() - 1 - target.size() + i], target[i]);
+  }
+  EXPECT_EQ(checks.back()["id"], "send-wol");
+  EXPECT_EQ(doc["target"]["send_status"], "pass");
+
+  // A refused send adds no check, so --strict does not see it.
+  c.TargetMAC = "";
+  Captured refused;
+  EXPECT_EQ(runDiagnosis(c, s, refused.sinks()), 1);  // target-mac-valid failed
+  EXPECT_EQ(sent, 1);
+  doc = nlohmann::json::parse(refused.out);
+  EXPECT_EQ(doc["target"]["send_message"], "目标 MAC 无效，未发送。");
+  EXPECT_EQ(doc["checks"].back()["id"], "target-mac-valid");
 }
 
 TEST(RunDiagnosis, JsonFailureWritesNothingToStandardOutput) {

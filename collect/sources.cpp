@@ -11,6 +11,7 @@ Sources systemSources() {
   s.listInterfaces = listInterfaces;
   s.interfaceAddresses = interfaceAddresses;
   s.run = runCommand;
+  s.send = sendDatagram;
   return s;
 }
 

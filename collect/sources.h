@@ -10,6 +10,7 @@
 #include "probe/runner.h"
 #include "sys/clock.h"
 #include "sys/netif.h"
+#include "sys/udp.h"
 
 namespace netrouse {
 
@@ -19,6 +20,10 @@ struct Sources {
   std::function<InterfaceList()> listInterfaces;
   std::function<std::optional<std::vector<AddressEntry>>(const NetInterface&)> interfaceAddresses;
   CommandRunner run;  // every external tool goes through it
+  std::function<DatagramResult(const std::array<std::uint8_t, 4>& source,
+                               const std::array<std::uint8_t, 4>& destination, std::uint16_t port,
+                               const std::vector<std::uint8_t>& payload)>
+      send;  // the one datagram of --send-wol
 };
 
 Sources systemSources();

@@ -290,3 +290,49 @@ TEST_F(Scenario, VirtualSwitchAdapterWithChineseName) {
 
 }  // namespace
 }  // namespace netrouse
+
+#include "tests/support/udp_listener.h"
+
+namespace netrouse {
+namespace {
+
+// A real magic packet over the namespace's loopback: --interface lo gives
+// the source 127.0.0.1 and the derived broadcast 127.255.255.255.
+TEST_F(Scenario, OneMagicPacketOverLoopback) {
+  ToolDir tools(/*alone=*/true);  // no tools at all: nothing else is queried
+  testing::UdpListener listener;
+  const std::string port = std::to_string(listener.port());
+  testing::ProgramRun r = runNetrouse({"--json", "--interface", "lo", "--target-mac",
+                                       "00-11-22-33-44-55", "--send-wol", "--port", port});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto got = listener.receive(std::chrono::milliseconds(1500));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].from, (std::array<std::uint8_t, 4>{127, 0, 0, 1}));
+  std::vector<std::uint8_t> want(6, 0xFF);
+  for (int i = 0; i < 16; ++i) want.insert(want.end(), {0x00, 0x11, 0x22, 0x33, 0x44, 0x55});
+  EXPECT_EQ(got[0].bytes, want);
+
+  const json doc = json::parse(r.out);
+  EXPECT_EQ(doc["target"]["send_status"], "pass");
+  EXPECT_EQ(doc["target"]["send_message"],
+            "已向 127.255.255.255:" + port + " 发送 1 个 magic packet（目标 00:11:22:33:44:55）。");
+  EXPECT_EQ(doc["checks"].back()["id"], "send-wol");
+  for (const auto& c : doc["target"]["checks"]) EXPECT_NE(c["id"], "send-wol");
+}
+
+TEST_F(Scenario, InvalidPortsSendNothing) {
+  ToolDir tools(/*alone=*/true);
+  testing::UdpListener listener;
+  for (const char* port : {"0", "-1", "65536", "99999999999"}) {
+    testing::ProgramRun r = runNetrouse({"--json", "--interface", "lo", "--target-mac",
+                                         "00:11:22:33:44:55", "--send-wol", "--port", port});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json doc = json::parse(r.out);
+    EXPECT_EQ(doc["target"]["send_message"], std::string("UDP 端口无效: ") + port + "，未发送。");
+    EXPECT_NE(doc["checks"].back()["id"], "send-wol");
+  }
+  EXPECT_TRUE(listener.receive(std::chrono::milliseconds(500)).empty());
+}
+
+}  // namespace
+}  // namespace netrouse
