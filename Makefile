@@ -2,13 +2,14 @@
 # cross-built for Windows x86-64 and tested under Wine.
 HOST_DIR := build/host
 WIN_DIR := build/windows
+SAN_DIR := build/sanitize
 JOBS ?= $(shell nproc)
 ARGS ?=
 
 DEBIAN_PACKAGES := cmake g++ make python3 googletest libboost1.81-dev nlohmann-json3-dev \
-	g++-mingw-w64-x86-64-posix wine64 nodejs
+	g++-mingw-w64-x86-64-posix wine64 nodejs iproute2 strace clang libclang-rt-14-dev
 
-.PHONY: all build host windows run test deps clean
+.PHONY: all build host windows sanitize run test deps clean
 
 all: build
 
@@ -23,15 +24,20 @@ windows:
 		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 	cmake --build $(WIN_DIR) -j $(JOBS)
 
+sanitize:
+	cmake -S . -B $(SAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DNETROUSE_SANITIZE=ON >/dev/null
+	cmake --build $(SAN_DIR) -j $(JOBS)
+
 run: host
 	./$(HOST_DIR)/netrouse $(ARGS)
 
 # Installs what is missing (Debian packages, as root), builds both targets
 # and runs every suite: the host's directly, the Windows build's under Wine.
 test: deps
-	$(MAKE) build
+	$(MAKE) build sanitize
 	./cmake/wine-run.sh wineboot --init >/dev/null 2>&1 || true
 	cd $(HOST_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(SAN_DIR) && ctest --output-on-failure -j $(JOBS) -E powershell_grammar
 	cd $(WIN_DIR) && ctest --output-on-failure
 
 deps:
