@@ -3,13 +3,16 @@
 HOST_DIR := build/host
 WIN_DIR := build/windows
 SAN_DIR := build/sanitize
+FUZZ_DIR := build/fuzz
+# make fuzz: seconds per target (six targets); make test runs each briefly.
+FUZZ_SECONDS ?= 110
 JOBS ?= $(shell nproc)
 ARGS ?=
 
 DEBIAN_PACKAGES := cmake g++ make python3 googletest libboost1.81-dev nlohmann-json3-dev \
 	g++-mingw-w64-x86-64-posix wine64 nodejs iproute2 strace clang libclang-rt-14-dev
 
-.PHONY: all build host windows sanitize run test deps clean
+.PHONY: all build host windows sanitize fuzzers fuzz run test deps clean
 
 all: build
 
@@ -28,17 +31,27 @@ sanitize:
 	cmake -S . -B $(SAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DNETROUSE_SANITIZE=ON >/dev/null
 	cmake --build $(SAN_DIR) -j $(JOBS)
 
+fuzzers:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DNETROUSE_FUZZ=ON >/dev/null
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
+
+# Every fuzz target for FUZZ_SECONDS seconds; longer runs: make fuzz FUZZ_SECONDS=3600
+fuzz: deps fuzzers
+	./fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 run: host
 	./$(HOST_DIR)/netrouse $(ARGS)
 
 # Installs what is missing (Debian packages, as root), builds both targets
 # and runs every suite: the host's directly, the Windows build's under Wine.
 test: deps
-	$(MAKE) build sanitize
+	$(MAKE) build sanitize fuzzers
 	./cmake/wine-run.sh wineboot --init >/dev/null 2>&1 || true
 	cd $(HOST_DIR) && ctest --output-on-failure -j $(JOBS)
 	cd $(SAN_DIR) && ctest --output-on-failure -j $(JOBS) -E powershell_grammar
 	cd $(WIN_DIR) && ctest --output-on-failure
+	./fuzz/run.sh $(FUZZ_DIR) 5
 
 deps:
 	@./tools/install-deps.sh $(DEBIAN_PACKAGES)

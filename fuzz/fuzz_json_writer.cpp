@@ -1,0 +1,56 @@
+// The JSON writer: whatever the texts of a report, the document parses as
+// JSON, is valid UTF-8, and gives the texts back (bad bytes as U+FFFD).
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "probe/unicode.h"
+#include "report/json_writer.h"
+
+using namespace netrouse;
+
+namespace {
+
+std::string sanitized(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const Utf8Char c = decodeUtf8(s, i);
+    if (c.valid) {
+      out.append(s, i, c.width);
+    } else {
+      appendUtf8(out, kReplacementChar);
+    }
+    i += c.width;
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const std::string half = text.substr(0, size / 2);
+  Report r;
+  r.GeneratedAt = {static_cast<std::int64_t>(size) * 1000003, static_cast<std::uint32_t>(size * 7919 % 1000000000)};
+  r.Host.Hostname = text;
+  InterfaceReport i;
+  i.Name = half;
+  i.Flags = {text};
+  i.Addresses = std::vector<AddressReport>{{text, half, "", text}};
+  i.Wake.Details = {half, text};
+  r.Interfaces = std::vector<InterfaceReport>{i};
+  r.Windows.Adapters = {{text, half, "", "", "", "", "", "", "", text}};
+  TargetReport t;
+  t.MAC = text;
+  t.VLANID = static_cast<std::int64_t>(size) - 5;
+  r.Target = t;
+  r.Checks = {{half, "pass", "info", text, text, half}};
+  JsonOutput out = encodeReportJSON(r);
+  if (!out.error.empty()) return 0;
+  if (!isValidUtf8(out.document)) __builtin_trap();
+  const auto doc = nlohmann::json::parse(out.document);  // throws, and so fails, on bad JSON
+  if (doc["host"]["hostname"] != sanitized(text)) __builtin_trap();
+  if (doc["checks"][0]["id"] != sanitized(half)) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,27 @@
+// PowerShell's JSON: the inventory document, adapters, advanced
+// properties, string lists and the vendor BIOS settings.
+#include <cstdint>
+#include <string>
+
+#include "collect/firmware.h"
+#include "collect/ps_json.h"
+#include "collect/windows_inventory.h"
+
+using namespace netrouse;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  rawObjectList(text);
+  rawStringList(text);
+  parseWindowsAdapters(text);
+  parseWindowsAdvanced(text);
+  CommandRunner answer = [&](const std::string&, const std::vector<std::string>&) {
+    return CommandResult{text, std::nullopt};
+  };
+  WindowsReport w = collectWindowsReport(answer);
+  if (w.Notes.size() > 1) __builtin_trap();  // never more than one note
+  for (const auto& s : detectWindowsBIOSSettings(answer)) {
+    if (s.Name.empty()) __builtin_trap();
+  }
+  return 0;
+}

@@ -1,0 +1,26 @@
+// The gateway, VLAN and neighbour-table readers.
+#include <cstdint>
+#include <string>
+
+#include "collect/gateway.h"
+#include "collect/vlan.h"
+#include "target/inspect.h"
+
+using namespace netrouse;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  gatewayFromOutput(text);
+  findVLANID(text);
+  findWindowsVLANID(text);
+  const std::int64_t n = parseVLANNumber(text);
+  if (n < -1 || n > 9999) __builtin_trap();
+  CommandRunner silent = [](const std::string&, const std::vector<std::string>&) {
+    return CommandResult{"", "exit status 1: exit status 1"};
+  };
+  VLANReport v = detectVLAN(text, silent);  // the interface-name source
+  if (v.Detected != v.ID.has_value()) __builtin_trap();
+  Neighbor nb = neighborFromOutput(text);
+  if (!nb.MAC.empty() && nb.MAC.size() != 17) __builtin_trap();
+  return 0;
+}
