@@ -3,6 +3,8 @@
 // for the Windows tools first on PATH. Skipped outside that namespace.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -39,6 +41,18 @@ std::string subject(const std::vector<std::string>& call) {
   return "";
 }
 
+// Keeps a scenario's JSON for the comparison of the two builds.
+json keep(const std::string& scenario, const std::string& document) {
+  if (auto dir = testing::getEnv("NETROUSE_SCENARIO_OUT")) {
+#ifdef _WIN32
+    if (!dir->empty() && (*dir)[0] == '/') *dir = "Z:" + *dir;  // a Unix path seen through Wine
+#endif
+    std::filesystem::create_directories(*dir);
+    std::ofstream(std::filesystem::path(*dir) / (scenario + ".json"), std::ios::binary) << document;
+  }
+  return json::parse(document);
+}
+
 TEST_F(Scenario, WakeAndFirmwareEvidence) {
   ToolDir tools;
   const json inventory = {
@@ -66,7 +80,7 @@ TEST_F(Scenario, WakeAndFirmwareEvidence) {
 
   testing::ProgramRun r = runNetrouse({"--json"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const json doc = json::parse(r.out);
+  const json doc = keep("WakeAndFirmwareEvidence", r.out);
   std::vector<std::string> names;
   for (const auto& i : doc["interfaces"]) names.push_back(i["name"]);
   ASSERT_EQ(names, (std::vector<std::string>{"eth-wol", "lo", "以太网"}));
@@ -177,7 +191,7 @@ TEST_F(Scenario, HealthyWindows11Desktop) {
 
   testing::ProgramRun r = runNetrouse({"--json", "--strict", "--interface", "eth-wol"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const json doc = json::parse(r.out);
+  const json doc = keep("HealthyWindows11Desktop", r.out);
   EXPECT_EQ(checkList(doc), (std::vector<std::string>{
                                 "active-interface/pass", "wake-eth-wol-support/pass", "windows-version/pass",
                                 "secure-boot/info", "fast-startup/info", "sleep-states/info",
@@ -219,7 +233,7 @@ TEST_F(Scenario, LaptopWithWakeDisabledFastStartupAndErP) {
   testing::ProgramRun strict = runNetrouse({"--strict"});
   testing::ProgramRun r = runNetrouse({"--json", "--strict"});
   ASSERT_EQ(r.status, 1) << r.err;
-  const json doc = json::parse(r.out);  // the whole report came first
+  const json doc = keep("LaptopWithWakeDisabledFastStartupAndErP", r.out);  // the whole report came first
   EXPECT_EQ(checkList(doc), (std::vector<std::string>{
                                 "active-interface/pass", "wake-eth-wol-support/fail", "wake-eth-wol-gateway/warn",
                                 "wake-eth-wol-vlan/manual", "wake-以太网-support/warn", "wake-以太网-gateway/warn",
@@ -248,7 +262,7 @@ TEST_F(Scenario, MachineWithoutPowerShell) {
   tools.add("bcdedit", json::array({{{"stderr", fixture("bcdedit-not-elevated.txt")}, {"exit", 1}}}));
   testing::ProgramRun r = runNetrouse({"--json"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const json doc = json::parse(r.out);
+  const json doc = keep("MachineWithoutPowerShell", r.out);
   EXPECT_EQ(checkList(doc), (std::vector<std::string>{
                                 "active-interface/pass", "wake-eth-wol-support/warn", "wake-eth-wol-gateway/warn",
                                 "wake-eth-wol-vlan/manual", "wake-以太网-support/warn", "wake-以太网-gateway/warn",
@@ -276,7 +290,7 @@ TEST_F(Scenario, VirtualSwitchAdapterWithChineseName) {
                              rule("Get-NetIPConfiguration -InterfaceAlias '以太网'", "NextHop : 10.77.0.1\r\n")}));
   testing::ProgramRun r = runNetrouse({"--json", "--interface", "以太网"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const json doc = json::parse(r.out);
+  const json doc = keep("VirtualSwitchAdapterWithChineseName", r.out);
   EXPECT_EQ(checkList(doc), (std::vector<std::string>{
                                 "active-interface/pass", "wake-以太网-support/warn", "wake-以太网-vlan/manual",
                                 "windows-version/pass", "physical-以太网/warn", "powercfg-programmable-以太网/warn",
@@ -312,6 +326,12 @@ TEST_F(Scenario, OneMagicPacketOverLoopback) {
   for (int i = 0; i < 16; ++i) want.insert(want.end(), {0x00, 0x11, 0x22, 0x33, 0x44, 0x55});
   EXPECT_EQ(got[0].bytes, want);
 
+  // The listener's port is the system's choice; the kept document names it.
+  std::string kept = r.out;
+  for (auto at = kept.find(":" + port); at != std::string::npos; at = kept.find(":" + port)) {
+    kept.replace(at + 1, port.size(), "PORT");
+  }
+  keep("OneMagicPacketOverLoopback", kept);
   const json doc = json::parse(r.out);
   EXPECT_EQ(doc["target"]["send_status"], "pass");
   EXPECT_EQ(doc["target"]["send_message"],
@@ -327,7 +347,7 @@ TEST_F(Scenario, InvalidPortsSendNothing) {
     testing::ProgramRun r = runNetrouse({"--json", "--interface", "lo", "--target-mac",
                                          "00:11:22:33:44:55", "--send-wol", "--port", port});
     ASSERT_EQ(r.status, 0) << r.err;
-    const json doc = json::parse(r.out);
+    const json doc = keep("InvalidPortsSendNothing", r.out);
     EXPECT_EQ(doc["target"]["send_message"], std::string("UDP 端口无效: ") + port + "，未发送。");
     EXPECT_NE(doc["checks"].back()["id"], "send-wol");
   }
