@@ -12,7 +12,7 @@ ARGS ?=
 DEBIAN_PACKAGES := cmake g++ make python3 googletest libboost1.81-dev nlohmann-json3-dev \
 	g++-mingw-w64-x86-64-posix wine64 nodejs iproute2 strace clang libclang-rt-14-dev
 
-.PHONY: all build host windows sanitize fuzzers fuzz run test deps clean
+.PHONY: all build host windows sanitize fuzzers fuzz bench run test deps clean
 
 all: build
 
@@ -39,6 +39,10 @@ fuzzers:
 # Every fuzz target for FUZZ_SECONDS seconds; longer runs: make fuzz FUZZ_SECONDS=3600
 fuzz: deps fuzzers
 	./fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+# Whole runs with 1, 4 and 16 interfaces against a minimal spawner (root).
+bench: deps host
+	python3 bench/bench.py $(HOST_DIR) 5
 
 run: host
 	./$(HOST_DIR)/netrouse $(ARGS)

@@ -42,6 +42,7 @@ TEST(RunCommand, ExitStatusAndErrorText) {
       {{{"exit", 255}}, "", "exit status 255: exit status 255"},
   };
   int n = 0;
+  const auto start = Clock::now();
   for (const auto& c : cases) {
     const std::string tool = "tool" + std::to_string(n++);
     tools.add(tool, json::array({c.rule}));
@@ -49,6 +50,8 @@ TEST(RunCommand, ExitStatusAndErrorText) {
     EXPECT_EQ(r.output, c.output) << tool;
     EXPECT_EQ(r.error, c.error) << tool;
   }
+  // A tool that has exited and closed its output costs no waiting.
+  EXPECT_LT(secondsSince(start), 3.0);
 }
 
 TEST(RunCommand, ArgumentsArriveUnchanged) {

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +101,13 @@ ProcessOutcome runProcess(const std::string& path, const std::vector<std::string
   }
   result.started = true;
 
+  // A pidfd becomes readable when the child exits, so the wait below wakes
+  // at once; without one (old kernels) the exit is polled for.
+#if defined(SYS_pidfd_open)
+  int exitFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+  int exitFd = -1;
+#endif
   int fds[2] = {outPipe[0], errPipe[0]};
   std::string* sinks[2] = {&result.out, &result.err};
   bool exited = false, killed = false, groupKilled = false;
@@ -125,28 +133,34 @@ ProcessOutcome runProcess(const std::string& path, const std::vector<std::string
       groupKilled = true;
       drainUntil = now + kKillGrace;
     }
-    pollfd pfd[2];
+    pollfd pfd[3];
     nfds_t n = 0;
-    int index[2];
+    int index[3];
     for (int i = 0; i < 2; ++i) {
       if (fds[i] >= 0) {
         pfd[n] = {fds[i], POLLIN, 0};
         index[n++] = i;
       }
     }
-    // Short slices while the child runs, so its exit is seen promptly.
-    int waitMs = exited ? static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                               drainUntil - now).count()) + 1
-                        : 10;
+    if (!exited && exitFd >= 0) {
+      pfd[n] = {exitFd, POLLIN, 0};
+      index[n++] = 2;
+    }
+    const auto until = exited ? drainUntil : (killed ? now + kKillGrace : deadline);
+    int waitMs = static_cast<int>(
+                     std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count()) +
+                 1;
+    if (!exited && exitFd < 0 && waitMs > 10) waitMs = 10;  // poll for the exit
     if (waitMs < 1) waitMs = 1;
     if (n == 0) {
-      if (!exited) poll(nullptr, 0, waitMs);
+      if (!exited) poll(nullptr, 0, waitMs);  // nothing left to read; wait for the exit
       continue;
     }
     if (poll(pfd, n, waitMs) < 0 && errno != EINTR) break;
     for (nfds_t k = 0; k < n; ++k) {
       if (!(pfd[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       const int i = index[k];
+      if (i == 2) continue;  // the exit itself is collected by waitpid above
       const ssize_t got = read(fds[i], buffer, sizeof buffer);
       if (got > 0) {
         sinks[i]->append(buffer, static_cast<std::size_t>(got));
@@ -159,6 +173,7 @@ ProcessOutcome runProcess(const std::string& path, const std::vector<std::string
   for (int fd : fds) {
     if (fd >= 0) close(fd);
   }
+  if (exitFd >= 0) close(exitFd);
   if (killed) {
     result.exitCode = 1;
   } else if (WIFEXITED(status)) {

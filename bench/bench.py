@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Whole-run benchmark of the host build with 1, 4 and 16 interfaces.
+
+Each machine is a network namespace with that many veth interfaces (their
+peers in a second namespace) plus lo, and every Windows tool is an instant
+stand-in that answers so that every follow-up query is sent. For each size
+the diagnosis runs RUNS times; then the minimal spawner runs the very same
+command sequence (taken from the stand-ins' log), so the diagnosis's own
+cost shows as a ratio.
+
+Usage: bench.py BUILD-DIR [RUNS]    (as root: it makes network namespaces)
+"""
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+build = os.path.abspath(sys.argv[1])
+runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+program = os.path.join(build, "netrouse")
+standin = os.path.join(build, "standin")
+spawner = os.path.join(build, "bench_spawner")
+
+ANSWERS = {
+    # An inventory document; every other PowerShell query answers without
+    # the value it looks for, so that each follow-up query runs as well.
+    "powershell.exe": [
+        {"match": "ConvertTo-Json -Depth 8", "stdout": json.dumps({
+            "Edition": "Microsoft Windows 11 Pro", "Version": "10.0.22631", "Build": "22631",
+            "Adapters": [{"Name": "bench0", "WakeOnMagicPacket": "Enabled"}]})},
+        {"match": "", "stdout": "Name : x\r\n"},
+    ],
+    "powercfg": [{"match": "", "stdout": "HID Keyboard Device\r\n"}],
+    "bcdedit": [{"match": "", "stdout": "path \\Windows\\system32\\winload.efi\r\n"}],
+}
+
+
+def sh(*args):
+    subprocess.run(args, check=True)
+
+
+def make_machine(ns, peer, count):
+    sh("ip", "netns", "add", ns)
+    sh("ip", "netns", "add", peer)
+    sh("ip", "-n", ns, "link", "set", "lo", "up")
+    for i in range(count):
+        sh("ip", "-n", ns, "link", "add", f"bench{i}", "type", "veth", "peer", "name", f"peer{i}",
+           "netns", peer)
+        sh("ip", "-n", ns, "addr", "add", f"10.{i}.0.5/24", "dev", f"bench{i}")
+        sh("ip", "-n", ns, "link", "set", f"bench{i}", "up")
+        sh("ip", "-n", peer, "link", "set", f"peer{i}", "up")
+
+
+def measure(argv, env):
+    """Wall seconds, CPU seconds (with the processes it waited for) and
+    peak RSS (KiB) of one program, started by the small launcher."""
+    run = subprocess.run(argv[:4] + [spawner, "--measure"] + argv[4:], env=env,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    lines = run.stdout.decode(errors="replace").strip().splitlines()
+    if run.returncode != 0 or not lines:
+        raise SystemExit(f"{argv} failed: {run.stderr.decode(errors='replace')}")
+    figures = json.loads(lines[-1])
+    return figures["wall"], figures["cpu"], figures["maxrss_kib"]
+
+
+def main():
+    if os.geteuid() != 0 or not shutil.which("ip"):
+        print("SKIP: the benchmark needs root and iproute2 for its network namespaces")
+        return 0
+    rows = []
+    for count in (1, 4, 16):
+        ns, peer = f"nrbench-{os.getpid()}-{count}", f"nrbench-{os.getpid()}-{count}-t"
+        tmp = tempfile.mkdtemp(prefix="netrouse-bench-")
+        try:
+            make_machine(ns, peer, count)
+            tools = os.path.join(tmp, "tools")
+            os.mkdir(tools)
+            for tool, rules in ANSWERS.items():
+                shutil.copy(standin, os.path.join(tools, tool))
+                with open(os.path.join(tools, os.path.splitext(tool)[0] + ".json"), "w") as f:
+                    json.dump({"rules": rules}, f)
+            env = dict(os.environ, PATH=tools)
+            log = os.path.join(tools, "standin.log")
+            exec_ns = [shutil.which("ip"), "netns", "exec", ns]
+
+            # The program alone, with no tool to start: its own peak memory.
+            alone = dict(os.environ, PATH=tmp)
+            _, _, own_rss = measure(exec_ns + [program, "--json"], alone)
+
+            results, processes = [], []
+            for _ in range(runs):
+                if os.path.exists(log):
+                    os.remove(log)
+                results.append(measure(exec_ns + [program, "--json"], env))
+                processes.append(sum(1 for _ in open(log)))
+            commands = []
+            for line in open(log):
+                call = json.loads(line)
+                exe = "powershell.exe" if call[0] == "powershell" else call[0]
+                commands.append([os.path.join(tools, exe)] + call[1:])
+            plan = os.path.join(tmp, "commands.json")
+            with open(plan, "w") as f:
+                json.dump(commands, f)
+            baseline = [measure(exec_ns + [spawner, plan], env) for _ in range(runs)]
+
+            med = lambda values, k: statistics.median(v[k] for v in values)
+            rows.append({
+                "interfaces": count,
+                "processes": processes[0],
+                "expected": 8 * count + 8,
+                "wall": med(results, 0), "base_wall": med(baseline, 0),
+                "cpu": med(results, 1), "base_cpu": med(baseline, 1),
+                "own_rss_kib": own_rss, "tree_rss_kib": max(r[2] for r in results),
+            })
+        finally:
+            subprocess.run(["ip", "netns", "del", ns], stderr=subprocess.DEVNULL)
+            subprocess.run(["ip", "netns", "del", peer], stderr=subprocess.DEVNULL)
+            shutil.rmtree(tmp, ignore_errors=True)
+
+    print(f"median of {runs} runs; base = the minimal spawner running the same commands")
+    print("| interfaces | processes (budget) | wall s | base wall s | wall ratio | CPU s | base CPU s "
+          "| own CPU s | own peak RSS MiB | tree peak RSS MiB |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    ok = True
+    for r in rows:
+        own_cpu = max(0.0, r["cpu"] - r["base_cpu"])
+        print(f"| {r['interfaces']} | {r['processes']} ({r['expected']}) | {r['wall']:.3f} | "
+              f"{r['base_wall']:.3f} | {r['wall'] / r['base_wall']:.2f} | {r['cpu']:.3f} | "
+              f"{r['base_cpu']:.3f} | {own_cpu:.3f} | {r['own_rss_kib'] / 1024:.1f} | "
+              f"{r['tree_rss_kib'] / 1024:.1f} |")
+        ok &= r["processes"] == r["expected"] and r["own_rss_kib"] < 10 * 1024
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
