@@ -40,9 +40,20 @@ std::string firstMatch(const boost::regex& pattern, std::string_view text) {
 std::string firstProperty(std::string_view text, std::string_view key) {
   // Lines end only at a line feed; a carriage return is ordinary white
   // space. "\s" is space, tab, line feed, form feed and carriage return.
+  // The key's letters match in either case; spelling them out as classes
+  // instead of a case-insensitive flag keeps the per-call compile cheap.
   static const std::string kSpace = "[\\t\\n\\f\\r ]";
-  const std::string pattern = "(?i)(?:\\A|(?<=\\n))" + kSpace + "*" + escapeRegex(key) + kSpace +
-                              "*:" + kSpace + "*([^\\n]+?)" + kSpace + "*(?=\\n|\\z)";
+  std::string caseless;
+  for (char c : key) {
+    const char lower = static_cast<char>(c | 0x20);
+    if (lower >= 'a' && lower <= 'z') {
+      caseless += {'[', static_cast<char>(lower & ~0x20), lower, ']'};
+    } else {
+      caseless += escapeRegex(std::string_view(&c, 1));
+    }
+  }
+  const std::string pattern = "(?:\\A|(?<=\\n))" + kSpace + "*" + caseless + kSpace + "*:" +
+                              kSpace + "*([^\\n]+?)" + kSpace + "*(?=\\n|\\z)";
   return firstMatch(boost::regex(pattern, boost::regex::perl), text);
 }
 

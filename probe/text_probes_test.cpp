@@ -27,6 +27,10 @@ TEST(FirstProperty, Cases) {
       {"K(1) : paren", "K(1)", "paren"},
       {"Key : a\rb\n", "Key", "a\rb"},
       {"Key\t:\tv\fw\n", "Key", "v\fw"},
+      {"KEY X.1 : spaced", "key x.1", "spaced"},
+      {"Key\tX : tab", "Key\tX", "tab"},
+      {"[ab] : literal\na : no", "[ab]", "literal"},
+      {"Ke : short", "Key", ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(firstProperty(c.text, c.key), c.want) << c.text;
