@@ -98,36 +98,35 @@ void addAdapterChecks(Report& r) {
   }
 }
 
+// The verdict on one vendor setting: a title and action for its
+// "enabled" and its "disabled" state, and which of the two is the good one.
+struct SettingRule {
+  const char* enabledTitle;
+  const char* disabledTitle;
+  bool enabledIsGood;
+  const char* badAction;
+};
+
 void addBIOSSettingChecks(Report& r) {
+  static const SettingRule kPowerSaving{
+      "厂商 BIOS WMI 报告节能断电策略已启用", "厂商 BIOS WMI 报告节能断电策略已关闭", false,
+      "若要使用关机 WoL，进入 BIOS/UEFI 关闭 ErP/Deep Sleep/Deep Power Off；具体语义以主板手册为准。"};
+  static const SettingRule kWake{
+      "厂商 BIOS WMI 报告 WoL 相关设置已启用", "厂商 BIOS WMI 报告 WoL 相关设置已禁用", true,
+      "进入 BIOS/UEFI 将该项改为 Enabled；不同厂商可能称为 Wake on LAN、Wake on PME、Resume by "
+      "LAN 或 PCIe Wake。"};
   for (const auto& s : r.Firmware.Settings) {
-    Check c{"bios-setting-" + safeCheckID(s.Name), "", "", "",
-            s.Name + "=" + s.Value + "（" + s.Source + "）", ""};
     // A power-saving setting is judged as such even if its name also
     // reads like a wake setting.
-    if (isPowerSavingSetting(s.Name)) {
-      if (s.Status == "enabled") {
-        c.Status = "fail";
-        c.Severity = "critical";
-        c.Title = "厂商 BIOS WMI 报告节能断电策略已启用";
-        c.Action = "若要使用关机 WoL，进入 BIOS/UEFI 关闭 ErP/Deep Sleep/Deep Power Off；具体语义以主板手册为准。";
-      } else if (s.Status == "disabled") {
-        c.Status = "pass";
-        c.Severity = "info";
-        c.Title = "厂商 BIOS WMI 报告节能断电策略已关闭";
-      }
-    } else if (isWOLSpecificSetting(s.Name)) {
-      if (s.Status == "enabled") {
-        c.Status = "pass";
-        c.Severity = "info";
-        c.Title = "厂商 BIOS WMI 报告 WoL 相关设置已启用";
-      } else if (s.Status == "disabled") {
-        c.Status = "fail";
-        c.Severity = "critical";
-        c.Title = "厂商 BIOS WMI 报告 WoL 相关设置已禁用";
-        c.Action = "进入 BIOS/UEFI 将该项改为 Enabled；不同厂商可能称为 Wake on LAN、Wake on PME、Resume by LAN 或 PCIe Wake。";
-      }
-    }
-    if (!c.Status.empty()) r.Checks.push_back(std::move(c));
+    const SettingRule* rule = isPowerSavingSetting(s.Name)   ? &kPowerSaving
+                              : isWOLSpecificSetting(s.Name) ? &kWake
+                                                             : nullptr;
+    if (!rule || (s.Status != "enabled" && s.Status != "disabled")) continue;
+    const bool enabled = s.Status == "enabled";
+    const bool good = enabled == rule->enabledIsGood;
+    r.Checks.push_back({"bios-setting-" + safeCheckID(s.Name), good ? "pass" : "fail",
+                        good ? "info" : "critical", enabled ? rule->enabledTitle : rule->disabledTitle,
+                        s.Name + "=" + s.Value + "（" + s.Source + "）", good ? "" : rule->badAction});
   }
 }
 

@@ -154,7 +154,12 @@ TEST(WindowsChecks, BIOSSettings) {
                         "bios-setting-wake-on-lan/fail/critical", "bios-setting-erp-wake-control/pass/info",
                         "bios-setting-wake-on-lan/pass/info", "bios-setting-wake-on-lan/pass/info"}));
   EXPECT_EQ(r.Checks[1].Title, "厂商 BIOS WMI 报告节能断电策略已启用");
+  EXPECT_EQ(r.Checks[1].Action, "若要使用关机 WoL，进入 BIOS/UEFI 关闭 ErP/Deep Sleep/Deep Power Off；具体语义以主板手册为准。");
+  EXPECT_EQ(r.Checks[2].Title, "厂商 BIOS WMI 报告 WoL 相关设置已禁用");
+  EXPECT_EQ(r.Checks[2].Action, "进入 BIOS/UEFI 将该项改为 Enabled；不同厂商可能称为 Wake on LAN、Wake on PME、Resume by LAN 或 PCIe Wake。");
   EXPECT_EQ(r.Checks[3].Title, "厂商 BIOS WMI 报告节能断电策略已关闭");
+  EXPECT_EQ(r.Checks[3].Action, "");
+  EXPECT_EQ(r.Checks[4].Title, "厂商 BIOS WMI 报告 WoL 相关设置已启用");
   EXPECT_EQ(r.Checks[4].Evidence, "Wake On LAN=Enabled（root\\hpq\\HP_BIOSSetting）");
   EXPECT_EQ(r.Checks[4].Action, "");
 }
