@@ -2,15 +2,10 @@
 
 #include "checks/windows_checks.h"
 #include "collect/interface.h"
+#include "probe/text_probes.h"
 
 namespace netrouse {
 namespace {
-
-std::string joinDetails(const std::vector<std::string>& details) {
-  std::string out;
-  for (std::size_t i = 0; i < details.size(); ++i) out += (i ? " " : "") + details[i];
-  return out;
-}
 
 void addInterfaceChecks(Report& r, const InterfaceReport& ifc) {
   const std::string& n = ifc.Name;  // used unchanged in IDs and texts
@@ -26,7 +21,7 @@ void addInterfaceChecks(Report& r, const InterfaceReport& ifc) {
                             n + " wol g。"});
   } else {
     r.Checks.push_back({p + "-support", "warn", "warning", n + " 的 WoL 能力无法自动确认",
-                        joinDetails(w.Details),
+                        joinTexts(w.Details, " "),
                         "人工查看网卡高级属性/设备管理器/ethtool，并确认关机后网口灯仍供电。"});
   }
   if (ipv4Addresses(ifc).empty()) {

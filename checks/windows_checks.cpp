@@ -7,17 +7,11 @@
 namespace netrouse {
 namespace {
 
-std::string join(const std::vector<std::string>& items, const std::string& sep) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? sep : "") + items[i];
-  return out;
-}
-
 void addIdentity(Report& r) {
   const WindowsReport& w = r.Windows;
   if (w.Edition.empty()) {
     r.Checks.push_back({"windows-inventory", "warn", "warning", "Windows PowerShell 清单不完整",
-                        join(w.Notes, " "),
+                        joinTexts(w.Notes, " "),
                         "用管理员 PowerShell 运行 netrouse.exe，并确认 Windows Management "
                         "Instrumentation 服务正常。"});
     return;
@@ -51,7 +45,7 @@ void addPowerState(Report& r) {
   }
   if (!w.SleepStates.empty()) {
     r.Checks.push_back({"sleep-states", "info", "info", "Windows 电源睡眠状态已采集",
-                        join(w.SleepStates, " | "),
+                        joinTexts(w.SleepStates, " | "),
                         "WoL 是否支持 S3/S4/S5 取决于主板、网卡和驱动；以关机后 Link 灯及实测为准。"});
   }
 }

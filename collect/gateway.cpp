@@ -3,6 +3,7 @@
 #include <boost/regex.hpp>
 
 #include "collect/ip_address.h"
+#include "probe/text_probes.h"
 #include "probe/unicode.h"
 
 namespace netrouse {
@@ -16,15 +17,7 @@ std::string gatewayFromOutput(std::string_view output) {
   static const boost::regex kGateway(
       R"((?i)\b(?:via|gateway|next[ -]?hop|nexthop)[\t\n\f\r ]*[: ][\t\n\f\r ]*([0-9a-f:.]+))",
       boost::regex::perl);
-  try {
-    boost::match_results<std::string_view::const_iterator> m;
-    if (boost::regex_search(output.begin(), output.end(), m, kGateway)) {
-      return std::string(output.substr(static_cast<std::size_t>(m.position(1)),
-                                       static_cast<std::size_t>(m.length(1))));
-    }
-  } catch (const std::runtime_error&) {
-    // fall through to the word scan
-  }
+  if (auto capture = matchGroup(kGateway, output, 1)) return std::string(*capture);
   // Words are runs of anything but Unicode white space.
   std::size_t i = 0;
   while (i < output.size()) {

@@ -2,6 +2,7 @@
 
 #include <boost/regex.hpp>
 
+#include "probe/text_probes.h"
 #include "probe/unicode.h"
 
 namespace netrouse {
@@ -20,14 +21,8 @@ std::int64_t digitsValue(std::string_view digits) {
 }
 
 std::optional<std::int64_t> firstDigits(const boost::regex& pattern, std::string_view text) {
-  try {
-    boost::match_results<std::string_view::const_iterator> m;
-    if (!boost::regex_search(text.begin(), text.end(), m, pattern)) return std::nullopt;
-    return digitsValue(text.substr(static_cast<std::size_t>(m.position(1)),
-                                   static_cast<std::size_t>(m.length(1))));
-  } catch (const std::runtime_error&) {
-    return std::nullopt;
-  }
+  auto digits = matchGroup(pattern, text, 1);
+  return digits ? std::optional<std::int64_t>(digitsValue(*digits)) : std::nullopt;
 }
 
 VLANReport outcome(std::optional<std::int64_t> id, const char* source, const char* note) {

@@ -25,16 +25,30 @@ std::string escapeRegex(std::string_view text) {
   return out;
 }
 
-std::string firstMatch(const boost::regex& pattern, std::string_view text) {
-  if (pattern.mark_count() != 1) return "";
+std::optional<std::string_view> matchGroup(const boost::regex& pattern, std::string_view text,
+                                           int group) {
   try {
     boost::match_results<std::string_view::const_iterator> m;
-    if (!boost::regex_search(text.begin(), text.end(), m, pattern)) return "";
-    return std::string(trimSpace(text.substr(static_cast<std::size_t>(m.position(1)),
-                                             static_cast<std::size_t>(m.length(1)))));
+    if (!boost::regex_search(text.begin(), text.end(), m, pattern)) return std::nullopt;
+    return text.substr(static_cast<std::size_t>(m.position(group)),
+                       static_cast<std::size_t>(m.length(group)));
   } catch (const std::runtime_error&) {
-    return "";  // the matcher gave up on a pathological input
+    return std::nullopt;  // the matcher gave up on a pathological input
   }
+}
+
+std::string joinTexts(const std::vector<std::string>& items, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += separator;
+    out += items[i];
+  }
+  return out;
+}
+
+std::string firstMatch(const boost::regex& pattern, std::string_view text) {
+  if (pattern.mark_count() != 1) return "";
+  return std::string(trimSpace(matchGroup(pattern, text, 1).value_or("")));
 }
 
 std::string firstProperty(std::string_view text, std::string_view key) {

@@ -1,6 +1,7 @@
 // Small, stateless tests on the free text that the Windows tools print.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,14 @@ bool isEnabled(std::string_view value);
 std::string matchingLine(const std::vector<std::string>& lines,
                          const std::vector<std::string>& keys);
 std::string matchingOutputLine(std::string_view output, const std::vector<std::string>& keys);
+
+// The given capture group of the leftmost match, untrimmed; nothing when
+// there is no match (or the matcher gives up on a pathological input).
+std::optional<std::string_view> matchGroup(const boost::regex& pattern, std::string_view text,
+                                           int group);
+
+// The items joined by the separator.
+std::string joinTexts(const std::vector<std::string>& items, std::string_view separator);
 
 // The text with every regular-expression metacharacter escaped.
 std::string escapeRegex(std::string_view text);

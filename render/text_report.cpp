@@ -1,5 +1,6 @@
 #include "render/text_report.h"
 
+#include "probe/text_probes.h"
 #include "probe/unicode.h"
 
 namespace netrouse {
@@ -8,15 +9,6 @@ namespace {
 // The value unchanged, or the fallback when it is empty or blank.
 const std::string& orElse(const std::string& value, const std::string& fallback) {
   return isBlank(value) ? fallback : value;
-}
-
-std::string join(const std::vector<std::string>& items, const std::string& sep) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out += sep;
-    out += items[i];
-  }
-  return out;
 }
 
 const std::string kUnknown = "未知";
@@ -55,7 +47,7 @@ std::string formatReport(const Report& r) {
   } else {
     line("网卡与地址:");
     for (const auto& i : *r.Interfaces) {
-      line("  - " + i.Name + " [" + join(i.Flags, ",") + "] MAC=" +
+      line("  - " + i.Name + " [" + joinTexts(i.Flags, ",") + "] MAC=" +
            orElse(i.HardwareAddr, kNone) + " MTU=" + std::to_string(i.MTU));
       if (i.Addresses) {
         for (const auto& a : *i.Addresses) {
@@ -90,9 +82,9 @@ std::string formatReport(const Report& r) {
          orElse(w.SecureBoot, kUnknown));
   }
   if (!w.WakeProgrammable.empty()) {
-    line("  powercfg 可编程唤醒设备: " + join(w.WakeProgrammable, " | "));
+    line("  powercfg 可编程唤醒设备: " + joinTexts(w.WakeProgrammable, " | "));
   }
-  if (!w.WakeArmed.empty()) line("  powercfg 当前 armed 设备: " + join(w.WakeArmed, " | "));
+  if (!w.WakeArmed.empty()) line("  powercfg 当前 armed 设备: " + joinTexts(w.WakeArmed, " | "));
 
   if (r.Target) {
     const TargetReport& t = *r.Target;

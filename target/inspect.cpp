@@ -4,6 +4,7 @@
 
 #include <boost/regex.hpp>
 
+#include "probe/text_probes.h"
 #include "probe/unicode.h"
 #include "target/mac.h"
 
@@ -13,17 +14,6 @@ namespace {
 Check make(const char* id, const char* status, const char* severity, const char* title,
            std::string evidence, const char* action) {
   return {id, status, severity, title, std::move(evidence), action};
-}
-
-std::string firstGroup(const boost::regex& re, std::string_view text, int group) {
-  try {
-    boost::match_results<std::string_view::const_iterator> m;
-    if (!boost::regex_search(text.begin(), text.end(), m, re)) return "";
-    return std::string(text.substr(static_cast<std::size_t>(m.position(group)),
-                                   static_cast<std::size_t>(m.length(group))));
-  } catch (const std::runtime_error&) {
-    return "";
-  }
 }
 
 }  // namespace
@@ -94,9 +84,8 @@ Neighbor neighborFromOutput(std::string_view output) {
       "(?i)\\b(REACHABLE|STALE|DELAY|PROBE|FAILED|INCOMPLETE|PERMANENT|NOARP|UNKNOWN)\\b",
       boost::regex::perl);
   Neighbor n;
-  const std::string mac = firstGroup(kMAC, output, 0);
-  if (!mac.empty()) n.MAC = normalizeMAC(mac).mac;
-  n.State = toUpper(firstGroup(kState, output, 1));
+  if (auto mac = matchGroup(kMAC, output, 0)) n.MAC = normalizeMAC(*mac).mac;
+  n.State = toUpper(matchGroup(kState, output, 1).value_or(""));
   n.Source = "arp.exe";
   return n;
 }
