@@ -1,5 +1,6 @@
-# Thin wrapper around CMake: two builds, one for this machine and one
-# cross-built for Windows x86-64 and tested under Wine.
+# Thin wrapper around CMake. build/host is this machine's development build,
+# build/windows the product (cross-built, tested under Wine), build/sanitize
+# and build/fuzz the same sources under sanitizers and libFuzzer.
 HOST_DIR := build/host
 WIN_DIR := build/windows
 SAN_DIR := build/sanitize
@@ -9,14 +10,16 @@ FUZZ_SECONDS ?= 110
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-DEBIAN_PACKAGES := cmake g++ make python3 googletest libboost1.81-dev nlohmann-json3-dev \
-	g++-mingw-w64-x86-64-posix wine64 nodejs iproute2 strace clang libclang-rt-14-dev
+HOST_PACKAGES := cmake g++ make googletest libboost1.81-dev nlohmann-json3-dev
+DEBIAN_PACKAGES := $(HOST_PACKAGES) python3 g++-mingw-w64-x86-64-posix wine64 nodejs iproute2 \
+	strace clang libclang-rt-14-dev
 
-.PHONY: all build host windows sanitize fuzzers fuzz bench run test deps clean
+.PHONY: all build host windows sanitize fuzzers fuzz bench run test deps host-deps clean
 
 all: build
 
-build: host windows
+build: deps
+	$(MAKE) host windows
 
 host:
 	cmake -S . -B $(HOST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -44,18 +47,22 @@ fuzz: deps fuzzers
 bench: deps host
 	python3 bench/bench.py $(HOST_DIR) 5
 
-run: host
+run: host-deps
+	$(MAKE) host
 	./$(HOST_DIR)/netrouse $(ARGS)
 
 # Installs what is missing (Debian packages, as root), builds both targets
 # and runs every suite: the host's directly, the Windows build's under Wine.
 test: deps
-	$(MAKE) build sanitize fuzzers
+	$(MAKE) host windows sanitize fuzzers
 	./cmake/wine-run.sh wineboot --init >/dev/null 2>&1 || true
 	cd $(HOST_DIR) && ctest --output-on-failure -j $(JOBS)
 	cd $(SAN_DIR) && ctest --output-on-failure -j $(JOBS) -E powershell_grammar
 	cd $(WIN_DIR) && ctest --output-on-failure
 	./fuzz/run.sh $(FUZZ_DIR) 5
+
+host-deps:
+	@./tools/install-deps.sh $(HOST_PACKAGES)
 
 deps:
 	@./tools/install-deps.sh $(DEBIAN_PACKAGES)
