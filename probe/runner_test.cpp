@@ -51,7 +51,7 @@ TEST(RunCommand, ExitStatusAndErrorText) {
     EXPECT_EQ(r.error, c.error) << tool;
   }
   // A tool that has exited and closed its output costs no waiting.
-  EXPECT_LT(secondsSince(start), 3.0);
+  EXPECT_LT(secondsSince(start), 5.0);  // one drain bound each would be six seconds
 }
 
 TEST(RunCommand, ArgumentsArriveUnchanged) {

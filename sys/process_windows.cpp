@@ -274,8 +274,9 @@ ProcessOutcome runProcess(const std::string& path, const std::vector<std::string
   si.StartupInfo.hStdError = childErr.h;
   if (haveList) si.lpAttributeList = attrs;
   PROCESS_INFORMATION pi{};
-  const DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW |
-                      (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0);
+  // The child shares our console, if we have one: PowerShell can only set
+  // its output encoding to UTF-8 where there is a console.
+  const DWORD flags = CREATE_SUSPENDED | (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0);
   const BOOL ok = CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
                                  nullptr, &si.StartupInfo, &pi);
   const DWORD startCode = GetLastError();
