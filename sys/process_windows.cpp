@@ -249,6 +249,17 @@ ProcessOutcome runProcess(const std::string& path, const std::vector<std::string
   info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
   SetInformationJobObject(job.h, JobObjectExtendedLimitInformation, &info, sizeof info);
 
+  // A child that changes the shared console's output code page (as the
+  // PowerShell prefix does) gets it put back, so the console the operator
+  // ran us from is left as it was.
+  const UINT consoleCodePage = GetConsoleOutputCP();
+  struct RestoreCodePage {
+    UINT cp;
+    ~RestoreCodePage() {
+      if (cp != 0 && GetConsoleOutputCP() != cp) SetConsoleOutputCP(cp);
+    }
+  } restoreCodePage{consoleCodePage};
+
   const std::wstring app = toWide(path);
   std::wstring line;
   appendQuoted(line, app);
