@@ -96,5 +96,15 @@ check "interface filter" $(python3 -c 'import json,sys; d=json.load(open(sys.arg
 invoke --json --interface no-such-interface
 check "interface filter none" $(grep -q '"interfaces": null,' "$tmp/out"; echo $?)
 
+# On a terminal the text goes through the console (Wine gives the Windows
+# build one on a pseudo-terminal): the Chinese text must arrive intact.
+if command -v script >/dev/null 2>&1; then
+  if [ -n "$EMULATOR" ]; then cmd="'$EMULATOR' '$program' --interface none"; else cmd="'$program' --interface none"; fi
+  timeout 120 script -q -c "$cmd" /dev/null </dev/null >"$tmp/tty" 2>&1
+  tr -d '\r' <"$tmp/tty" | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' >"$tmp/tty.txt"
+  check "console title" $(grep -q '^Netrouse - 远程开机诊断$' "$tmp/tty.txt"; echo $?)
+  check "console tally" $(grep -q '^统计: FAIL=1 WARN=[0-9]* MANUAL=3 PASS=0$' "$tmp/tty.txt"; echo $?)
+fi
+
 echo "$passes passed, $failures failed"
 [ "$failures" = 0 ]
