@@ -20,7 +20,9 @@ void writeHandle(DWORD which, std::string_view text) {
     std::size_t left = wide.size();
     while (left > 0) {
       DWORD written = 0;
-      const DWORD chunk = left > 8192 ? 8192 : static_cast<DWORD>(left);
+      DWORD chunk = left > 8192 ? 8192 : static_cast<DWORD>(left);
+      // Never split a surrogate pair between two writes.
+      if (chunk < left && p[chunk - 1] >= 0xD800 && p[chunk - 1] <= 0xDBFF) --chunk;
       if (!WriteConsoleW(h, p, chunk, &written, nullptr) || written == 0) return;
       p += written;
       left -= written;
