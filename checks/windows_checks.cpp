@@ -1,6 +1,7 @@
 #include "checks/windows_checks.h"
 
 #include "collect/firmware.h"
+#include "collect/windows_inventory.h"
 #include "probe/text_probes.h"
 #include "probe/unicode.h"
 
@@ -54,13 +55,7 @@ void addAdapterChecks(Report& r) {
   if (!r.Interfaces) return;
   const WindowsReport& w = r.Windows;
   for (const auto& ifc : *r.Interfaces) {
-    const WindowsAdapterReport* row = nullptr;
-    for (const auto& a : w.Adapters) {
-      if (equalFold(a.Name, ifc.Name)) {
-        row = &a;
-        break;
-      }
-    }
+    const WindowsAdapterReport* row = findAdapterRow(w, ifc.Name);
     if (!row) continue;
     const std::string& n = ifc.Name;  // used unchanged in the IDs
     if (equalFold(row->Physical, "false")) {

@@ -117,15 +117,14 @@ std::vector<BIOSSettingReport> detectWindowsBIOSSettings(const CommandRunner& ru
   for (const auto& element : rawObjectList(r.output)) {
     BIOSSettingReport s;
     std::string error;
-    auto parsed = parseJSON(element, error);
-    if (!parsed || !decodeRecord(*parsed,
-                                 {{"name", &s.Name},
-                                  {"value", &s.Value},
-                                  {"status", &s.Status},
-                                  {"source", &s.Source},
-                                  {"confidence", &s.Confidence},
-                                  {"note", &s.Note}},
-                                 error)) {
+    if (!decodeRecord(element,
+                      {{"name", &s.Name},
+                       {"value", &s.Value},
+                       {"status", &s.Status},
+                       {"source", &s.Source},
+                       {"confidence", &s.Confidence},
+                       {"note", &s.Note}},
+                      error)) {
       continue;
     }
     if (!s.Name.empty()) settings.push_back(std::move(s));

@@ -5,21 +5,6 @@
 namespace netrouse {
 namespace {
 
-std::string validUtf8(std::string_view text) {
-  if (isValidUtf8(text)) return std::string(text);
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const Utf8Char c = decodeUtf8(text, i);
-    if (c.valid) {
-      out.append(text.substr(i, c.width));
-    } else {
-      appendUtf8(out, kReplacementChar);
-    }
-    i += c.width;
-  }
-  return out;
-}
-
 const char* typeName(const Json& v) {
   switch (v.type()) {
     case Json::value_t::object: return "object";
@@ -31,21 +16,7 @@ const char* typeName(const Json& v) {
   }
 }
 
-}  // namespace
-
-std::optional<Json> parseJSON(std::string_view text, std::string& error) {
-  try {
-    return Json::parse(validUtf8(text));
-  } catch (const Json::parse_error& e) {
-    // Drop the library's "[json.exception.parse_error.N] " tag.
-    std::string what = e.what();
-    const auto tag = what.find("] ");
-    error = tag == std::string::npos ? what : what.substr(tag + 2);
-    return std::nullopt;
-  }
-}
-
-bool decodeRecord(const Json& value, std::initializer_list<JsonField> fields, std::string& error) {
+bool decodeObject(const Json& value, std::initializer_list<JsonField> fields, std::string& error) {
   if (value.is_null()) return true;
   if (!value.is_object()) {
     error = std::string("cannot decode ") + typeName(value) + " as an object";
@@ -76,6 +47,25 @@ bool decodeRecord(const Json& value, std::initializer_list<JsonField> fields, st
     }
   }
   return ok;
+}
+
+}  // namespace
+
+std::optional<Json> parseJSON(std::string_view text, std::string& error) {
+  try {
+    return Json::parse(toValidUtf8(text));
+  } catch (const Json::parse_error& e) {
+    // Drop the library's "[json.exception.parse_error.N] " tag.
+    std::string what = e.what();
+    const auto tag = what.find("] ");
+    error = tag == std::string::npos ? what : what.substr(tag + 2);
+    return std::nullopt;
+  }
+}
+
+bool decodeRecord(std::string_view text, std::initializer_list<JsonField> fields, std::string& error) {
+  auto value = parseJSON(text, error);
+  return value && decodeObject(*value, fields, error);
 }
 
 std::vector<std::string> rawObjectList(std::string_view raw) {

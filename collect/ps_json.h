@@ -27,11 +27,12 @@ struct JsonField {
   std::string* raw = nullptr;
 };
 
-// Fills the fields from an object: a key selects the field of exactly that
-// name, else one whose name matches without regard to case; unknown keys
-// are ignored; null leaves a text untouched. A value of another type for a
-// text field fails the whole record. null decodes to nothing at all.
-bool decodeRecord(const Json& value, std::initializer_list<JsonField> fields, std::string& error);
+// Fills the fields from a JSON text that must be exactly one value, an
+// object or null: a key selects the field of exactly that name, else one
+// whose name matches without regard to case; unknown keys are ignored;
+// null leaves a text untouched. A value of another type for a text field
+// fails the whole record. null decodes to nothing at all.
+bool decodeRecord(std::string_view text, std::initializer_list<JsonField> fields, std::string& error);
 
 // The elements of an array text as raw JSON texts; a text that is not an
 // array is a list of itself; empty and "null" give no element.

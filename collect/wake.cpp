@@ -1,5 +1,7 @@
 #include "collect/wake.h"
 
+#include "collect/windows_inventory.h"
+
 #include "probe/text_probes.h"
 #include "probe/unicode.h"
 
@@ -89,13 +91,7 @@ void applyWindowsAdapterEvidence(Report& report) {
   if (!report.Interfaces) return;
   const WindowsReport& windows = report.Windows;
   for (auto& ifc : *report.Interfaces) {
-    const WindowsAdapterReport* row = nullptr;
-    for (const auto& a : windows.Adapters) {
-      if (equalFold(a.Name, ifc.Name)) {
-        row = &a;
-        break;
-      }
-    }
+    const WindowsAdapterReport* row = findAdapterRow(windows, ifc.Name);
     if (!row) continue;
     WakeReport& w = ifc.Wake;
     w.Source = "Get-NetAdapterPowerManagement + powercfg";

@@ -1,6 +1,7 @@
 #include "collect/windows_inventory.h"
 
 #include "collect/ps_json.h"
+#include "probe/unicode.h"
 
 namespace netrouse {
 
@@ -51,11 +52,9 @@ std::string parseWindowsAdvanced(std::string_view element) {
   std::string joined;
   for (const auto& item : rawObjectList(advanced)) {
     std::string name, value, keyword;
-    auto parsed = parseJSON(item, error);
-    if (!parsed || !decodeRecord(*parsed,
-                                 {{"DisplayName", &name}, {"DisplayValue", &value},
-                                  {"RegistryKeyword", &keyword}},
-                                 error)) {
+    if (!decodeRecord(
+            item, {{"DisplayName", &name}, {"DisplayValue", &value}, {"RegistryKeyword", &keyword}},
+            error)) {
       continue;
     }
     if (name.empty() && value.empty()) continue;
@@ -70,25 +69,31 @@ std::vector<WindowsAdapterReport> parseWindowsAdapters(std::string_view raw) {
   for (const auto& element : rawObjectList(raw)) {
     std::string error, advanced;
     WindowsAdapterReport a;
-    auto parsed = parseJSON(element, error);
-    if (!parsed || !decodeRecord(*parsed,
-                                 {{"Name", &a.Name},
-                                  {"Description", &a.Description},
-                                  {"Status", &a.Status},
-                                  {"Physical", &a.Physical},
-                                  {"PNPDeviceID", &a.PNPDeviceID},
-                                  {"LinkSpeed", &a.LinkSpeed},
-                                  {"WakeOnMagicPacket", &a.WakeOnMagicPacket},
-                                  {"WakeOnPattern", &a.WakeOnPattern},
-                                  {"PowerManagement", &a.PowerManagement},
-                                  {"Advanced", nullptr, &advanced}},
-                                 error)) {
+    if (!decodeRecord(element,
+                      {{"Name", &a.Name},
+                       {"Description", &a.Description},
+                       {"Status", &a.Status},
+                       {"Physical", &a.Physical},
+                       {"PNPDeviceID", &a.PNPDeviceID},
+                       {"LinkSpeed", &a.LinkSpeed},
+                       {"WakeOnMagicPacket", &a.WakeOnMagicPacket},
+                       {"WakeOnPattern", &a.WakeOnPattern},
+                       {"PowerManagement", &a.PowerManagement},
+                       {"Advanced", nullptr, &advanced}},
+                      error)) {
       continue;
     }
     a.AdvancedWakeProperty = parseWindowsAdvanced(element);
     rows.push_back(std::move(a));
   }
   return rows;
+}
+
+const WindowsAdapterReport* findAdapterRow(const WindowsReport& windows, std::string_view name) {
+  for (const auto& a : windows.Adapters) {
+    if (equalFold(a.Name, name)) return &a;
+  }
+  return nullptr;
 }
 
 WindowsReport collectWindowsReport(const CommandRunner& run) {
@@ -100,19 +105,18 @@ WindowsReport collectWindowsReport(const CommandRunner& run) {
   }
   std::string error;
   std::string sleep, lastWake, adapters, programmable, armed;
-  auto doc = parseJSON(r.output, error);
-  if (!doc || !decodeRecord(*doc,
-                            {{"Edition", &w.Edition},
-                             {"Version", &w.Version},
-                             {"Build", &w.Build},
-                             {"SecureBoot", &w.SecureBoot},
-                             {"FastStartup", &w.FastStartup},
-                             {"SleepStates", nullptr, &sleep},
-                             {"LastWake", nullptr, &lastWake},
-                             {"Adapters", nullptr, &adapters},
-                             {"WakeProgrammable", nullptr, &programmable},
-                             {"WakeArmed", nullptr, &armed}},
-                            error)) {
+  if (!decodeRecord(r.output,
+                    {{"Edition", &w.Edition},
+                     {"Version", &w.Version},
+                     {"Build", &w.Build},
+                     {"SecureBoot", &w.SecureBoot},
+                     {"FastStartup", &w.FastStartup},
+                     {"SleepStates", nullptr, &sleep},
+                     {"LastWake", nullptr, &lastWake},
+                     {"Adapters", nullptr, &adapters},
+                     {"WakeProgrammable", nullptr, &programmable},
+                     {"WakeArmed", nullptr, &armed}},
+                    error)) {
     WindowsReport failed;
     failed.Notes.push_back("Windows 采集 JSON 解析失败: " + error);
     return failed;

@@ -18,6 +18,10 @@ WindowsReport collectWindowsReport(const CommandRunner& run);
 
 std::vector<WindowsAdapterReport> parseWindowsAdapters(std::string_view raw);
 
+// The first adapter row whose name matches without regard to case (simple
+// case folding); nothing when none does.
+const WindowsAdapterReport* findAdapterRow(const WindowsReport& windows, std::string_view name);
+
 // "DisplayName=DisplayValue" of each advanced wake property, joined by "; ".
 std::string parseWindowsAdvanced(std::string_view element);
 

@@ -10,24 +10,6 @@
 
 using namespace netrouse;
 
-namespace {
-
-std::string sanitized(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size();) {
-    const Utf8Char c = decodeUtf8(s, i);
-    if (c.valid) {
-      out.append(s, i, c.width);
-    } else {
-      appendUtf8(out, kReplacementChar);
-    }
-    i += c.width;
-  }
-  return out;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   const std::string half = text.substr(0, size / 2);
@@ -50,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!out.error.empty()) return 0;
   if (!isValidUtf8(out.document)) __builtin_trap();
   const auto doc = nlohmann::json::parse(out.document);  // throws, and so fails, on bad JSON
-  if (doc["host"]["hostname"] != sanitized(text)) __builtin_trap();
-  if (doc["checks"][0]["id"] != sanitized(half)) __builtin_trap();
+  if (doc["host"]["hostname"] != toValidUtf8(text)) __builtin_trap();
+  if (doc["checks"][0]["id"] != toValidUtf8(half)) __builtin_trap();
   return 0;
 }

@@ -103,6 +103,21 @@ bool isValidUtf8(std::string_view text) {
   return true;
 }
 
+std::string toValidUtf8(std::string_view text) {
+  if (isValidUtf8(text)) return std::string(text);
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char c = decodeUtf8(text, i);
+    if (c.valid) {
+      out.append(text.substr(i, c.width));
+    } else {
+      appendUtf8(out, kReplacementChar);
+    }
+    i += c.width;
+  }
+  return out;
+}
+
 bool isUnicodeSpace(char32_t c) {
   switch (c) {
     case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:

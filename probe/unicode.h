@@ -22,6 +22,8 @@ struct Utf8Char {
 Utf8Char decodeUtf8(std::string_view text, std::size_t pos);
 void appendUtf8(std::string& out, char32_t code);
 bool isValidUtf8(std::string_view text);
+// The text with every byte that is not valid UTF-8 replaced by U+FFFD.
+std::string toValidUtf8(std::string_view text);
 
 // The Unicode White_Space property.
 bool isUnicodeSpace(char32_t code);

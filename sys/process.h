@@ -17,6 +17,13 @@ namespace netrouse {
 // very file.
 std::optional<std::string> findProgram(const std::string& name);
 
+// How long to keep reading after the child has exited while something it
+// started still holds the pipes open, before the rest of its process tree
+// is terminated; then how long to wait for the pipes to close before
+// giving up on them. Together they bound a run beyond its time limit.
+inline constexpr std::chrono::milliseconds kDrainGrace{1000};
+inline constexpr std::chrono::milliseconds kKillGrace{500};
+
 struct ProcessOutcome {
   bool started = false;
   std::string startError;     // the system's reason when not started

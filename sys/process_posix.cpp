@@ -20,11 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long to keep reading after the child has exited while something it
-// started still holds the pipes open, before that process group is killed;
-// then how long to wait for the pipes to close before giving up on them.
-constexpr std::chrono::milliseconds kDrainGrace{1000};
-constexpr std::chrono::milliseconds kKillGrace{500};
 
 bool isExecutableFile(const std::string& path) {
   struct stat st{};

@@ -13,12 +13,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long to keep reading after the child has exited while something it
-// started still holds the pipes open, before the rest of its job is
-// terminated; then how long to wait for the pipes to close before giving
-// up on them.
-constexpr std::chrono::milliseconds kDrainGrace{1000};
-constexpr std::chrono::milliseconds kKillGrace{500};
 
 std::wstring envVar(const wchar_t* name) {
   const DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
