@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 110
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-HOST_PACKAGES := cmake g++ make googletest libboost1.81-dev nlohmann-json3-dev
+HOST_PACKAGES := cmake g++ make googletest libboost1.81-dev nlohmann-json3-dev libexpected-dev
 DEBIAN_PACKAGES := $(HOST_PACKAGES) python3 g++-mingw-w64-x86-64-posix wine64 nodejs iproute2 \
 	strace clang libclang-rt-14-dev
 
@@ -43,9 +43,11 @@ fuzzers:
 fuzz: deps fuzzers
 	./fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
-# Whole runs with 1, 4 and 16 interfaces against a minimal spawner (root).
+# Whole runs with 1, 4 and 16 interfaces against a minimal spawner (root);
+# each figure is the median of BENCH_RUNS runs.
+BENCH_RUNS ?= 9
 bench: deps host
-	python3 bench/bench.py $(HOST_DIR) 5
+	python3 bench/bench.py $(HOST_DIR) $(BENCH_RUNS)
 
 run: host-deps
 	$(MAKE) host

@@ -27,13 +27,22 @@ constexpr const char* kArch = "arm64";
 constexpr const char* kArch = "unknown";
 #endif
 
+// Whole seconds rounded down, so a time before 1970 keeps a fraction in
+// [0, 1) like any other.
+TimePoint timePoint(UtcTime t) {
+  const auto since = t.time_since_epoch();
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
+  return {seconds.count(),
+          static_cast<std::uint32_t>(
+              std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count())};
+}
+
 }  // namespace
 
 Report collectReport(const Config& config, const Sources& sources) {
   Report report;
   if (auto name = sources.hostName()) report.Host.Hostname = *name;
-  const UtcTime now = sources.now();
-  report.GeneratedAt = {now.unixSeconds, now.nanos};
+  report.GeneratedAt = timePoint(sources.now());
   report.Host.OS = kOS;
   report.Host.Arch = kArch;
 
@@ -48,15 +57,22 @@ Report collectReport(const Config& config, const Sources& sources) {
     report.Host.Kernel = report.Windows.Version + " (build " + report.Windows.Build + ")";
   }
 
-  InterfaceList list = sources.listInterfaces();
-  if (list.error) {
-    report.Checks.push_back({"interfaces", "fail", "critical", "无法读取系统网卡", *list.error,
-                             "确认程序有读取网络接口的权限。"});
+  auto list = sources.listInterfaces();
+  if (!list) {
+    // Nothing else is collected or judged: without interfaces the rest of
+    // the pass would only repeat this one finding.
+    report.Checks.push_back({.ID = "interfaces",
+                             .Status = CheckStatus::Fail,
+                             .Severity = CheckSeverity::Critical,
+                             .Title = "无法读取系统网卡",
+                             .Evidence = list.error(),
+                             .Action = "确认程序有读取网络接口的权限。"});
     return report;
   }
-  std::sort(list.interfaces.begin(), list.interfaces.end(),
+  // Byte order of the UTF-8 names: upper case before lower case.
+  std::sort(list->begin(), list->end(),
             [](const NetInterface& a, const NetInterface& b) { return a.Name < b.Name; });
-  for (const auto& ifc : list.interfaces) {
+  for (const auto& ifc : *list) {
     if (!config.Interface.empty() && config.Interface != ifc.Name) continue;
     if (!report.Interfaces) report.Interfaces.emplace();
     report.Interfaces->push_back(collectInterface(ifc, sources));

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "target/request.h"
+
 namespace netrouse {
 
 struct Config {
@@ -21,5 +23,8 @@ struct Config {
 // True when the operator described a target or asked for a send.
 // Texts count as given when their length is not zero, blanks included.
 bool hasTargetOptions(const Config& config);
+
+// The target step's input: the target options as typed.
+TargetRequest targetRequest(const Config& config);
 
 }  // namespace netrouse

@@ -160,11 +160,6 @@ FlagParse fail(std::string message) {
 
 }  // namespace
 
-bool hasTargetOptions(const Config& c) {
-  return !c.TargetMAC.empty() || !c.TargetIP.empty() || c.TargetVLAN >= 0 ||
-         !c.Broadcast.empty() || c.SendWOL;
-}
-
 std::string usageText() {
   std::string out = "Netrouse - Wake-on-LAN 故障诊断工具\n\n用法:\n  netrouse [选项]\n\n";
   for (const auto& o : kOptions) {

@@ -12,27 +12,36 @@ int runDiagnosis(const Config& config, const Sources& sources, const Output& out
   Report report = collectReport(config, sources);
 
   if (hasTargetOptions(config)) {
-    report.Target = inspectTarget(report, config, sources.run);
+    const TargetRequest request = targetRequest(config);
+    TargetInspection target = inspectTarget(report, request, sources.run);
     // The target keeps its checks; the report lists them too.
-    report.Checks.insert(report.Checks.end(), report.Target->Checks.begin(),
-                         report.Target->Checks.end());
-    if (config.SendWOL) sendWOL(report, *report.Target, config, sources.send);
+    report.Checks.insert(report.Checks.end(), target.report.Checks.begin(),
+                         target.report.Checks.end());
+    // Nothing is ever sent without --send-wol.
+    if (request.Send) {
+      SendOutcome sent = sendWOL(report, target, request, sources.send);
+      target.report.SendStatus = sent.Status;
+      target.report.SendMessage = sent.Message;
+      // The send check stands only in the report's list, after the target's.
+      if (sent.SendCheck) report.Checks.push_back(*sent.SendCheck);
+    }
+    report.Target = std::move(target.report);
   }
 
   if (config.JSON) {
-    JsonOutput json = encodeReportJSON(report);
-    if (!json.error.empty()) {
-      output.err("生成 JSON 失败: " + json.error + "\n");
+    auto json = encodeReportJSON(report);
+    if (!json) {
+      output.err("生成 JSON 失败: " + json.error() + "\n");
       return 2;
     }
-    output.out(json.document + "\n");
+    output.out(*json + "\n");
   } else {
     printReport(report, output.out);
   }
 
   if (config.Strict) {
     for (const auto& c : report.Checks) {
-      if (c.Status == "fail") return 1;
+      if (c.Status == CheckStatus::Fail) return 1;
     }
   }
   return 0;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/collect_report.h"
+#include "tests/support/printers.h"
 #include "tests/support/scripted_runner.h"
 
 namespace netrouse {
@@ -14,8 +15,10 @@ namespace {
 Sources scriptedMachine(std::vector<NetInterface> interfaces) {
   Sources s;
   s.hostName = [] { return std::optional<std::string>("pc-01"); };
-  s.now = [] { return UtcTime{1740816930, 0}; };
-  s.listInterfaces = [interfaces] { return InterfaceList{interfaces, std::nullopt}; };
+  s.now = [] { return UtcTime(std::chrono::seconds(1740816930)); };
+  s.listInterfaces = [interfaces] {
+    return tl::expected<std::vector<NetInterface>, std::string>(interfaces);
+  };
   s.interfaceAddresses = [](const NetInterface&) {
     return std::optional<std::vector<AddressEntry>>(std::vector<AddressEntry>{});
   };
@@ -27,8 +30,8 @@ Sources scriptedMachine(std::vector<NetInterface> interfaces) {
 
 Sources failingEnumeration() {
   Sources s = scriptedMachine({});
-  s.listInterfaces = [] {
-    return InterfaceList{{}, "route ip+net: getadaptersaddresses: access denied"};
+  s.listInterfaces = []() -> tl::expected<std::vector<NetInterface>, std::string> {
+    return tl::unexpected(std::string("route ip+net: getadaptersaddresses: access denied"));
   };
   return s;
 }
@@ -132,8 +135,8 @@ TEST(CollectReport, EnumerationFailureEndsThePass) {
   ASSERT_EQ(r.Checks.size(), 1u);
   const Check& c = r.Checks[0];
   EXPECT_EQ(c.ID, "interfaces");
-  EXPECT_EQ(c.Status, "fail");
-  EXPECT_EQ(c.Severity, "critical");
+  EXPECT_EQ(c.Status, CheckStatus::Fail);
+  EXPECT_EQ(c.Severity, CheckSeverity::Critical);
   EXPECT_EQ(c.Title, "无法读取系统网卡");
   EXPECT_EQ(c.Evidence, "route ip+net: getadaptersaddresses: access denied");
   EXPECT_EQ(c.Action, "确认程序有读取网络接口的权限。");
@@ -176,7 +179,7 @@ TEST(RunDiagnosis, TargetStep) {
   s.send = [&](const std::array<std::uint8_t, 4>&, const std::array<std::uint8_t, 4>&, std::uint16_t,
                const std::vector<std::uint8_t>&) {
     ++sent;
-    return DatagramResult{};
+    return tl::expected<void, DatagramError>();
   };
   Captured none;
   Config c;
@@ -201,7 +204,7 @@ TEST(RunDiagnosis, TargetStep) {
     EXPECT_EQ(checks[checks.size() - 1 - target.size() + i], target[i]);
   }
   EXPECT_EQ(checks.back()["id"], "send-wol");
-  EXPECT_EQ(doc["target"]["send_status"], "pass");
+  EXPECT_EQ(doc["target"]["send_status"], statusWord(CheckStatus::Pass));
 
   // A refused send adds no check, so --strict does not see it.
   c.TargetMAC = "";
@@ -215,7 +218,7 @@ TEST(RunDiagnosis, TargetStep) {
 
 TEST(RunDiagnosis, JsonFailureWritesNothingToStandardOutput) {
   Sources s = failingEnumeration();
-  s.now = [] { return UtcTime{253402300800, 0}; };  // year 10000
+  s.now = [] { return UtcTime(std::chrono::seconds(253402300800)); };  // year 10000
   Config c;
   c.JSON = true;
   c.Strict = true;

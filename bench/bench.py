@@ -20,7 +20,7 @@ import tempfile
 import time
 
 build = os.path.abspath(sys.argv[1])
-runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+runs = int(sys.argv[2]) if len(sys.argv) > 2 else 9
 program = os.path.join(build, "netrouse")
 standin = os.path.join(build, "standin")
 spawner = os.path.join(build, "bench_spawner")

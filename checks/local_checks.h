@@ -9,7 +9,4 @@ namespace netrouse {
 // Appends the checks in their fixed order; changes nothing else.
 void addLocalChecks(Report& report);
 
-// Up, not a loopback, and with a hardware address.
-bool isActiveInterface(const InterfaceReport& ifc);
-
 }  // namespace netrouse

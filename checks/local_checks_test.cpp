@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/printers.h"
+
 namespace netrouse {
 namespace {
 
@@ -14,24 +16,27 @@ InterfaceReport active(const std::string& name) {
   i.Gateway = "10.0.0.1";
   i.VLAN.Detected = true;
   i.VLAN.ID = 0;
-  i.Wake = WakeReport{"yes", "enabled", true, true, "S", {}, ""};
+  i.Wake = WakeReport{WakeSupport::Yes, WakeState::Enabled, true, true, "S", {}, ""};
   return i;
 }
 
 std::vector<std::string> ids(const Report& r) {
   std::vector<std::string> out;
-  for (const auto& c : r.Checks) out.push_back(c.ID + "/" + c.Status);
+  for (const auto& c : r.Checks) {
+    out.push_back(c.ID + "/" + std::string(statusWord(c.Status)) + "/" +
+                  std::string(severityWord(c.Severity)));
+  }
   return out;
 }
 
-const std::vector<std::string> kClosing = {"bios-wol/manual", "standby-power/manual",
-                                           "switch-broadcast/manual"};
+const std::vector<std::string> kClosing = {"bios-wol/manual/manual", "standby-power/manual/manual",
+                                           "switch-broadcast/manual/manual"};
 
 TEST(LocalChecks, NoInterfaces) {
   Report r;
   r.Windows.Edition = "Windows 11";
   addLocalChecks(r);
-  std::vector<std::string> want = {"active-interface/fail", "windows-version/pass"};
+  std::vector<std::string> want = {"active-interface/fail/critical", "windows-version/pass/info"};
   want.insert(want.end(), kClosing.begin(), kClosing.end());
   EXPECT_EQ(ids(r), want);
   EXPECT_EQ(r.Checks[0].Evidence, "未发现同时满足 up、非 loopback、有 MAC 地址的接口。");
@@ -42,7 +47,7 @@ TEST(LocalChecks, NoInterfaces) {
 TEST(LocalChecks, PerInterfaceRowsInReportOrder) {
   InterfaceReport healthy = active("Ethernet 2");
   InterfaceReport bad = active("以太网");
-  bad.Wake.Current = "disabled";
+  bad.Wake.Current = WakeState::Disabled;
   bad.Addresses = std::vector<AddressReport>{{"fe80::1", "fe80::1/64", "", ""}};
   bad.Gateway = "";
   bad.VLAN = VLANReport{};
@@ -60,10 +65,10 @@ TEST(LocalChecks, PerInterfaceRowsInReportOrder) {
   r.Firmware.Source = "Win32_BIOS";
   r.Interfaces = std::vector<InterfaceReport>{healthy, lo, bad, down, noMac};
   addLocalChecks(r);
-  std::vector<std::string> want = {"active-interface/pass",  "wake-Ethernet 2-support/pass",
-                                   "wake-以太网-support/fail", "wake-以太网-ipv4/warn",
-                                   "wake-以太网-gateway/warn", "wake-以太网-vlan/manual",
-                                   "windows-version/pass"};
+  std::vector<std::string> want = {"active-interface/pass/info",  "wake-Ethernet 2-support/pass/info",
+                                   "wake-以太网-support/fail/critical", "wake-以太网-ipv4/warn/warning",
+                                   "wake-以太网-gateway/warn/warning", "wake-以太网-vlan/manual/manual",
+                                   "windows-version/pass/info"};
   want.insert(want.end(), kClosing.begin(), kClosing.end());
   EXPECT_EQ(ids(r), want);
   EXPECT_EQ(r.Checks[0].Evidence, "2 个接口处于 up 且有 MAC 地址。");
@@ -77,9 +82,11 @@ TEST(LocalChecks, PerInterfaceRowsInReportOrder) {
 
 TEST(LocalChecks, SupportRowFiveAndAbsentAddresses) {
   const struct {
-    const char* support;
-    const char* current;
-  } cases[] = {{"yes", "unknown"}, {"unknown", "enabled"}, {"unknown", "unknown"}};
+    WakeSupport support;
+    WakeState current;
+  } cases[] = {{WakeSupport::Yes, WakeState::Unknown},
+               {WakeSupport::Unknown, WakeState::Enabled},
+               {WakeSupport::Unknown, WakeState::Unknown}};
   for (const auto& c : cases) {
     InterfaceReport i = active("eth");
     i.Wake.Support = c.support;
@@ -90,7 +97,8 @@ TEST(LocalChecks, SupportRowFiveAndAbsentAddresses) {
     r.Interfaces = std::vector<InterfaceReport>{i};
     addLocalChecks(r);
     EXPECT_EQ(r.Checks[1].ID, "wake-eth-support");
-    EXPECT_EQ(r.Checks[1].Status, "warn");
+    EXPECT_EQ(r.Checks[1].Status, CheckStatus::Warn);
+    EXPECT_EQ(r.Checks[1].Severity, CheckSeverity::Warning);
     EXPECT_EQ(r.Checks[1].Evidence, "a b c");
     EXPECT_EQ(r.Checks[2].ID, "wake-eth-ipv4");
   }

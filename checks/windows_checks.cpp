@@ -11,43 +11,63 @@ namespace {
 void addIdentity(Report& r) {
   const WindowsReport& w = r.Windows;
   if (w.Edition.empty()) {
-    r.Checks.push_back({"windows-inventory", "warn", "warning", "Windows PowerShell 清单不完整",
-                        joinTexts(w.Notes, " "),
-                        "用管理员 PowerShell 运行 netrouse.exe，并确认 Windows Management "
-                        "Instrumentation 服务正常。"});
+    r.Checks.push_back({.ID = "windows-inventory",
+                        .Status = CheckStatus::Warn,
+                        .Severity = CheckSeverity::Warning,
+                        .Title = "Windows PowerShell 清单不完整",
+                        .Evidence = joinTexts(w.Notes, " "),
+                        .Action = "用管理员 PowerShell 运行 netrouse.exe，并确认 Windows Management "
+                                  "Instrumentation 服务正常。"});
     return;
   }
   const std::string evidence = w.Edition + " version=" + w.Version + " build=" + w.Build;
   const std::string edition = toLower(w.Edition);
   if (edition.find("windows 10") != std::string::npos ||
       edition.find("windows 11") != std::string::npos) {
-    r.Checks.push_back({"windows-version", "pass", "info", "Windows 10/11 版本已识别", evidence, ""});
+    r.Checks.push_back({.ID = "windows-version",
+                        .Status = CheckStatus::Pass,
+                        .Severity = CheckSeverity::Info,
+                        .Title = "Windows 10/11 版本已识别",
+                        .Evidence = evidence});
   } else {
-    r.Checks.push_back({"windows-version", "warn", "warning", "当前不是已验证的 Windows 10/11 标识",
-                        evidence,
-                        "Windows 版本较旧或厂商定制过深时，需按实际网卡驱动页面人工核对。"});
+    r.Checks.push_back({.ID = "windows-version",
+                        .Status = CheckStatus::Warn,
+                        .Severity = CheckSeverity::Warning,
+                        .Title = "当前不是已验证的 Windows 10/11 标识",
+                        .Evidence = evidence,
+                        .Action = "Windows 版本较旧或厂商定制过深时，需按实际网卡驱动页面人工核对。"});
   }
 }
 
 void addPowerState(Report& r) {
   const WindowsReport& w = r.Windows;
   if (!w.SecureBoot.empty() && toLower(w.SecureBoot) != "unknown") {
-    r.Checks.push_back({"secure-boot", "info", "info", "Secure Boot 状态已读取",
-                        w.SecureBoot + "（Secure Boot 本身不决定 WoL 是否可用）", ""});
+    r.Checks.push_back({.ID = "secure-boot",
+                        .Status = CheckStatus::Info,
+                        .Severity = CheckSeverity::Info,
+                        .Title = "Secure Boot 状态已读取",
+                        .Evidence = w.SecureBoot + "（Secure Boot 本身不决定 WoL 是否可用）"});
   }
   if (!w.FastStartup.empty() && toLower(w.FastStartup) != "unknown") {
     const bool enabled = equalFold(w.FastStartup, "enabled");
+    // The severity stays manual whether or not it is on.
     r.Checks.push_back(
-        {"fast-startup", enabled ? "manual" : "info", "manual", "Windows 快速启动状态",
-         "HiberbootEnabled=" + w.FastStartup,
-         enabled ? "若测试的是 S5 完全关机 WoL，建议先在电源选项中关闭快速启动，再执行关机测试；"
-                   "不同主板/驱动对混合关机的 WoL 行为不同。"
-                 : ""});
+        {.ID = "fast-startup",
+         .Status = enabled ? CheckStatus::Manual : CheckStatus::Info,
+         .Severity = CheckSeverity::Manual,
+         .Title = "Windows 快速启动状态",
+         .Evidence = "HiberbootEnabled=" + w.FastStartup,
+         .Action = enabled ? "若测试的是 S5 完全关机 WoL，建议先在电源选项中关闭快速启动，再执行关机测试；"
+                             "不同主板/驱动对混合关机的 WoL 行为不同。"
+                           : ""});
   }
   if (!w.SleepStates.empty()) {
-    r.Checks.push_back({"sleep-states", "info", "info", "Windows 电源睡眠状态已采集",
-                        joinTexts(w.SleepStates, " | "),
-                        "WoL 是否支持 S3/S4/S5 取决于主板、网卡和驱动；以关机后 Link 灯及实测为准。"});
+    r.Checks.push_back({.ID = "sleep-states",
+                        .Status = CheckStatus::Info,
+                        .Severity = CheckSeverity::Info,
+                        .Title = "Windows 电源睡眠状态已采集",
+                        .Evidence = joinTexts(w.SleepStates, " | "),
+                        .Action = "WoL 是否支持 S3/S4/S5 取决于主板、网卡和驱动；以关机后 Link 灯及实测为准。"});
   }
 }
 
@@ -57,32 +77,47 @@ void addAdapterChecks(Report& r) {
   for (const auto& ifc : *r.Interfaces) {
     const WindowsAdapterReport* row = findAdapterRow(w, ifc.Name);
     if (!row) continue;
-    const std::string& n = ifc.Name;  // used unchanged in the IDs
+    const std::string& n = ifc.Name;  // unchanged in the IDs, like the local checks
     if (equalFold(row->Physical, "false")) {
-      r.Checks.push_back({"physical-" + n, "warn", "warning", n + " 被 Windows 标记为非物理接口",
-                          row->Description + " / HardwareInterface=False",
-                          "使用主板集成有线网卡或明确支持关机 WoL 的 PCIe 网卡，不要对 Hyper-V/VMware "
-                          "虚拟网卡发包。"});
+      r.Checks.push_back({.ID = "physical-" + n,
+                          .Status = CheckStatus::Warn,
+                          .Severity = CheckSeverity::Warning,
+                          .Title = n + " 被 Windows 标记为非物理接口",
+                          .Evidence = row->Description + " / HardwareInterface=False",
+                          .Action = "使用主板集成有线网卡或明确支持关机 WoL 的 PCIe 网卡，不要对 "
+                                    "Hyper-V/VMware 虚拟网卡发包。"});
     }
     const std::vector<std::string> keys = {n, row->Description};
     const std::string programmable = matchingLine(w.WakeProgrammable, keys);
     if (!programmable.empty()) {
-      r.Checks.push_back({"powercfg-programmable-" + n, "pass", "info",
-                          n + " 出现在 Windows 可编程唤醒设备列表", programmable, ""});
+      r.Checks.push_back({.ID = "powercfg-programmable-" + n,
+                          .Status = CheckStatus::Pass,
+                          .Severity = CheckSeverity::Info,
+                          .Title = n + " 出现在 Windows 可编程唤醒设备列表",
+                          .Evidence = programmable});
     } else if (!w.WakeProgrammable.empty()) {
-      r.Checks.push_back({"powercfg-programmable-" + n, "warn", "warning",
-                          n + " 未出现在 powercfg wake_programmable 列表",
-                          "Windows 没有将该接口列为可编程唤醒设备；虚拟网卡或驱动能力不足时常见。",
-                          "更新有线 NIC 驱动并在设备管理器中检查“允许此设备唤醒计算机”。"});
+      r.Checks.push_back({.ID = "powercfg-programmable-" + n,
+                          .Status = CheckStatus::Warn,
+                          .Severity = CheckSeverity::Warning,
+                          .Title = n + " 未出现在 powercfg wake_programmable 列表",
+                          .Evidence = "Windows 没有将该接口列为可编程唤醒设备；虚拟网卡或驱动能力不足时常见。",
+                          .Action = "更新有线 NIC 驱动并在设备管理器中检查“允许此设备唤醒计算机”。"});
     }
     const std::string armed = matchingLine(w.WakeArmed, keys);
     if (!armed.empty()) {
-      r.Checks.push_back({"powercfg-armed-" + n, "pass", "info", n + " 当前已被 Windows armed",
-                          armed, ""});
+      r.Checks.push_back({.ID = "powercfg-armed-" + n,
+                          .Status = CheckStatus::Pass,
+                          .Severity = CheckSeverity::Info,
+                          .Title = n + " 当前已被 Windows armed",
+                          .Evidence = armed});
     } else if (!w.WakeArmed.empty()) {
-      r.Checks.push_back({"powercfg-armed-" + n, "warn", "warning", n + " 当前未被 Windows armed",
-                          "powercfg /devicequery wake_armed 没有匹配该接口。",
-                          "设备管理器 > 网卡 > 电源管理：勾选“允许此设备唤醒计算机”和“只允许魔术封包唤醒”。"});
+      r.Checks.push_back({.ID = "powercfg-armed-" + n,
+                          .Status = CheckStatus::Warn,
+                          .Severity = CheckSeverity::Warning,
+                          .Title = n + " 当前未被 Windows armed",
+                          .Evidence = "powercfg /devicequery wake_armed 没有匹配该接口。",
+                          .Action = "设备管理器 > 网卡 > 电源管理：勾选“允许此设备唤醒计算机”和“只允许魔术封包"
+                                    "唤醒”。"});
     }
   }
 }
@@ -113,9 +148,12 @@ void addBIOSSettingChecks(Report& r) {
     if (!rule || (s.Status != "enabled" && s.Status != "disabled")) continue;
     const bool enabled = s.Status == "enabled";
     const bool good = enabled == rule->enabledIsGood;
-    r.Checks.push_back({"bios-setting-" + safeCheckID(s.Name), good ? "pass" : "fail",
-                        good ? "info" : "critical", enabled ? rule->enabledTitle : rule->disabledTitle,
-                        s.Name + "=" + s.Value + "（" + s.Source + "）", good ? "" : rule->badAction});
+    r.Checks.push_back({.ID = "bios-setting-" + safeCheckID(s.Name),
+                        .Status = good ? CheckStatus::Pass : CheckStatus::Fail,
+                        .Severity = good ? CheckSeverity::Info : CheckSeverity::Critical,
+                        .Title = enabled ? rule->enabledTitle : rule->disabledTitle,
+                        .Evidence = s.Name + "=" + s.Value + "（" + s.Source + "）",
+                        .Action = good ? "" : rule->badAction});
   }
 }
 

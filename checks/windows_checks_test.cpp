@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/printers.h"
+
 namespace netrouse {
 namespace {
 
 std::vector<std::string> ids(const Report& r) {
   std::vector<std::string> out;
-  for (const auto& c : r.Checks) out.push_back(c.ID + "/" + c.Status + "/" + c.Severity);
+  for (const auto& c : r.Checks) {
+    out.push_back(c.ID + "/" + std::string(statusWord(c.Status)) + "/" +
+                  std::string(severityWord(c.Severity)));
+  }
   return out;
 }
 
@@ -34,16 +39,19 @@ TEST(WindowsChecks, Identity) {
   const struct {
     std::string edition;
     std::vector<std::string> notes;
-    std::string id, status, evidence;
+    std::string id;
+    CheckStatus status;
+    std::string evidence;
   } cases[] = {
-      {"Microsoft Windows 11 Pro", {}, "windows-version", "pass", "Microsoft Windows 11 Pro version=V build=B"},
-      {"Microsoft WINDOWS 10 Enterprise", {}, "windows-version", "pass",
+      {"Microsoft Windows 11 Pro", {}, "windows-version", CheckStatus::Pass,
+       "Microsoft Windows 11 Pro version=V build=B"},
+      {"Microsoft WINDOWS 10 Enterprise", {}, "windows-version", CheckStatus::Pass,
        "Microsoft WINDOWS 10 Enterprise version=V build=B"},
-      {"Microsoft Windows Server 2022 Standard", {}, "windows-version", "warn",
+      {"Microsoft Windows Server 2022 Standard", {}, "windows-version", CheckStatus::Warn,
        "Microsoft Windows Server 2022 Standard version=V build=B"},
-      {"", {"Windows PowerShell 采集失败: 找不到命令 powershell.exe"}, "windows-inventory", "warn",
-       "Windows PowerShell 采集失败: 找不到命令 powershell.exe"},
-      {"", {}, "windows-inventory", "warn", ""},
+      {"", {"Windows PowerShell 采集失败: 找不到命令 powershell.exe"}, "windows-inventory",
+       CheckStatus::Warn, "Windows PowerShell 采集失败: 找不到命令 powershell.exe"},
+      {"", {}, "windows-inventory", CheckStatus::Warn, ""},
   };
   for (const auto& c : cases) {
     Report r;
@@ -56,7 +64,9 @@ TEST(WindowsChecks, Identity) {
     EXPECT_EQ(r.Checks[0].ID, c.id);
     EXPECT_EQ(r.Checks[0].Status, c.status);
     EXPECT_EQ(r.Checks[0].Evidence, c.evidence);
-    EXPECT_EQ(r.Checks[0].Action.empty(), c.status == "pass");
+    EXPECT_EQ(r.Checks[0].Severity,
+              c.status == CheckStatus::Pass ? CheckSeverity::Info : CheckSeverity::Warning);
+    EXPECT_EQ(r.Checks[0].Action.empty(), c.status == CheckStatus::Pass);
   }
 }
 
@@ -87,8 +97,8 @@ TEST(WindowsChecks, SecureBootFastStartupSleepStates) {
   d.Windows.FastStartup = "disabled";
   addWindowsChecks(d);
   ASSERT_EQ(d.Checks.size(), 2u);
-  EXPECT_EQ(d.Checks[1].Status, "info");
-  EXPECT_EQ(d.Checks[1].Severity, "manual");
+  EXPECT_EQ(d.Checks[1].Status, CheckStatus::Info);
+  EXPECT_EQ(d.Checks[1].Severity, CheckSeverity::Manual);
   EXPECT_EQ(d.Checks[1].Action, "");
 }
 

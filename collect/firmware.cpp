@@ -17,6 +17,7 @@ bool containsAny(std::string_view name, std::initializer_list<const char*> parts
 
 }  // namespace
 
+// Sent verbatim, like every script of the program.
 const char* const biosScript =
     "$ErrorActionPreference='SilentlyContinue'; Get-CimInstance Win32_BIOS | Format-List "
     "Manufacturer,SMBIOSBIOSVersion,ReleaseDate";
@@ -77,6 +78,9 @@ foreach ($ns in @('root\dellomci', 'root\dcim\sysman')) {
 Set-Status
 $settings | ConvertTo-Json -Depth 5 -Compress)PS";
 
+// Plain substring tests on purpose: makers name the same setting in many
+// ways, so "Interpreter" counting as power saving (it holds "erp") is the
+// price of also catching "ErP", "EuP 2013" and "ErP Ready".
 bool isWOLSpecificSetting(std::string_view name) {
   return containsAny(name, {"wake", "wol", "magic", "pme", "resume", "power on", "power-on",
                             "pci-e", "pcie"});
@@ -116,15 +120,12 @@ std::vector<BIOSSettingReport> detectWindowsBIOSSettings(const CommandRunner& ru
   if (r.failed() && r.output.empty()) return settings;
   for (const auto& element : rawObjectList(r.output)) {
     BIOSSettingReport s;
-    std::string error;
-    if (!decodeRecord(element,
-                      {{"name", &s.Name},
-                       {"value", &s.Value},
-                       {"status", &s.Status},
-                       {"source", &s.Source},
-                       {"confidence", &s.Confidence},
-                       {"note", &s.Note}},
-                      error)) {
+    if (!decodeRecord(element, {{"name", &s.Name},
+                                {"value", &s.Value},
+                                {"status", &s.Status},
+                                {"source", &s.Source},
+                                {"confidence", &s.Confidence},
+                                {"note", &s.Note}})) {
       continue;
     }
     if (!s.Name.empty()) settings.push_back(std::move(s));

@@ -1,13 +1,13 @@
 #include "collect/gateway.h"
 
-#include <boost/regex.hpp>
-
-#include "collect/ip_address.h"
-#include "probe/text_probes.h"
+#include "collect/address.h"
+#include "probe/regex.h"
 #include "probe/unicode.h"
 
 namespace netrouse {
 
+// Scripts are sent verbatim; their exact text is part of what the program
+// does on the machine, and tests compare it byte for byte.
 const char* const gatewayScriptTemplate =
     "$x=Get-NetIPConfiguration -InterfaceAlias %s -ErrorAction SilentlyContinue; "
     "if($x -and $x.IPv4DefaultGateway){$x.IPv4DefaultGateway.NextHop}";

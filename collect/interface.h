@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "collect/ip_address.h"
 #include "collect/sources.h"
 #include "report/report.h"
 
@@ -23,16 +22,7 @@ std::vector<AddressReport> addressReports(const std::vector<AddressEntry>& entri
 // Names of the five flag bits, always in table order.
 std::vector<std::string> flagNames(unsigned flags);
 
-// The CIDR text of an entry: address "/" prefix length, the mask in hex
-// when it is not contiguous, the bare address for an entry without mask.
-std::string entryText(const AddressEntry& entry);
-
-std::optional<IPv4> ipv4Broadcast(const IPBytes& ip, const std::vector<std::uint8_t>& mask);
-
 // Those address records whose Address parses as an IPv4 address.
 std::vector<AddressReport> ipv4Addresses(const InterfaceReport& ifc);
-
-// The fixed wake record of a loopback interface.
-WakeReport loopbackWake();
 
 }  // namespace netrouse

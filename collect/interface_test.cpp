@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "collect/address.h"
 #include "tests/support/scripted_runner.h"
 
 namespace netrouse {
@@ -55,12 +56,6 @@ TEST(Addresses, TextForms) {
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].Address, "10.0.0.2");
   EXPECT_EQ(list[1].Address, "10.0.0.1");
-}
-
-TEST(Addresses, Broadcast) {
-  EXPECT_EQ(ipv4Text(*ipv4Broadcast(*parseIP("10.1.2.3"), mask(4, 16))), "10.1.255.255");
-  EXPECT_FALSE(ipv4Broadcast(*parseIP("fe80::1"), mask(4, 16)));
-  EXPECT_FALSE(ipv4Broadcast(*parseIP("10.1.2.3"), mask(16, 16)));
 }
 
 TEST(Addresses, IPv4AddressesFilter) {

@@ -16,13 +16,13 @@ const char* typeName(const Json& v) {
   }
 }
 
-bool decodeObject(const Json& value, std::initializer_list<JsonField> fields, std::string& error) {
-  if (value.is_null()) return true;
+tl::expected<void, std::string> decodeObject(const Json& value,
+                                             std::initializer_list<JsonField> fields) {
+  if (value.is_null()) return {};
   if (!value.is_object()) {
-    error = std::string("cannot decode ") + typeName(value) + " as an object";
-    return false;
+    return tl::unexpected(std::string("cannot decode ") + typeName(value) + " as an object");
   }
-  bool ok = true;
+  tl::expected<void, std::string> result;
   for (const auto& [key, member] : value.items()) {
     const JsonField* field = nullptr;
     for (const auto& f : fields) {
@@ -42,38 +42,37 @@ bool decodeObject(const Json& value, std::initializer_list<JsonField> fields, st
     } else if (member.is_string()) {
       *field->text = member.get<std::string>();
     } else if (!member.is_null()) {
-      error = std::string("cannot decode ") + typeName(member) + " into text field " + field->key;
-      ok = false;  // the rest is still read, but the record fails
+      // The rest is still read, but the record fails.
+      result = tl::unexpected(std::string("cannot decode ") + typeName(member) +
+                              " into text field " + field->key);
     }
   }
-  return ok;
+  return result;
 }
 
 }  // namespace
 
-std::optional<Json> parseJSON(std::string_view text, std::string& error) {
+tl::expected<Json, std::string> parseJSON(std::string_view text) {
   try {
     return Json::parse(toValidUtf8(text));
   } catch (const Json::parse_error& e) {
     // Drop the library's "[json.exception.parse_error.N] " tag.
     std::string what = e.what();
     const auto tag = what.find("] ");
-    error = tag == std::string::npos ? what : what.substr(tag + 2);
-    return std::nullopt;
+    return tl::unexpected(tag == std::string::npos ? what : what.substr(tag + 2));
   }
 }
 
-bool decodeRecord(std::string_view text, std::initializer_list<JsonField> fields, std::string& error) {
-  auto value = parseJSON(text, error);
-  return value && decodeObject(*value, fields, error);
+tl::expected<void, std::string> decodeRecord(std::string_view text,
+                                             std::initializer_list<JsonField> fields) {
+  return parseJSON(text).and_then([&](const Json& value) { return decodeObject(value, fields); });
 }
 
 std::vector<std::string> rawObjectList(std::string_view raw) {
   const std::string_view t = trimSpace(raw);
   if (t.empty() || t == "null") return {};
   if (t.front() == '[') {
-    std::string error;
-    if (auto array = parseJSON(t, error); array && array->is_array()) {
+    if (auto array = parseJSON(t); array && array->is_array()) {
       std::vector<std::string> items;
       for (const auto& e : *array) items.push_back(e.dump());
       return items;
@@ -85,8 +84,7 @@ std::vector<std::string> rawObjectList(std::string_view raw) {
 std::vector<std::string> rawStringList(std::string_view raw) {
   std::vector<std::string> out;
   for (const auto& element : rawObjectList(raw)) {
-    std::string error;
-    auto v = parseJSON(element, error);
+    auto v = parseJSON(element);
     if (!v || !v->is_string()) continue;
     std::string text = v->get<std::string>();
     if (!isBlank(text)) out.push_back(std::move(text));

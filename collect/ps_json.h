@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <tl/expected.hpp>
 
 namespace netrouse {
 
@@ -17,7 +18,7 @@ using Json = nlohmann::ordered_json;
 
 // Exactly one JSON value, white space around it allowed. Bytes that are
 // not valid UTF-8 count as U+FFFD.
-std::optional<Json> parseJSON(std::string_view text, std::string& error);
+tl::expected<Json, std::string> parseJSON(std::string_view text);
 
 // One member of a record decoded from a JSON object: a text, or a raw
 // value kept as its JSON text.
@@ -32,7 +33,8 @@ struct JsonField {
 // whose name matches without regard to case; unknown keys are ignored;
 // null leaves a text untouched. A value of another type for a text field
 // fails the whole record. null decodes to nothing at all.
-bool decodeRecord(std::string_view text, std::initializer_list<JsonField> fields, std::string& error);
+tl::expected<void, std::string> decodeRecord(std::string_view text,
+                                             std::initializer_list<JsonField> fields);
 
 // The elements of an array text as raw JSON texts; a text that is not an
 // array is a list of itself; empty and "null" give no element.

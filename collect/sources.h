@@ -17,13 +17,10 @@ namespace netrouse {
 struct Sources {
   std::function<std::optional<std::string>()> hostName;
   std::function<UtcTime()> now;
-  std::function<InterfaceList()> listInterfaces;
+  std::function<tl::expected<std::vector<NetInterface>, std::string>()> listInterfaces;
   std::function<std::optional<std::vector<AddressEntry>>(const NetInterface&)> interfaceAddresses;
-  CommandRunner run;  // every external tool goes through it
-  std::function<DatagramResult(const std::array<std::uint8_t, 4>& source,
-                               const std::array<std::uint8_t, 4>& destination, std::uint16_t port,
-                               const std::vector<std::uint8_t>& payload)>
-      send;  // the one datagram of --send-wol
+  CommandRunner run;    // every external tool goes through it
+  DatagramSender send;  // the one datagram of --send-wol
 };
 
 Sources systemSources();

@@ -1,7 +1,6 @@
 #include "collect/vlan.h"
 
-#include <boost/regex.hpp>
-
+#include "probe/regex.h"
 #include "probe/text_probes.h"
 #include "probe/unicode.h"
 
@@ -36,6 +35,7 @@ VLANReport outcome(std::optional<std::int64_t> id, const char* source, const cha
 
 }  // namespace
 
+// Sent verbatim, like every script of the program.
 const char* const vlanAdapterScriptTemplate =
     "$x=Get-NetAdapterVlan -Name %s -ErrorAction SilentlyContinue; if($x){$x | Format-List}";
 
@@ -60,12 +60,7 @@ std::int64_t parseVLANNumber(std::string_view text) {
 }
 
 std::optional<std::int64_t> findWindowsVLANID(std::string_view text) {
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = text.substr(start, end - start);
-    start = end + 1;
+  for (const std::string_view line : splitLines(text)) {
     const std::size_t bar = line.find('|');
     if (bar == std::string_view::npos) continue;  // fewer than two fields
     const std::size_t next = line.find('|', bar + 1);

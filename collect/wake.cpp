@@ -7,6 +7,7 @@
 
 namespace netrouse {
 
+// Sent verbatim, like every script of the program.
 const char* const wakePowerScriptTemplate =
     "$ErrorActionPreference='SilentlyContinue'; $p=Get-NetAdapterPowerManagement -Name %s; "
     "if($p){$p | Format-List Name,WakeOnMagicPacket,WakeOnPattern,AllowComputerToTurnOffDevice}";
@@ -21,13 +22,13 @@ const char* const wakeListingScriptTemplate =
 void applyMagicPacketValue(WakeReport& w, std::string_view v) {
   const bool unsupported = isUnsupported(v);
   w.MagicPacketSupported = !unsupported;
-  if (!unsupported) w.Support = "yes";
+  if (!unsupported) w.Support = WakeSupport::Yes;
   const bool enabled = isEnabled(v);
   w.MagicPacketEnabled = enabled;
   if (enabled) {
-    w.Current = "enabled";
+    w.Current = WakeState::Enabled;
   } else if (!unsupported) {
-    w.Current = "disabled";
+    w.Current = WakeState::Disabled;
   }
 }
 
@@ -49,14 +50,14 @@ WakeReport detectWake(const std::string& name, const CommandRunner& run) {
     CommandResult listing = runPowerShell(run, fillScript(wakeListingScriptTemplate, name));
     if (!listing.output.empty()) {
       w.Raw += "\n" + listing.output;
-      if (w.Current == "unknown") {
+      if (w.Current == WakeState::Unknown) {
         // The first display value listed, whichever property it belongs to.
         const std::string first = firstProperty(listing.output, "DisplayValue");
         if (!first.empty() && !isUnsupported(first)) {
           w.MagicPacketSupported = true;
-          w.Support = "yes";
+          w.Support = WakeSupport::Yes;
           w.MagicPacketEnabled = isEnabled(first);
-          w.Current = w.MagicPacketEnabled ? "enabled" : "disabled";
+          w.Current = w.MagicPacketEnabled ? WakeState::Enabled : WakeState::Disabled;
         }
       }
     }
@@ -72,7 +73,7 @@ WakeReport detectWake(const std::string& name, const CommandRunner& run) {
     const std::string line = matchingOutputLine(programmable.output, {name});
     if (!line.empty()) {
       w.MagicPacketSupported = true;
-      w.Support = "yes";
+      w.Support = WakeSupport::Yes;
       w.Details.push_back("powercfg 可编程唤醒设备: " + line);
     }
   }
@@ -80,7 +81,7 @@ WakeReport detectWake(const std::string& name, const CommandRunner& run) {
     const std::string line = matchingOutputLine(armed.output, {name});
     if (!line.empty()) {
       w.MagicPacketEnabled = true;
-      w.Current = "enabled";
+      w.Current = WakeState::Enabled;
       w.Details.push_back("powercfg 当前已 armed: " + line);
     }
   }
@@ -106,11 +107,11 @@ void applyWindowsAdapterEvidence(Report& report) {
     const std::vector<std::string> needles = {ifc.Name, row->Description};
     if (!matchingLine(windows.WakeProgrammable, needles).empty()) {
       w.MagicPacketSupported = true;
-      w.Support = "yes";
+      w.Support = WakeSupport::Yes;
     }
     if (!matchingLine(windows.WakeArmed, needles).empty()) {
       w.MagicPacketEnabled = true;
-      w.Current = "enabled";
+      w.Current = WakeState::Enabled;
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/printers.h"
 #include "tests/support/scripted_runner.h"
 
 namespace netrouse {
@@ -36,8 +37,8 @@ TEST(MagicPacketValue, Rule) {
   for (const auto& c : cases) {
     WakeReport w;
     applyMagicPacketValue(w, c.value);
-    EXPECT_EQ(w.Support, c.support) << c.value;
-    EXPECT_EQ(w.Current, c.current) << c.value;
+    EXPECT_EQ(supportWord(w.Support), c.support) << c.value;
+    EXPECT_EQ(wakeStateWord(w.Current), c.current) << c.value;
     EXPECT_EQ(w.MagicPacketSupported, c.supported) << c.value;
     EXPECT_EQ(w.MagicPacketEnabled, c.enabled) << c.value;
   }
@@ -63,8 +64,8 @@ TEST(DetectWake, EnabledNeedsNoFallback) {
   ScriptedRunner r;
   r.onPowerShell(kPower, powerOutput("Enabled"));
   WakeReport w = detectWake("Ethernet 2", r.runner());
-  EXPECT_EQ(w.Support, "yes");
-  EXPECT_EQ(w.Current, "enabled");
+  EXPECT_EQ(w.Support, WakeSupport::Yes);
+  EXPECT_EQ(w.Current, WakeState::Enabled);
   EXPECT_TRUE(w.MagicPacketSupported && w.MagicPacketEnabled);
   EXPECT_EQ(w.Source, "Get-NetAdapterPowerManagement");
   EXPECT_EQ(w.Raw, powerOutput("Enabled"));
@@ -83,8 +84,8 @@ TEST(DetectWake, DisabledThenArmedByPowercfg) {
   r.on("powercfg", "wake_armed", {"Ethernet 2 (Realtek)\r\nHID Keyboard", std::nullopt});
   r.on("powercfg", "wake_programmable", {"x", "x: exit status 1"});  // answered, no match
   WakeReport w = detectWake("ethernet 2", r.runner());
-  EXPECT_EQ(w.Support, "yes");
-  EXPECT_EQ(w.Current, "enabled");
+  EXPECT_EQ(w.Support, WakeSupport::Yes);
+  EXPECT_EQ(w.Current, WakeState::Enabled);
   EXPECT_TRUE(w.MagicPacketSupported);
   EXPECT_TRUE(w.MagicPacketEnabled);
   EXPECT_EQ(w.Details, std::vector<std::string>{"powercfg 当前已 armed: Ethernet 2 (Realtek)"});
@@ -96,8 +97,8 @@ TEST(DetectWake, UnsupportedThenListing) {
   r.onPowerShell(kListing, fixture("Get-NetAdapterAdvancedProperty-wake.txt"));
   WakeReport w = detectWake("Ethernet 2", r.runner());
   // The first display value listed (Disabled) decides.
-  EXPECT_EQ(w.Support, "yes");
-  EXPECT_EQ(w.Current, "disabled");
+  EXPECT_EQ(w.Support, WakeSupport::Yes);
+  EXPECT_EQ(w.Current, WakeState::Disabled);
   EXPECT_TRUE(w.MagicPacketSupported);
   EXPECT_FALSE(w.MagicPacketEnabled);
   EXPECT_EQ(w.Raw, powerOutput("Not Supported") + "\n" +
@@ -112,7 +113,7 @@ TEST(DetectWake, MissingValueUsesFallbackAndEmptyRawGetsALineFeed) {
   r.on("powershell.exe", kFallback, {"DisplayValue : Enabled", "x: exit status 1"});
   WakeReport w = detectWake("Ethernet", r.runner());
   EXPECT_EQ(w.Raw, "\nDisplayValue : Enabled");
-  EXPECT_EQ(w.Current, "enabled");
+  EXPECT_EQ(w.Current, WakeState::Enabled);
   EXPECT_EQ(queries(r), (std::vector<std::string>{"power", "fallback", "listing",
                                                   "powercfg wake_programmable",
                                                   "powercfg wake_armed"}));
@@ -123,7 +124,7 @@ TEST(DetectWake, ListingOnlyWhileCurrentIsUnknown) {
   r.onPowerShell(kPower, powerOutput("Disabled"));
   r.onPowerShell(kListing, "DisplayValue : Enabled");
   WakeReport w = detectWake("Ethernet", r.runner());
-  EXPECT_EQ(w.Current, "disabled");
+  EXPECT_EQ(w.Current, WakeState::Disabled);
   EXPECT_EQ(w.Raw, powerOutput("Disabled") + "\nDisplayValue : Enabled");
 }
 
@@ -132,8 +133,8 @@ TEST(DetectWake, NoPowerShell) {
   r.on("powercfg", "wake_programmable", {"Realtek PCIe GbE Family Controller\r\nEthernet 2 NIC", std::nullopt});
   WakeReport w = detectWake("Ethernet 2", r.runner());
   EXPECT_EQ(w.Source, "PowerShell unavailable");
-  EXPECT_EQ(w.Support, "yes");
-  EXPECT_EQ(w.Current, "unknown");
+  EXPECT_EQ(w.Support, WakeSupport::Yes);
+  EXPECT_EQ(w.Current, WakeState::Unknown);
   EXPECT_TRUE(w.MagicPacketSupported);
   EXPECT_EQ(w.Details, (std::vector<std::string>{
                            "无法读取 Windows 网卡电源管理属性；请在设备管理器中核对 Wake on Magic Packet。",
@@ -154,8 +155,8 @@ Report reportWith(std::vector<WindowsAdapterReport> rows, WakeReport wake = {}) 
 
 TEST(AdapterEvidence, Merge) {
   WakeReport armed;
-  armed.Support = "yes";
-  armed.Current = "enabled";
+  armed.Support = WakeSupport::Yes;
+  armed.Current = WakeState::Enabled;
   armed.MagicPacketSupported = armed.MagicPacketEnabled = true;
   armed.Raw = "raw";
   WindowsAdapterReport row{"Ethernet", "Realtek PCIe GbE", "Up", "True", "", "", "Disabled",
@@ -166,7 +167,7 @@ TEST(AdapterEvidence, Merge) {
   applyWindowsAdapterEvidence(r);
   const WakeReport& w = (*r.Interfaces)[0].Wake;
   EXPECT_EQ(w.Source, "Get-NetAdapterPowerManagement + powercfg");
-  EXPECT_EQ(w.Current, "disabled");  // only the first matching row counts
+  EXPECT_EQ(w.Current, WakeState::Disabled);  // only the first matching row counts
   EXPECT_FALSE(w.MagicPacketEnabled);
   EXPECT_EQ(w.Raw, "raw");
   EXPECT_EQ(w.Details, (std::vector<std::string>{"WakeOnMagicPacket=Disabled", "WakeOnPattern=Enabled",
@@ -176,7 +177,7 @@ TEST(AdapterEvidence, Merge) {
   r = reportWith({row}, armed);
   r.Windows.WakeArmed = {"  Realtek PCIe GbE Family Controller  "};
   applyWindowsAdapterEvidence(r);
-  EXPECT_EQ((*r.Interfaces)[0].Wake.Current, "enabled");
+  EXPECT_EQ((*r.Interfaces)[0].Wake.Current, WakeState::Enabled);
   EXPECT_TRUE((*r.Interfaces)[0].Wake.MagicPacketEnabled);
 
   // Unsupported clears the boolean but leaves an earlier "yes".
@@ -185,7 +186,7 @@ TEST(AdapterEvidence, Merge) {
   r = reportWith({row}, armed);
   r.Windows.WakeProgrammable = {"Other device"};
   applyWindowsAdapterEvidence(r);
-  EXPECT_EQ((*r.Interfaces)[0].Wake.Support, "yes");
+  EXPECT_EQ((*r.Interfaces)[0].Wake.Support, WakeSupport::Yes);
   EXPECT_FALSE((*r.Interfaces)[0].Wake.MagicPacketSupported);
 
   // No matching row: nothing changes.

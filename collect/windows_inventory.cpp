@@ -40,8 +40,7 @@ $armed=@(powercfg /devicequery wake_armed)
 } | ConvertTo-Json -Depth 8 -Compress)PS";
 
 std::string parseWindowsAdvanced(std::string_view element) {
-  std::string error;
-  auto object = parseJSON(element, error);
+  auto object = parseJSON(element);
   if (!object || !(object->is_object() || object->is_null())) return "";
   std::string advanced;
   if (object->is_object()) {
@@ -52,9 +51,9 @@ std::string parseWindowsAdvanced(std::string_view element) {
   std::string joined;
   for (const auto& item : rawObjectList(advanced)) {
     std::string name, value, keyword;
-    if (!decodeRecord(
-            item, {{"DisplayName", &name}, {"DisplayValue", &value}, {"RegistryKeyword", &keyword}},
-            error)) {
+    if (!decodeRecord(item, {{"DisplayName", &name},
+                             {"DisplayValue", &value},
+                             {"RegistryKeyword", &keyword}})) {
       continue;
     }
     if (name.empty() && value.empty()) continue;
@@ -67,20 +66,18 @@ std::string parseWindowsAdvanced(std::string_view element) {
 std::vector<WindowsAdapterReport> parseWindowsAdapters(std::string_view raw) {
   std::vector<WindowsAdapterReport> rows;
   for (const auto& element : rawObjectList(raw)) {
-    std::string error, advanced;
     WindowsAdapterReport a;
-    if (!decodeRecord(element,
-                      {{"Name", &a.Name},
-                       {"Description", &a.Description},
-                       {"Status", &a.Status},
-                       {"Physical", &a.Physical},
-                       {"PNPDeviceID", &a.PNPDeviceID},
-                       {"LinkSpeed", &a.LinkSpeed},
-                       {"WakeOnMagicPacket", &a.WakeOnMagicPacket},
-                       {"WakeOnPattern", &a.WakeOnPattern},
-                       {"PowerManagement", &a.PowerManagement},
-                       {"Advanced", nullptr, &advanced}},
-                      error)) {
+    // Advanced is not a field here: unknown keys are ignored, whatever
+    // their type, and parseWindowsAdvanced reads it below.
+    if (!decodeRecord(element, {{"Name", &a.Name},
+                                {"Description", &a.Description},
+                                {"Status", &a.Status},
+                                {"Physical", &a.Physical},
+                                {"PNPDeviceID", &a.PNPDeviceID},
+                                {"LinkSpeed", &a.LinkSpeed},
+                                {"WakeOnMagicPacket", &a.WakeOnMagicPacket},
+                                {"WakeOnPattern", &a.WakeOnPattern},
+                                {"PowerManagement", &a.PowerManagement}})) {
       continue;
     }
     a.AdvancedWakeProperty = parseWindowsAdvanced(element);
@@ -103,22 +100,20 @@ WindowsReport collectWindowsReport(const CommandRunner& run) {
     w.Notes.push_back("Windows PowerShell 采集失败: " + *r.error);
     return w;
   }
-  std::string error;
   std::string sleep, lastWake, adapters, programmable, armed;
-  if (!decodeRecord(r.output,
-                    {{"Edition", &w.Edition},
-                     {"Version", &w.Version},
-                     {"Build", &w.Build},
-                     {"SecureBoot", &w.SecureBoot},
-                     {"FastStartup", &w.FastStartup},
-                     {"SleepStates", nullptr, &sleep},
-                     {"LastWake", nullptr, &lastWake},
-                     {"Adapters", nullptr, &adapters},
-                     {"WakeProgrammable", nullptr, &programmable},
-                     {"WakeArmed", nullptr, &armed}},
-                    error)) {
+  auto decoded = decodeRecord(r.output, {{"Edition", &w.Edition},
+                                         {"Version", &w.Version},
+                                         {"Build", &w.Build},
+                                         {"SecureBoot", &w.SecureBoot},
+                                         {"FastStartup", &w.FastStartup},
+                                         {"SleepStates", nullptr, &sleep},
+                                         {"LastWake", nullptr, &lastWake},
+                                         {"Adapters", nullptr, &adapters},
+                                         {"WakeProgrammable", nullptr, &programmable},
+                                         {"WakeArmed", nullptr, &armed}});
+  if (!decoded) {
     WindowsReport failed;
-    failed.Notes.push_back("Windows 采集 JSON 解析失败: " + error);
+    failed.Notes.push_back("Windows 采集 JSON 解析失败: " + decoded.error());
     return failed;
   }
   w.SleepStates = rawStringList(sleep);

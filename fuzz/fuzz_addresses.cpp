@@ -2,17 +2,16 @@
 #include <cstdint>
 #include <string>
 
-#include "collect/ip_address.h"
-#include "target/inspect.h"
-#include "target/mac.h"
+#include "collect/address.h"
 
 using namespace netrouse;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  MACResult m = normalizeMAC(text);
-  if (m.error.empty() == m.mac.empty()) __builtin_trap();
-  if (!m.mac.empty() && normalizeMAC(m.mac).mac != m.mac) __builtin_trap();
+  auto m = normalizeMAC(text);
+  if (m ? m->empty() : m.error().empty()) __builtin_trap();
+  if (m && normalizeMAC(*m) != m) __builtin_trap();
+  if (m && !macBytes(*m)) __builtin_trap();
   if (auto ip = parseIP(text)) {
     const std::string form = ipText(*ip);
     auto again = parseIP(form);

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "probe/unicode.h"
+#include "report/utf8.h"
 #include "report/json_writer.h"
 
 using namespace netrouse;
@@ -27,11 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   t.MAC = text;
   t.VLANID = static_cast<std::int64_t>(size) - 5;
   r.Target = t;
-  r.Checks = {{half, "pass", "info", text, text, half}};
-  JsonOutput out = encodeReportJSON(r);
-  if (!out.error.empty()) return 0;
-  if (!isValidUtf8(out.document)) __builtin_trap();
-  const auto doc = nlohmann::json::parse(out.document);  // throws, and so fails, on bad JSON
+  r.Checks = {{.ID = half, .Status = CheckStatus::Pass, .Severity = CheckSeverity::Info,
+               .Title = text, .Evidence = text, .Action = half}};
+  auto out = encodeReportJSON(r);
+  if (!out) return 0;
+  if (!isValidUtf8(*out)) __builtin_trap();
+  const auto doc = nlohmann::json::parse(*out);  // throws, and so fails, on bad JSON
   if (doc["host"]["hostname"] != toValidUtf8(text)) __builtin_trap();
   if (doc["checks"][0]["id"] != toValidUtf8(half)) __builtin_trap();
   return 0;

@@ -7,7 +7,8 @@ seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
 failed=0
 passed=0
-for target in fuzz_flags fuzz_ps_json fuzz_text_probes fuzz_scans fuzz_addresses fuzz_json_writer; do
+for source in "$here"/fuzz_*.cpp; do
+  target=$(basename "$source" .cpp)
   bin="$build/$target"
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"

@@ -8,12 +8,12 @@ namespace netrouse {
 CommandResult runCommand(const std::string& name, const std::vector<std::string>& args) {
   auto path = findProgram(name);
   if (!path) return {"", "找不到命令 " + name};
-  ProcessOutcome p = runProcess(*path, args, kCommandTimeLimit);
-  CommandResult result{std::string(trimSpace(p.out)), std::nullopt};
-  if (p.started && p.exitCode == 0) return result;  // standard error is dropped
-  const std::string runError =
-      p.started ? "exit status " + std::to_string(p.exitCode) : p.startError;
-  std::string detail(trimSpace(p.err));
+  auto p = runProcess(*path, args, kCommandTimeLimit);
+  if (!p) return {"", p.error() + ": " + p.error()};  // nothing printed, so the reason twice
+  CommandResult result{std::string(trimSpace(p->out)), std::nullopt};
+  if (p->exitCode == 0) return result;  // standard error is dropped
+  const std::string runError = "exit status " + std::to_string(p->exitCode);
+  std::string detail(trimSpace(p->err));
   if (detail.empty()) detail = result.output;
   if (detail.empty()) detail = runError;
   result.error = detail + ": " + runError;

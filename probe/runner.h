@@ -28,7 +28,8 @@ using CommandRunner =
 // Runs the program for real.
 CommandResult runCommand(const std::string& name, const std::vector<std::string>& args);
 
-// Makes PowerShell write UTF-8; it precedes every script.
+// Makes PowerShell write UTF-8; it precedes every script, also those that
+// set the encoding again themselves, so that every run starts the same way.
 inline constexpr std::string_view kPowerShellPrefix =
     "[Console]::OutputEncoding=[Text.Encoding]::UTF8; ";
 

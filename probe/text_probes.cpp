@@ -1,8 +1,10 @@
 #include "probe/text_probes.h"
 
+#include "probe/regex.h"
 #include "probe/unicode.h"
 
 namespace netrouse {
+namespace {
 
 std::string escapeRegex(std::string_view text) {
   static const std::string_view kMeta = "\\.+*?()|[]{}^$#&-~ \t\n\r\f\v";
@@ -25,16 +27,18 @@ std::string escapeRegex(std::string_view text) {
   return out;
 }
 
-std::optional<std::string_view> matchGroup(const boost::regex& pattern, std::string_view text,
-                                           int group) {
-  try {
-    boost::match_results<std::string_view::const_iterator> m;
-    if (!boost::regex_search(text.begin(), text.end(), m, pattern)) return std::nullopt;
-    return text.substr(static_cast<std::size_t>(m.position(group)),
-                       static_cast<std::size_t>(m.length(group)));
-  } catch (const std::runtime_error&) {
-    return std::nullopt;  // the matcher gave up on a pathological input
+}  // namespace
+
+std::vector<std::string_view> splitLines(std::string_view output) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = output.find('\n', start);
+    lines.push_back(output.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
   }
+  return lines;
 }
 
 std::string joinTexts(const std::vector<std::string>& items, std::string_view separator) {
@@ -44,11 +48,6 @@ std::string joinTexts(const std::vector<std::string>& items, std::string_view se
     out += items[i];
   }
   return out;
-}
-
-std::string firstMatch(const boost::regex& pattern, std::string_view text) {
-  if (pattern.mark_count() != 1) return "";
-  return std::string(trimSpace(matchGroup(pattern, text, 1).value_or("")));
 }
 
 std::string firstProperty(std::string_view text, std::string_view key) {
@@ -103,15 +102,8 @@ std::string matchingLine(const std::vector<std::string>& lines,
 }
 
 std::string matchingOutputLine(std::string_view output, const std::vector<std::string>& keys) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = output.find('\n', start);
-    lines.emplace_back(output.substr(start, end == std::string_view::npos ? end : end - start));
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-  return matchingLine(lines, keys);
+  const auto views = splitLines(output);
+  return matchingLine(std::vector<std::string>(views.begin(), views.end()), keys);
 }
 
 }  // namespace netrouse

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "probe/regex.h"
+
 namespace netrouse {
 namespace {
 

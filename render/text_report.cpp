@@ -57,7 +57,8 @@ std::string formatReport(const Report& r) {
       }
       line("      网关=" + orElse(i.Gateway, kNotDetected));
       line("      VLAN=" + formatVLAN(i.VLAN));
-      line("      WoL support=" + i.Wake.Support + " current=" + i.Wake.Current +
+      line("      WoL support=" + std::string(supportWord(i.Wake.Support)) +
+           " current=" + std::string(wakeStateWord(i.Wake.Current)) +
            " source=" + orElse(i.Wake.Source, kUnknown));
       for (const auto& d : i.Wake.Details) line("      说明: " + d);
     }
@@ -97,19 +98,20 @@ std::string formatReport(const Report& r) {
          "  邻居 MAC=" + orElse(t.NeighborMAC, kNotDetected) +
          " 状态=" + orElse(t.NeighborState, kUnknown) +
          "  广播=" + orElse(t.SuggestedBroadcast, kUnknown));
-    if (!t.SendStatus.empty()) line("  发送=" + toUpper(t.SendStatus) + ": " + t.SendMessage);
+    if (t.SendStatus) line("  发送=" + toUpper(statusWord(*t.SendStatus)) + ": " + t.SendMessage);
   }
 
   line("");
   line("诊断结论:");
   int fail = 0, warn = 0, manual = 0, pass = 0;
   for (const auto& c : r.Checks) {
-    line("  [" + toUpper(c.Status) + "] " + c.Title + ": " + c.Evidence);
+    line("  [" + toUpper(statusWord(c.Status)) + "] " + c.Title + ": " + c.Evidence);
     if (!c.Action.empty()) line("       建议: " + c.Action);
-    fail += c.Status == "fail";
-    warn += c.Status == "warn";
-    manual += c.Status == "manual";
-    pass += c.Status == "pass";
+    // Info, the fifth status, is listed but counted nowhere.
+    fail += c.Status == CheckStatus::Fail;
+    warn += c.Status == CheckStatus::Warn;
+    manual += c.Status == CheckStatus::Manual;
+    pass += c.Status == CheckStatus::Pass;
   }
   line("");
   line("统计: FAIL=" + std::to_string(fail) + " WARN=" + std::to_string(warn) +

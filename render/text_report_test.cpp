@@ -40,8 +40,8 @@ TEST(TextReport, FullReport) {
   a.VLAN.ID = 20;
   a.VLAN.Detected = true;
   a.VLAN.Source = "Get-NetAdapterVlan";
-  a.Wake.Support = "yes";
-  a.Wake.Current = "enabled";
+  a.Wake.Support = WakeSupport::Yes;
+  a.Wake.Current = WakeState::Enabled;
   a.Wake.Details = {"d1", "d2"};
   InterfaceReport b;
   b.Name = "Wi-Fi";
@@ -55,15 +55,17 @@ TEST(TextReport, FullReport) {
   r.Firmware.Notes = std::vector<std::string>{"note"};
   TargetReport t;
   t.VLANID = 0;
-  t.SendStatus = "fail";
+  t.SendStatus = CheckStatus::Fail;
   t.SendMessage = "目标 MAC 无效，未发送。";
   r.Target = t;
-  r.Checks = {{"a", "pass", "info", "T1", "", ""},
-              {"b", "info", "info", "T2", "E2", "A2"},
-              {"c", "fail", "critical", "T3", "E3", ""},
-              {"d", "manual", "manual", "T4", "E4", ""},
-              {"e", "warn", "warning", "T5", "E5", ""},
-              {"f", "FAIL", "critical", "T6", "E6", ""}};
+  using S = CheckStatus;
+  using V = CheckSeverity;
+  r.Checks = {{.ID = "a", .Status = S::Pass, .Severity = V::Info, .Title = "T1"},
+              {.ID = "b", .Status = S::Info, .Severity = V::Info, .Title = "T2", .Evidence = "E2", .Action = "A2"},
+              {.ID = "c", .Status = S::Fail, .Severity = V::Critical, .Title = "T3", .Evidence = "E3"},
+              {.ID = "d", .Status = S::Manual, .Severity = V::Manual, .Title = "T4", .Evidence = "E4"},
+              {.ID = "e", .Status = S::Warn, .Severity = V::Warning, .Title = "T5", .Evidence = "E5"},
+              {.ID = "f", .Status = S::Fail, .Severity = V::Info, .Title = "T6", .Evidence = "E6"}};
   const char kExpected[] =
       "Netrouse - 远程开机诊断\n"
       "主机: pc | 系统: windows/amd64 | 内核: 10.0.22631\n"
@@ -104,7 +106,7 @@ TEST(TextReport, FullReport) {
       "  [WARN] T5: E5\n"
       "  [FAIL] T6: E6\n"
       "\n"
-      "统计: FAIL=1 WARN=1 MANUAL=1 PASS=1\n";
+      "统计: FAIL=2 WARN=1 MANUAL=1 PASS=1\n";
   EXPECT_EQ(formatReport(r), kExpected);
 }
 

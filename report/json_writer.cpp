@@ -3,7 +3,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "probe/unicode.h"
+#include "report/utf8.h"
+
+// The document is the program's interface to scripts and network-management
+// systems: member names, order, omissions, null against [] and the escapes
+// are fixed on purpose, and tests compare whole documents byte for byte.
 
 namespace netrouse {
 namespace {
@@ -90,7 +94,7 @@ void optText(Writer& w, std::string_view k, const std::string& v) {
     w.string(v);
   }
 }
-void text(Writer& w, std::string_view k, const std::string& v) {
+void text(Writer& w, std::string_view k, std::string_view v) {
   w.key(k);
   w.string(v);
 }
@@ -108,8 +112,8 @@ void optList(Writer& w, std::string_view k, const std::vector<std::string>& v) {
 void writeCheck(Writer& w, const Check& c) {
   w.beginObject();
   text(w, "id", c.ID);
-  text(w, "status", c.Status);
-  text(w, "severity", c.Severity);
+  text(w, "status", statusWord(c.Status));
+  text(w, "severity", severityWord(c.Severity));
   text(w, "title", c.Title);
   optText(w, "evidence", c.Evidence);
   optText(w, "action", c.Action);
@@ -161,8 +165,8 @@ void writeVLAN(Writer& w, const VLANReport& v) {
 void writeWake(Writer& w, const WakeReport& k) {
   w.key("wake");
   w.beginObject();
-  text(w, "support", k.Support);
-  text(w, "current", k.Current);
+  text(w, "support", supportWord(k.Support));
+  text(w, "current", wakeStateWord(k.Current));
   flag(w, "magic_packet_supported", k.MagicPacketSupported);
   flag(w, "magic_packet_enabled", k.MagicPacketEnabled);
   optText(w, "source", k.Source);
@@ -285,7 +289,7 @@ void writeTarget(Writer& w, const TargetReport& t) {
   flag(w, "mac_valid", t.MACValid);
   flag(w, "ip_valid", t.IPValid);
   writeChecks(w, t.Checks);
-  optText(w, "send_status", t.SendStatus);
+  if (t.SendStatus) text(w, "send_status", statusWord(*t.SendStatus));
   optText(w, "send_message", t.SendMessage);
   w.endObject();
 }
@@ -353,11 +357,9 @@ std::string formatRFC3339(const TimePoint& t) {
   return out;
 }
 
-JsonOutput encodeReportJSON(const Report& r) {
+tl::expected<std::string, std::string> encodeReportJSON(const Report& r) {
   const std::string generated = formatRFC3339(r.GeneratedAt);
-  if (generated.empty()) {
-    return {"", "generated_at: year outside of range [0,9999]"};
-  }
+  if (generated.empty()) return tl::unexpected(std::string("generated_at: year outside of range [0,9999]"));
   Writer w;
   w.beginObject();
   w.key("generated_at");
@@ -376,7 +378,7 @@ JsonOutput encodeReportJSON(const Report& r) {
   if (r.Target) writeTarget(w, *r.Target);
   writeChecks(w, r.Checks);
   w.endObject();
-  return {w.take(), ""};
+  return w.take();
 }
 
 }  // namespace netrouse

@@ -5,17 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include <tl/expected.hpp>
+
 #include "report/report.h"
 
 namespace netrouse {
 
-struct JsonOutput {
-  std::string document;  // without the final line feed
-  std::string error;     // non-empty when encoding failed
-};
-
-// Fails only for a report time whose year lies outside 0 to 9999.
-JsonOutput encodeReportJSON(const Report& report);
+// The document without its final line feed. Fails only for a report time
+// whose year lies outside 0 to 9999.
+tl::expected<std::string, std::string> encodeReportJSON(const Report& report);
 
 // A JSON string literal for the text, with the escapes of the document.
 std::string jsonQuote(std::string_view text);

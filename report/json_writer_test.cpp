@@ -36,9 +36,17 @@ Report sampleReport() {
   TargetReport t;
   t.VLANID = 0;
   t.SameSubnet = false;
-  t.Checks = {{"target-mac-valid", "warn", "warning", "T", "", ""}};
+  t.Checks = {{.ID = "target-mac-valid",
+               .Status = CheckStatus::Warn,
+               .Severity = CheckSeverity::Warning,
+               .Title = "T"}};
   r.Target = t;
-  r.Checks = {{"c", "pass", "info", "标题", "a<b>&c", ""}, t.Checks[0]};
+  r.Checks = {{.ID = "c",
+               .Status = CheckStatus::Pass,
+               .Severity = CheckSeverity::Info,
+               .Title = "标题",
+               .Evidence = "a<b>&c"},
+              t.Checks[0]};
   return r;
 }
 
@@ -161,15 +169,20 @@ const char kSampleJSON[] = R"({
 })";
 
 TEST(JsonWriter, DocumentLayoutAndOmissions) {
-  JsonOutput out = encodeReportJSON(sampleReport());
-  ASSERT_EQ(out.error, "");
-  EXPECT_EQ(out.document, kSampleJSON);
+  auto out = encodeReportJSON(sampleReport());
+  ASSERT_TRUE(out) << out.error();
+  EXPECT_EQ(*out, kSampleJSON);
 }
 
 TEST(JsonWriter, EnumerationFailureShape) {
   Report r;
-  r.Checks = {{"interfaces", "fail", "critical", "无法读取系统网卡", "boom", "act"}};
-  const std::string doc = encodeReportJSON(r).document;
+  r.Checks = {{.ID = "interfaces",
+               .Status = CheckStatus::Fail,
+               .Severity = CheckSeverity::Critical,
+               .Title = "无法读取系统网卡",
+               .Evidence = "boom",
+               .Action = "act"}};
+  const std::string doc = encodeReportJSON(r).value();
   EXPECT_NE(doc.find("\"interfaces\": null,"), std::string::npos);
   EXPECT_NE(doc.find("\"firmware\": {\n    \"wol_setting\": \"\",\n    \"notes\": null\n  },"),
             std::string::npos);
@@ -213,9 +226,9 @@ TEST(JsonWriter, FailsOutsideYearRange) {
   for (std::int64_t secs : {std::int64_t{253402300800}, std::int64_t{-62167219201}}) {
     Report r;
     r.GeneratedAt = {secs, 0};
-    JsonOutput out = encodeReportJSON(r);
-    EXPECT_FALSE(out.error.empty());
-    EXPECT_TRUE(out.document.empty());
+    auto out = encodeReportJSON(r);
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error(), "generated_at: year outside of range [0,9999]");
   }
 }
 

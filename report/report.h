@@ -5,9 +5,23 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace netrouse {
+
+// The closed sets of the report. Each is written as one fixed lower-case
+// word (report/words.cpp), which the strict test, the tally and every
+// reader of the JSON document compare byte for byte.
+enum class CheckStatus { Pass, Warn, Fail, Manual, Info };
+enum class CheckSeverity { Critical, Warning, Manual, Info };
+enum class WakeSupport { Unknown, Yes };
+enum class WakeState { Unknown, Enabled, Disabled };
+
+std::string_view statusWord(CheckStatus status);      // "pass", "warn", ...
+std::string_view severityWord(CheckSeverity severity);  // "critical", ...
+std::string_view supportWord(WakeSupport support);    // "unknown", "yes"
+std::string_view wakeStateWord(WakeState state);      // "unknown", "enabled", "disabled"
 
 // A UTC time: seconds since 1970-01-01T00:00:00Z and the nanoseconds
 // within that second.
@@ -16,13 +30,15 @@ struct TimePoint {
   std::uint32_t nanos = 0;
 };
 
+// Rules build checks with designated initializers: ID, status, severity
+// and title have no defaults, so leaving one out does not compile.
 struct Check {
   std::string ID;
-  std::string Status;    // "pass", "warn", "fail", "manual", "info"
-  std::string Severity;  // "critical", "warning", "manual", "info"
+  CheckStatus Status;
+  CheckSeverity Severity;
   std::string Title;
-  std::string Evidence;
-  std::string Action;
+  std::string Evidence = {};
+  std::string Action = {};
 };
 
 struct HostReport {
@@ -50,8 +66,8 @@ struct VLANReport {
 };
 
 struct WakeReport {
-  std::string Support = "unknown";
-  std::string Current = "unknown";
+  WakeSupport Support = WakeSupport::Unknown;
+  WakeState Current = WakeState::Unknown;
   bool MagicPacketSupported = false;
   bool MagicPacketEnabled = false;
   std::string Source;
@@ -134,7 +150,7 @@ struct TargetReport {
   bool MACValid = false;
   bool IPValid = false;
   std::vector<Check> Checks;
-  std::string SendStatus;
+  std::optional<CheckStatus> SendStatus;  // Pass or Fail, once the sender ran
   std::string SendMessage;
 };
 

@@ -1,15 +1,23 @@
 // The system clock in UTC.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace netrouse {
 
-struct UtcTime {
-  std::int64_t unixSeconds = 0;
-  std::uint32_t nanos = 0;
-};
+// 100-nanosecond ticks since 1970, the resolution of the Windows clock:
+// wide enough for any time a clock can be set to, before 1970 included.
+using UtcTicks = std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>;
+using UtcTime = std::chrono::time_point<std::chrono::system_clock, UtcTicks>;
 
 UtcTime utcNow();
+
+// A Windows FILETIME (100-nanosecond ticks since 1601-01-01) as a time.
+// Signed, so that a clock set before 1970 gives a time before 1970.
+inline UtcTime fromFileTime(std::uint64_t ticks) {
+  constexpr std::int64_t kTicksTo1970 = 11644473600LL * 10000000LL;
+  return UtcTime(UtcTicks(static_cast<std::int64_t>(ticks & 0x7FFFFFFFFFFFFFFFull) - kTicksTo1970));
+}
 
 }  // namespace netrouse

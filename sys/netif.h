@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <tl/expected.hpp>
+
 namespace netrouse {
 
 // Flag bits of an enumerated interface.
@@ -34,12 +36,8 @@ struct AddressEntry {
   std::vector<std::uint8_t> Mask;  // prefixed entries only
 };
 
-struct InterfaceList {
-  std::vector<NetInterface> interfaces;
-  std::optional<std::string> error;  // set when the enumeration failed
-};
-
-InterfaceList listInterfaces();
+// Fails with the enumeration's error text.
+tl::expected<std::vector<NetInterface>, std::string> listInterfaces();
 
 // Unicast entries first, then anycast entries; absent when the system
 // cannot list them.

@@ -54,25 +54,25 @@ std::vector<std::uint8_t> bytesOf(const sockaddr* sa) {
 
 }  // namespace
 
-InterfaceList listInterfaces() {
-  InterfaceList list;
+tl::expected<std::vector<NetInterface>, std::string> listInterfaces() {
+  std::vector<NetInterface> list;
   ifaddrs* head = nullptr;
   if (getifaddrs(&head) != 0) {
-    list.error = std::string("route ip+net: getifaddrs: ") + std::strerror(errno);
-    return list;
+    // The same form as the Windows build's message.
+    return tl::unexpected(std::string("route ip+net: getifaddrs: ") + std::strerror(errno));
   }
   for (ifaddrs* a = head; a; a = a->ifa_next) {
     if (!a->ifa_name) continue;
-    auto it = std::find_if(list.interfaces.begin(), list.interfaces.end(),
+    auto it = std::find_if(list.begin(), list.end(),
                            [&](const NetInterface& i) { return i.Name == a->ifa_name; });
-    if (it == list.interfaces.end()) {
+    if (it == list.end()) {
       NetInterface ifc;
       ifc.Name = a->ifa_name;
       ifc.Index = static_cast<int>(if_nametoindex(a->ifa_name));
       ifc.Flags = flagBits(a->ifa_flags);
       ifc.MTU = mtuOf(ifc.Name);
-      list.interfaces.push_back(ifc);
-      it = std::prev(list.interfaces.end());
+      list.push_back(ifc);
+      it = std::prev(list.end());
     }
 #if defined(__linux__)
     if (a->ifa_addr && a->ifa_addr->sa_family == AF_PACKET) {

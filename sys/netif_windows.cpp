@@ -96,12 +96,12 @@ std::vector<std::uint8_t> prefixMask(std::size_t bytes, unsigned prefix) {
 
 }  // namespace
 
-InterfaceList listInterfaces() {
-  InterfaceList list;
+tl::expected<std::vector<NetInterface>, std::string> listInterfaces() {
+  std::vector<NetInterface> list;
   AdapterTable t = readAdapters();
   if (t.error != ERROR_SUCCESS) {
-    list.error = "route ip+net: getadaptersaddresses: " + systemMessage(t.error);
-    return list;
+    // Fixed form of the message: operation, network and system call.
+    return tl::unexpected("route ip+net: getadaptersaddresses: " + systemMessage(t.error));
   }
   for (auto* a = t.first; a; a = a->Next) {
     NetInterface ifc;
@@ -110,7 +110,7 @@ InterfaceList listInterfaces() {
     ifc.Name = fromWide(a->FriendlyName ? a->FriendlyName : L"");
     ifc.HardwareAddr.assign(a->PhysicalAddress, a->PhysicalAddress + a->PhysicalAddressLength);
     ifc.Flags = flagBits(a);
-    list.interfaces.push_back(std::move(ifc));
+    list.push_back(std::move(ifc));
   }
   return list;
 }

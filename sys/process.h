@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <tl/expected.hpp>
+
 namespace netrouse {
 
 // The file that running `name` starts: the directories of PATH in order
@@ -25,8 +27,6 @@ inline constexpr std::chrono::milliseconds kDrainGrace{1000};
 inline constexpr std::chrono::milliseconds kKillGrace{500};
 
 struct ProcessOutcome {
-  bool started = false;
-  std::string startError;     // the system's reason when not started
   std::int64_t exitCode = 0;  // 1 when the time limit ended the child
   std::string out;            // standard output bytes, as written
   std::string err;            // standard error bytes, as written
@@ -35,8 +35,10 @@ struct ProcessOutcome {
 // Starts `path` with `args` (each reaching the child as one argument),
 // standard input the null device, and drains both output streams until
 // the child has exited. At the limit the child's whole process tree is
-// terminated.
-ProcessOutcome runProcess(const std::string& path, const std::vector<std::string>& args,
-                          std::chrono::milliseconds limit);
+// terminated. Fails with the system's reason when the child cannot be
+// started.
+tl::expected<ProcessOutcome, std::string> runProcess(const std::string& path,
+                                                     const std::vector<std::string>& args,
+                                                     std::chrono::milliseconds limit);
 
 }  // namespace netrouse

@@ -20,7 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-
 bool isExecutableFile(const std::string& path) {
   struct stat st{};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
@@ -51,20 +50,18 @@ std::optional<std::string> findProgram(const std::string& name) {
   return std::nullopt;
 }
 
-ProcessOutcome runProcess(const std::string& path, const std::vector<std::string>& args,
-                          std::chrono::milliseconds limit) {
+tl::expected<ProcessOutcome, std::string> runProcess(const std::string& path,
+                                                     const std::vector<std::string>& args,
+                                                     std::chrono::milliseconds limit) {
   ProcessOutcome result;
   const auto deadline = Clock::now() + limit;
   int outPipe[2], errPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0) {
-    result.startError = std::strerror(errno);
-    return result;
-  }
+  if (pipe2(outPipe, O_CLOEXEC) != 0) return tl::unexpected(std::strerror(errno));
   if (pipe2(errPipe, O_CLOEXEC) != 0) {
-    result.startError = std::strerror(errno);
+    const int e = errno;
     close(outPipe[0]);
     close(outPipe[1]);
-    return result;
+    return tl::unexpected(std::strerror(e));
   }
 
   posix_spawn_file_actions_t actions;
@@ -89,12 +86,10 @@ ProcessOutcome runProcess(const std::string& path, const std::vector<std::string
   close(outPipe[1]);
   close(errPipe[1]);
   if (rc != 0) {
-    result.startError = std::strerror(rc);
     close(outPipe[0]);
     close(errPipe[0]);
-    return result;
+    return tl::unexpected(std::strerror(rc));
   }
-  result.started = true;
 
   // A pidfd becomes readable when the child exits, so the wait below wakes
   // at once; without one (old kernels) the exit is polled for.

@@ -5,14 +5,12 @@
 #include <algorithm>
 #include <atomic>
 
-#include "probe/unicode.h"
 #include "sys/wide.h"
 
 namespace netrouse {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
 
 std::wstring envVar(const wchar_t* name) {
   const DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
@@ -217,14 +215,12 @@ std::optional<std::string> findProgram(const std::string& name) {
   return onPath ? std::optional<std::string>(fromWide(*onPath)) : std::nullopt;
 }
 
-ProcessOutcome runProcess(const std::string& path, const std::vector<std::string>& args,
-                          std::chrono::milliseconds limit) {
+tl::expected<ProcessOutcome, std::string> runProcess(const std::string& path,
+                                                     const std::vector<std::string>& args,
+                                                     std::chrono::milliseconds limit) {
   ProcessOutcome result;
   const auto deadline = Clock::now() + limit;
-  auto fail = [&](DWORD code) {
-    result.startError = systemMessage(code);
-    return result;
-  };
+  auto fail = [](DWORD code) { return tl::unexpected(systemMessage(code)); };
 
   Stream streams[2];
   Handle childOut, childErr;
@@ -301,7 +297,6 @@ ProcessOutcome runProcess(const std::string& path, const std::vector<std::string
     }
   };
   ResumeThread(thread.h);
-  result.started = true;
 
   for (auto& s : streams) startRead(s);
   bool exited = false, killed = false, jobKilled = false;

@@ -10,29 +10,30 @@
 
 namespace netrouse {
 
-DatagramResult sendDatagram(const std::array<std::uint8_t, 4>& source,
-                            const std::array<std::uint8_t, 4>& destination, std::uint16_t port,
-                            const std::vector<std::uint8_t>& payload) {
+tl::expected<void, DatagramError> sendDatagram(const std::array<std::uint8_t, 4>& source,
+                                               const std::array<std::uint8_t, 4>& destination,
+                                               std::uint16_t port,
+                                               const std::vector<std::uint8_t>& payload) {
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return {DatagramResult::Stage::Open, std::strerror(errno)};
+  if (fd < 0) return tl::unexpected(DatagramError{DatagramError::Stage::Open, std::strerror(errno)});
   sockaddr_in local{};
   local.sin_family = AF_INET;
   std::memcpy(&local.sin_addr, source.data(), 4);
   const int on = 1;
   if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
       setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
-    DatagramResult r{DatagramResult::Stage::Open, std::strerror(errno)};
+    DatagramError e{DatagramError::Stage::Open, std::strerror(errno)};
     close(fd);
-    return r;
+    return tl::unexpected(e);
   }
   sockaddr_in remote{};
   remote.sin_family = AF_INET;
   remote.sin_port = htons(port);
   std::memcpy(&remote.sin_addr, destination.data(), 4);
-  DatagramResult r;
+  tl::expected<void, DatagramError> r;
   if (sendto(fd, payload.data(), payload.size(), 0, reinterpret_cast<const sockaddr*>(&remote),
              sizeof remote) < 0) {
-    r = {DatagramResult::Stage::Send, std::strerror(errno)};
+    r = tl::unexpected(DatagramError{DatagramError::Stage::Send, std::strerror(errno)});
   }
   close(fd);
   return r;

@@ -9,17 +9,21 @@
 
 namespace netrouse {
 
-DatagramResult sendDatagram(const std::array<std::uint8_t, 4>& source,
-                            const std::array<std::uint8_t, 4>& destination, std::uint16_t port,
-                            const std::vector<std::uint8_t>& payload) {
+tl::expected<void, DatagramError> sendDatagram(const std::array<std::uint8_t, 4>& source,
+                                               const std::array<std::uint8_t, 4>& destination,
+                                               std::uint16_t port,
+                                               const std::vector<std::uint8_t>& payload) {
+  auto failure = [](DatagramError::Stage stage, int code) {
+    return tl::unexpected(DatagramError{stage, systemMessage(static_cast<unsigned long>(code))});
+  };
   WSADATA data;
   if (const int rc = WSAStartup(MAKEWORD(2, 2), &data); rc != 0) {
-    return {DatagramResult::Stage::Open, systemMessage(static_cast<unsigned long>(rc))};
+    return failure(DatagramError::Stage::Open, rc);
   }
-  DatagramResult r;
+  tl::expected<void, DatagramError> r;
   SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
   if (s == INVALID_SOCKET) {
-    r = {DatagramResult::Stage::Open, systemMessage(static_cast<unsigned long>(WSAGetLastError()))};
+    r = failure(DatagramError::Stage::Open, WSAGetLastError());
     WSACleanup();
     return r;
   }
@@ -29,7 +33,7 @@ DatagramResult sendDatagram(const std::array<std::uint8_t, 4>& source,
   const BOOL on = TRUE;
   if (bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
       setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on) != 0) {
-    r = {DatagramResult::Stage::Open, systemMessage(static_cast<unsigned long>(WSAGetLastError()))};
+    r = failure(DatagramError::Stage::Open, WSAGetLastError());
   } else {
     sockaddr_in remote{};
     remote.sin_family = AF_INET;
@@ -37,7 +41,7 @@ DatagramResult sendDatagram(const std::array<std::uint8_t, 4>& source,
     std::memcpy(&remote.sin_addr, destination.data(), 4);
     if (sendto(s, reinterpret_cast<const char*>(payload.data()), static_cast<int>(payload.size()), 0,
                reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == SOCKET_ERROR) {
-      r = {DatagramResult::Stage::Send, systemMessage(static_cast<unsigned long>(WSAGetLastError()))};
+      r = failure(DatagramError::Stage::Send, WSAGetLastError());
     }
   }
   closesocket(s);

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include "probe/unicode.h"
-
 namespace netrouse {
 
 std::wstring toWide(std::string_view utf8) {
@@ -33,7 +31,10 @@ std::string systemMessage(unsigned long code) {
   std::string text;
   if (n > 0 && buffer) text = fromWide(std::wstring_view(buffer, n));
   if (buffer) LocalFree(buffer);
-  text = std::string(trimSpace(text));
+  // The system's messages end in a period and a line break.
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) {
+    text.pop_back();
+  }
   if (text.empty()) text = "Windows error " + std::to_string(code);
   return text;
 }

@@ -7,15 +7,26 @@
 #include <string>
 #include <string_view>
 
-#include "app/config.h"
-#include "collect/ip_address.h"
+#include "collect/address.h"
 #include "probe/runner.h"
 #include "report/report.h"
+#include "target/request.h"
 
 namespace netrouse {
 
+// The target's record and, beside it, the values it was judged on in
+// parsed form, so that nothing downstream parses the record's texts again.
+struct TargetInspection {
+  TargetReport report;
+  std::optional<MACBytes> mac;              // the record's MAC when MACValid
+  std::optional<IPv4> address;              // the target's address when IPValid
+  std::optional<IPv4> requestedBroadcast;   // --broadcast, when it is an IPv4 address
+  std::optional<IPv4> suggestedBroadcast;   // the record's SuggestedBroadcast
+};
+
 // Never fails: every problem becomes a check of the returned record.
-TargetReport inspectTarget(const Report& report, const Config& config, const CommandRunner& run);
+TargetInspection inspectTarget(const Report& report, const TargetRequest& request,
+                               const CommandRunner& run);
 
 // By exact name, then an up non-loopback interface whose prefix holds the
 // target, then the first up non-loopback interface with a MAC.
@@ -28,12 +39,5 @@ struct Neighbor {
 Neighbor detectNeighbor(const std::string& ipv4, const CommandRunner& run);
 // The reading of `arp -a` output, apart from running it.
 Neighbor neighborFromOutput(std::string_view output);
-
-// Whether an address text with prefix length ("10.1.2.3/24") contains the
-// IPv4 address; false when the text is not such a prefix.
-bool prefixContains(std::string_view cidr, const IPv4& address);
-
-// The IPv4 form of an IP text, IPv4-mapped IPv6 included.
-std::optional<IPv4> parseIPv4Text(std::string_view text);
 
 }  // namespace netrouse

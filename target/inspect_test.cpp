@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/printers.h"
 #include "tests/support/scripted_runner.h"
 
 namespace netrouse {
@@ -32,23 +33,18 @@ Report machine() {
   return r;
 }
 
+// Each check as id/status/severity.
 std::vector<std::string> ids(const TargetReport& t) {
   std::vector<std::string> out;
-  for (const auto& c : t.Checks) out.push_back(c.ID + "/" + c.Status);
+  for (const auto& c : t.Checks) {
+    out.push_back(c.ID + "/" + std::string(statusWord(c.Status)) + "/" +
+                  std::string(severityWord(c.Severity)));
+  }
   return out;
 }
 
-TEST(Prefix, Contains) {
-  const IPv4 a{192, 168, 1, 20};
-  EXPECT_TRUE(prefixContains("192.168.1.5/24", a));
-  EXPECT_TRUE(prefixContains("192.168.1.5/024", a));
-  EXPECT_TRUE(prefixContains("0.0.0.0/0", a));
-  EXPECT_FALSE(prefixContains("192.168.1.5/32", a));
-  EXPECT_FALSE(prefixContains("192.168.1.5/33", a));
-  EXPECT_FALSE(prefixContains("192.168.1.5", a));
-  EXPECT_FALSE(prefixContains("192.168.1.5/ffffff00", a));
-  EXPECT_FALSE(prefixContains("fe80::1/64", a));
-  EXPECT_TRUE(prefixContains("::ffff:192.168.1.0/120", a));
+TargetReport inspect(const Report& r, const TargetRequest& q, const CommandRunner& run) {
+  return inspectTarget(r, q, run).report;
 }
 
 TEST(SelectInterface, Tiers) {
@@ -86,11 +82,11 @@ TEST(Neighbor, ArpOutput) {
 
 TEST(InspectTarget, ValidMACAndSubnet) {
   ScriptedRunner runner;
-  Config c;
-  c.TargetMAC = " 00-1A-2B-3C-4D-5E ";
-  c.TargetIP = "::ffff:192.168.1.20";
-  c.TargetVLAN = 0;
-  TargetReport t = inspectTarget(machine(), c, runner.runner());
+  TargetRequest c;
+  c.MAC = " 00-1A-2B-3C-4D-5E ";
+  c.IP = "::ffff:192.168.1.20";
+  c.VLAN = 0;
+  TargetReport t = inspect(machine(), c, runner.runner());
   EXPECT_EQ(t.MAC, "00:1a:2b:3c:4d:5e");
   EXPECT_EQ(t.MACSource, "command line");
   EXPECT_TRUE(t.IPValid);
@@ -98,50 +94,56 @@ TEST(InspectTarget, ValidMACAndSubnet) {
   EXPECT_EQ(t.SameSubnet, true);
   EXPECT_EQ(t.SuggestedBroadcast, "192.168.1.255");
   EXPECT_EQ(t.VLANID, 0);
-  EXPECT_EQ(ids(t), (std::vector<std::string>{"target-vlan/manual", "target-mac-valid/pass",
-                                              "target-subnet/pass"}));
+  EXPECT_EQ(ids(t), (std::vector<std::string>{"target-vlan/manual/manual", "target-mac-valid/pass/info",
+                                              "target-subnet/pass/info"}));
   EXPECT_EQ(t.Checks[0].Evidence, "目标 VLAN=0；接口 Ethernet 的 VLAN 信息未知。");
   EXPECT_EQ(t.Checks[1].Evidence, "00:1a:2b:3c:4d:5e（command line）");
   EXPECT_EQ(t.Checks[2].Evidence, "::ffff:192.168.1.20 -> Ethernet");
-  ASSERT_EQ(runner.calls.size(), 1u);
+  // The parsed values stand beside the record.
+  const TargetInspection in = inspectTarget(machine(), c, runner.runner());
+  EXPECT_EQ(in.mac, (MACBytes{0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e}));
+  EXPECT_EQ(in.address, (IPv4{192, 168, 1, 20}));
+  EXPECT_EQ(in.suggestedBroadcast, (IPv4{192, 168, 1, 255}));
+  EXPECT_FALSE(in.requestedBroadcast);
+  ASSERT_EQ(runner.calls.size(), 2u);
   EXPECT_EQ(runner.calls[0].args, (std::vector<std::string>{"-a", "192.168.1.20"}));
 }
 
 TEST(InspectTarget, NeighbourTableFillsTheMACOrDisagrees) {
   ScriptedRunner runner;
   runner.on("arp", "", {"192.168.1.20  aa-bb-cc-dd-ee-ff  dynamic", std::nullopt});
-  Config c;
-  c.TargetIP = "192.168.1.20";
-  TargetReport t = inspectTarget(machine(), c, runner.runner());
+  TargetRequest c;
+  c.IP = "192.168.1.20";
+  TargetReport t = inspect(machine(), c, runner.runner());
   EXPECT_EQ(t.MAC, "aa:bb:cc:dd:ee:ff");
   EXPECT_EQ(t.MACSource, "neighbor table");
-  EXPECT_EQ(ids(t), (std::vector<std::string>{"target-mac-valid/pass", "target-subnet/pass"}));
+  EXPECT_EQ(ids(t), (std::vector<std::string>{"target-mac-valid/pass/info", "target-subnet/pass/info"}));
   EXPECT_EQ(t.Checks[0].Evidence, "aa:bb:cc:dd:ee:ff（neighbor table）");
 
-  c.TargetMAC = "00:11:22:33:44:55";
-  t = inspectTarget(machine(), c, runner.runner());
-  EXPECT_EQ(ids(t), (std::vector<std::string>{"target-mac-valid/pass", "target-subnet/pass",
-                                              "neighbor-mac-match/warn"}));
+  c.MAC = "00:11:22:33:44:55";
+  t = inspect(machine(), c, runner.runner());
+  EXPECT_EQ(ids(t), (std::vector<std::string>{"target-mac-valid/pass/info", "target-subnet/pass/info",
+                                              "neighbor-mac-match/warn/warning"}));
   EXPECT_EQ(t.Checks[2].Evidence,
             "邻居表=aa:bb:cc:dd:ee:ff，目标参数=00:11:22:33:44:55。可能是旧 ARP、目标换网卡或填写了错误 MAC。");
 
-  c.TargetMAC = "001A2B3C4D5E";  // invalid: kept raw, never replaced
-  t = inspectTarget(machine(), c, runner.runner());
+  c.MAC = "001A2B3C4D5E";  // invalid: kept raw, never replaced
+  t = inspect(machine(), c, runner.runner());
   EXPECT_EQ(t.MAC, "001A2B3C4D5E");
   EXPECT_FALSE(t.MACValid);
-  EXPECT_EQ(ids(t), (std::vector<std::string>{"target-mac/fail", "target-mac-valid/warn",
-                                              "target-subnet/pass"}));
+  EXPECT_EQ(ids(t), (std::vector<std::string>{"target-mac/fail/critical", "target-mac-valid/warn/warning",
+                                              "target-subnet/pass/info"}));
 }
 
 TEST(InspectTarget, InvalidInputs) {
   ScriptedRunner runner;
-  Config c;
-  c.TargetIP = "fe80::1";
+  TargetRequest c;
+  c.IP = "fe80::1";
   c.Broadcast = "ff02::1";
-  c.SendWOL = true;
-  TargetReport t = inspectTarget(machine(), c, runner.runner());
-  EXPECT_EQ(ids(t), (std::vector<std::string>{"target-ip/fail", "broadcast/fail",
-                                              "target-mac-valid/fail"}));
+  c.Send = true;
+  TargetReport t = inspect(machine(), c, runner.runner());
+  EXPECT_EQ(ids(t), (std::vector<std::string>{"target-ip/fail/critical", "broadcast/fail/critical",
+                                              "target-mac-valid/fail/critical"}));
   EXPECT_FALSE(t.SameSubnet);
   EXPECT_TRUE(runner.calls.empty());  // no neighbour lookup without an address
   EXPECT_EQ(t.SelectedInterface, "Ethernet");
@@ -149,22 +151,22 @@ TEST(InspectTarget, InvalidInputs) {
   EXPECT_EQ(t.RequestedBroadcast, "ff02::1");
 
   for (const char* bad : {"192.168.001.020", "192.168.1.20 "}) {
-    c = Config{};
-    c.TargetIP = bad;
-    EXPECT_EQ(ids(inspectTarget(machine(), c, runner.runner()))[0], "target-ip/fail") << bad;
+    c = TargetRequest{};
+    c.IP = bad;
+    EXPECT_EQ(ids(inspect(machine(), c, runner.runner()))[0], "target-ip/fail/critical") << bad;
   }
 }
 
 TEST(InspectTarget, NoUsableInterface) {
   ScriptedRunner runner;
-  Config c;
+  TargetRequest c;
   c.Interface = "Ethernet 9";
   c.Broadcast = "192.168.1.255";
-  c.TargetVLAN = 5;
+  c.VLAN = 5;
   Report empty;
-  TargetReport t = inspectTarget(empty, c, runner.runner());
-  EXPECT_EQ(ids(t), (std::vector<std::string>{"selected-interface/fail", "target-mac-valid/warn",
-                                              "target-broadcast/warn"}));
+  TargetReport t = inspect(empty, c, runner.runner());
+  EXPECT_EQ(ids(t), (std::vector<std::string>{"selected-interface/fail/critical", "target-mac-valid/warn/warning",
+                                              "target-broadcast/warn/warning"}));
   EXPECT_EQ(t.Checks[0].Evidence, "Ethernet 9");
   EXPECT_EQ(t.RequestedBroadcast, "192.168.1.255");
   EXPECT_EQ(t.SuggestedBroadcast, "");
@@ -177,21 +179,21 @@ TEST(InspectTarget, BroadcastFallbackAndVLAN) {
   e.VLAN.ID = 20;
   r.Interfaces = std::vector<InterfaceReport>{e};
   ScriptedRunner runner;
-  Config c;
-  c.TargetIP = "192.168.1.20";
-  c.TargetVLAN = 20;
-  TargetReport t = inspectTarget(r, c, runner.runner());
+  TargetRequest c;
+  c.IP = "192.168.1.20";
+  c.VLAN = 20;
+  TargetReport t = inspect(r, c, runner.runner());
   EXPECT_EQ(t.SameSubnet, true);
   EXPECT_EQ(t.SuggestedBroadcast, "10.255.255.255");  // from a later address
-  EXPECT_EQ(ids(t)[0], "target-vlan/pass");
+  EXPECT_EQ(ids(t)[0], "target-vlan/pass/info");
   EXPECT_EQ(t.Checks[0].Evidence, "VLAN 20");
-  c.TargetVLAN = 30;
-  c.TargetIP = "172.16.0.1";
+  c.VLAN = 30;
+  c.IP = "172.16.0.1";
   c.Broadcast = "::ffff:10.0.0.255";
-  t = inspectTarget(r, c, runner.runner());
+  t = inspect(r, c, runner.runner());
   EXPECT_EQ(t.SuggestedBroadcast, "10.0.0.255");
-  EXPECT_EQ(ids(t), (std::vector<std::string>{"target-vlan/fail", "target-mac-valid/warn",
-                                              "target-subnet/warn"}));
+  EXPECT_EQ(ids(t), (std::vector<std::string>{"target-vlan/fail/critical", "target-mac-valid/warn/warning",
+                                              "target-subnet/warn/warning"}));
   EXPECT_EQ(t.Checks[0].Evidence, "目标 VLAN=30，本机接口 VLAN=20。");
   EXPECT_EQ(t.Checks[2].Evidence, "172.16.0.1 不属于 Ethernet 的本地网段。");
 }

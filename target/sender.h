@@ -1,35 +1,43 @@
 // The magic packet sender: exactly one UDP broadcast, and only when asked.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "collect/ip_address.h"
+#include <tl/expected.hpp>
+
+#include "collect/address.h"
 #include "report/report.h"
 #include "sys/udp.h"
+#include "target/inspect.h"
+#include "target/request.h"
 
 namespace netrouse {
 
-using DatagramSender = std::function<DatagramResult(const IPv4& source, const IPv4& destination,
-                                                    std::uint16_t port,
-                                                    const std::vector<std::uint8_t>& payload)>;
-
 // Six 0xFF bytes, then the MAC sixteen times: 102 bytes.
-std::vector<std::uint8_t> magicPacket(const std::vector<std::uint8_t>& mac);
+std::vector<std::uint8_t> magicPacket(const MACBytes& mac);
 
-// Empty on success, else the error text.
-std::string sendMagicPacket(const std::vector<std::uint8_t>& mac, const IPBytes& source,
-                            const IPBytes& destination, std::int64_t port,
-                            const DatagramSender& send = sendDatagram);
+// One magic packet from `source` (any local address when absent) to the
+// destination and port; the error says which step failed.
+tl::expected<void, std::string> sendMagicPacket(const MACBytes& mac,
+                                                const std::optional<IPv4>& source,
+                                                const IPv4& destination, std::uint16_t port,
+                                                const DatagramSender& send = sendDatagram);
+
+// What became of --send-wol: the target's send status and message, and the
+// "send-wol" check when a send was attempted (a refusal adds none).
+struct SendOutcome {
+  CheckStatus Status;  // Pass or Fail
+  std::string Message;
+  std::optional<Check> SendCheck;
+};
 
 // Refuses without a valid MAC, an IPv4 broadcast address or a port in
-// 1..65535 (recording why in the target only); otherwise sends from the
-// selected interface's first IPv4 address and appends "send-wol".
-void sendWOL(Report& report, TargetReport& target, const Config& config,
-             const DatagramSender& send = sendDatagram);
+// 1..65535; otherwise sends from the selected interface's first IPv4
+// address.
+SendOutcome sendWOL(const Report& report, const TargetInspection& target,
+                    const TargetRequest& request, const DatagramSender& send = sendDatagram);
 
 }  // namespace netrouse

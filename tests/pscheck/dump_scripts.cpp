@@ -39,7 +39,9 @@ int main() {
   Sources sources;
   sources.hostName = [] { return std::optional<std::string>("pscheck"); };
   sources.now = [] { return UtcTime{}; };
-  sources.listInterfaces = [&] { return InterfaceList{interfaces, std::nullopt}; };
+  sources.listInterfaces = [&] {
+    return tl::expected<std::vector<NetInterface>, std::string>(interfaces);
+  };
   sources.interfaceAddresses = [](const NetInterface&) {
     return std::optional<std::vector<AddressEntry>>(std::vector<AddressEntry>{});
   };

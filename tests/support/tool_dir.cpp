@@ -51,9 +51,9 @@ constexpr char kPathSeparator = ':';
 
 ProgramRun runNetrouse(const std::vector<std::string>& args) {
   const auto program = testBinaryDir() / ("netrouse" + executableSuffix());
-  ProcessOutcome p = runProcess(program.string(), args, std::chrono::seconds(120));
-  if (!p.started) return {-1, "", p.startError};
-  return {static_cast<int>(p.exitCode), p.out, p.err};
+  auto p = runProcess(program.string(), args, std::chrono::seconds(120));
+  if (!p) return {-1, "", p.error()};
+  return {static_cast<int>(p->exitCode), p->out, p->err};
 }
 
 ToolDir::ToolDir(bool alone) {

@@ -1,6 +1,9 @@
-#include "collect/ip_address.h"
+#include "collect/address.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "probe/unicode.h"
 
 namespace netrouse {
 namespace {
@@ -92,6 +95,18 @@ std::optional<IPBytes> parseIPv6(std::string_view s) {
   return ip;
 }
 
+
+// Two hex digits at the start of s, followed by the separator `sep` unless
+// they end the text.
+bool pair(std::string_view s, char sep, std::uint8_t& out) {
+  if (s.size() < 2) return false;
+  if (s.size() > 2 && s[2] != sep) return false;
+  const int hi = hexValue(s[0]), lo = hexValue(s[1]);
+  if (hi < 0 || lo < 0) return false;
+  out = static_cast<std::uint8_t>(hi * 16 + lo);
+  return true;
+}
+
 }  // namespace
 
 std::optional<IPv4> ipv4Form(const IPBytes& ip) {
@@ -162,6 +177,133 @@ std::string hardwareAddrText(const std::vector<std::uint8_t>& bytes) {
     std::snprintf(buf, sizeof buf, "%02x", bytes[i]);
     out += buf;
   }
+  return out;
+}
+
+std::optional<IPv4> parseIPv4Text(std::string_view text) {
+  auto ip = parseIP(text);
+  return ip ? ipv4Form(*ip) : std::nullopt;
+}
+
+std::optional<int> prefixLength(const std::vector<std::uint8_t>& mask) {
+  int ones = 0;
+  std::size_t i = 0;
+  while (i < mask.size() && mask[i] == 0xFF) {
+    ones += 8;
+    ++i;
+  }
+  if (i < mask.size()) {
+    std::uint8_t b = mask[i];
+    while (b & 0x80) {
+      ++ones;
+      b = static_cast<std::uint8_t>(b << 1);
+    }
+    if (b != 0) return std::nullopt;
+    for (++i; i < mask.size(); ++i) {
+      if (mask[i] != 0) return std::nullopt;
+    }
+  }
+  return ones;
+}
+
+std::string prefixText(const IPBytes& ip, const std::optional<std::vector<std::uint8_t>>& mask) {
+  std::string text = ipText(ip);
+  if (!mask) return text;
+  if (auto ones = prefixLength(*mask)) return text + "/" + std::to_string(*ones);
+  static const char kHex[] = "0123456789abcdef";
+  text += '/';
+  for (std::uint8_t b : *mask) {
+    text += kHex[b >> 4];
+    text += kHex[b & 0xF];
+  }
+  return text;
+}
+
+std::optional<IPv4> ipv4Broadcast(const IPBytes& ip, const std::vector<std::uint8_t>& mask) {
+  auto v4 = ipv4Form(ip);
+  if (!v4 || mask.size() != 4) return std::nullopt;
+  IPv4 out;
+  for (std::size_t i = 0; i < 4; ++i) {
+    out[i] = static_cast<std::uint8_t>((*v4)[i] | static_cast<std::uint8_t>(~mask[i]));
+  }
+  return out;
+}
+
+bool prefixContains(std::string_view cidr, const IPv4& address) {
+  const auto slash = cidr.find('/');
+  if (slash == std::string_view::npos) return false;
+  const std::string_view ipText = cidr.substr(0, slash), bitsText = cidr.substr(slash + 1);
+  auto ip = parseIP(ipText);
+  if (!ip || bitsText.empty()) return false;
+  int bits = 0;
+  for (char c : bitsText) {
+    if (c < '0' || c > '9') return false;
+    bits = std::min(bits * 10 + (c - '0'), 1000);  // anything that large is out of range
+  }
+  if (bits > static_cast<int>(8 * ip->size())) return false;
+  auto v4 = ipv4Form(*ip);
+  if (!v4) return false;
+  if (ip->size() == 16) {  // an IPv4-mapped prefix counts with its last 32 bits
+    if (bits < 96) return false;
+    bits -= 96;
+  }
+  for (int i = 0; i < 4; ++i) {
+    const int take = bits >= 8 ? 8 : (bits > 0 ? bits : 0);
+    bits -= take;
+    const auto mask = static_cast<std::uint8_t>(0xFF00u >> take);
+    if (((*v4)[static_cast<std::size_t>(i)] & mask) != (address[static_cast<std::size_t>(i)] & mask)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<std::vector<std::uint8_t>> parseMAC(std::string_view s) {
+  std::vector<std::uint8_t> hw;
+  if (s.size() < 14) return std::nullopt;
+  if (s[2] == ':' || s[2] == '-') {
+    if ((s.size() + 1) % 3 != 0) return std::nullopt;
+    const std::size_t n = (s.size() + 1) / 3;
+    if (n != 6 && n != 8 && n != 20) return std::nullopt;
+    hw.resize(n);
+    for (std::size_t i = 0, x = 0; i < n; ++i, x += 3) {
+      if (!pair(s.substr(x), s[2], hw[i])) return std::nullopt;
+    }
+  } else if (s[4] == '.') {
+    if ((s.size() + 1) % 5 != 0) return std::nullopt;
+    const std::size_t n = 2 * (s.size() + 1) / 5;
+    if (n != 6 && n != 8 && n != 20) return std::nullopt;
+    hw.resize(n);
+    for (std::size_t i = 0, x = 0; i < n; i += 2, x += 5) {
+      if (!pair(s.substr(x, 2), 0, hw[i]) || !pair(s.substr(x + 2), '.', hw[i + 1])) {
+        return std::nullopt;
+      }
+    }
+  } else {
+    return std::nullopt;
+  }
+  return hw;
+}
+
+tl::expected<std::string, std::string> normalizeMAC(std::string_view text) {
+  const std::string_view trimmed = trimSpace(text);
+  const auto hw = parseMAC(trimmed);
+  if (!hw) {
+    return tl::unexpected("无法解析 MAC " + quoteText(text) + ": address " + std::string(trimmed) +
+                          ": invalid MAC address");
+  }
+  if (hw->size() != 6) {
+    return tl::unexpected("MAC " + quoteText(text) + " 解析为 " + std::to_string(hw->size()) +
+                          " 字节，WoL 目标必须是 6 字节");
+  }
+  return hardwareAddrText(*hw);
+}
+
+std::optional<MACBytes> macBytes(std::string_view text) {
+  auto bytes = parseMAC(text);
+  if (!bytes || bytes->size() != 6) return std::nullopt;
+  MACBytes out;
+  std::copy(bytes->begin(), bytes->end(), out.begin());
   return out;
 }
 

@@ -1,0 +1,40 @@
+// The one place where the report's closed sets become their words.
+#include "report/report.h"
+
+namespace netrouse {
+
+std::string_view statusWord(CheckStatus status) {
+  switch (status) {
+    case CheckStatus::Pass: return "pass";
+    case CheckStatus::Warn: return "warn";
+    case CheckStatus::Fail: return "fail";
+    case CheckStatus::Manual: return "manual";
+    case CheckStatus::Info: return "info";
+  }
+  return "info";
+}
+
+std::string_view severityWord(CheckSeverity severity) {
+  switch (severity) {
+    case CheckSeverity::Critical: return "critical";
+    case CheckSeverity::Warning: return "warning";
+    case CheckSeverity::Manual: return "manual";
+    case CheckSeverity::Info: return "info";
+  }
+  return "info";
+}
+
+std::string_view supportWord(WakeSupport support) {
+  return support == WakeSupport::Yes ? "yes" : "unknown";
+}
+
+std::string_view wakeStateWord(WakeState state) {
+  switch (state) {
+    case WakeState::Enabled: return "enabled";
+    case WakeState::Disabled: return "disabled";
+    case WakeState::Unknown: return "unknown";
+  }
+  return "unknown";
+}
+
+}  // namespace netrouse
