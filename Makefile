@@ -12,7 +12,7 @@ ARGS ?=
 
 HOST_PACKAGES := cmake g++ make googletest libboost1.81-dev nlohmann-json3-dev libexpected-dev
 DEBIAN_PACKAGES := $(HOST_PACKAGES) python3 g++-mingw-w64-x86-64-posix wine64 nodejs iproute2 \
-	strace clang libclang-rt-14-dev
+	strace clang libclang-rt-14-dev locales
 
 .PHONY: all build host windows sanitize fuzzers fuzz bench run test deps host-deps clean
 
@@ -48,6 +48,7 @@ fuzz: deps fuzzers
 BENCH_RUNS ?= 9
 bench: deps host
 	python3 bench/bench.py $(HOST_DIR) $(BENCH_RUNS)
+	./$(HOST_DIR)/bench_probes 10
 
 run: host-deps
 	$(MAKE) host
@@ -68,6 +69,7 @@ host-deps:
 
 deps:
 	@./tools/install-deps.sh $(DEBIAN_PACKAGES)
+	@./tools/ensure-locale.sh zh_CN UTF-8
 	@[ -d tests/pscheck/node_modules/web-tree-sitter ] || \
 		(cd tests/pscheck && npm ci --ignore-scripts --no-audit --no-fund)
 

@@ -187,11 +187,16 @@ FlagParse parseFlagArgs(const std::vector<std::string>& args) {
   FlagParse result;
   for (std::size_t i = 0; i < args.size();) {
     const std::string& arg = args[i];
-    if (arg.size() < 2 || arg[0] != '-') break;  // first non-option, or "-"
+    // The program takes no other arguments: a stray one (an unquoted
+    // "Ethernet 2" leaves "2") must not silently drop the options after it.
+    if (arg.size() < 2 || arg[0] != '-') return fail("unexpected argument " + quoteText(arg));
     std::size_t dashes = 1;
     if (arg[1] == '-') {
       dashes = 2;
-      if (arg.size() == 2) break;  // "--" ends the options and is dropped
+      if (arg.size() == 2) {  // "--" ends the options; nothing may follow it
+        if (i + 1 < args.size()) return fail("unexpected argument " + quoteText(args[i + 1]));
+        break;
+      }
     }
     std::string name = arg.substr(dashes);
     if (name.empty() || name[0] == '-' || name[0] == '=') {
@@ -248,7 +253,7 @@ FlagParse parseFlagArgs(const std::vector<std::string>& args) {
 Config parseFlags(const std::vector<std::string>& args) {
   FlagParse p = parseFlagArgs(args);
   if (p.outcome == FlagParse::Outcome::Ok) return p.config;
-  writeStderr(p.stderrText);
+  writeStderr(toValidUtf8(p.stderrText));
   std::exit(p.outcome == FlagParse::Outcome::Help ? 0 : 2);
 }
 

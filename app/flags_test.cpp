@@ -56,7 +56,6 @@ TEST(Flags, AcceptedForms) {
       {{"-json"}, [](const Config& c) { return c.JSON; }, "one dash"},
       {{"--json=false", "--strict=T"}, [](const Config& c) { return !c.JSON && c.Strict; },
        "boolean with ="},
-      {{"--json", "false"}, [](const Config& c) { return c.JSON; }, "bool value not taken"},
       {{"--port", "7"}, [](const Config& c) { return c.Port == 7; }, "next argument"},
       {{"--port=0x1F"}, [](const Config& c) { return c.Port == 31; }, "hex"},
       {{"--port=0o17"}, [](const Config& c) { return c.Port == 15; }, "0o octal"},
@@ -76,9 +75,7 @@ TEST(Flags, AcceptedForms) {
       {{"--interface", " Ethernet 2 "},
        [](const Config& c) { return c.Interface == " Ethernet 2 "; }, "text kept untrimmed"},
       {{"--port=7", "--port", "8"}, [](const Config& c) { return c.Port == 8; }, "last wins"},
-      {{"extra", "--json"}, [](const Config& c) { return !c.JSON; }, "stop at non-option"},
-      {{"-", "--json"}, [](const Config& c) { return !c.JSON; }, "stop at lone dash"},
-      {{"--", "--json"}, [](const Config& c) { return !c.JSON; }, "stop at --"},
+      {{"--json", "--"}, [](const Config& c) { return c.JSON; }, "-- ends the options"},
       {{"--target-mac", "--json"}, [](const Config& c) { return c.TargetMAC == "--json"; },
        "value may begin with a dash"},
   };
@@ -95,8 +92,8 @@ TEST(Flags, HelpForms) {
     EXPECT_EQ(p.outcome, FlagParse::Outcome::Help) << arg;
     EXPECT_EQ(p.stderrText, kUsage) << arg;
   }
-  // Help is only seen while options are still being read.
-  EXPECT_EQ(parseFlagArgs({"x", "--help"}).outcome, FlagParse::Outcome::Ok);
+  // An argument that is not an option is an error before any help.
+  EXPECT_EQ(parseFlagArgs({"x", "--help"}).outcome, FlagParse::Outcome::Error);
 }
 
 TEST(Flags, ErrorMessagesThenUsage) {
@@ -133,6 +130,16 @@ TEST(Flags, ErrorMessagesThenUsage) {
       {{"--strict="}, "invalid boolean value \"\" for -strict: parse error"},
       {{"--port", "\"x\"\t端口\x01\xff"},
        "invalid value \"\\\"x\\\"\\t端口\\x01\\xff\" for flag -port: parse error"},
+      // No positional arguments: a stray one is an error, not the end of
+      // the options (an unquoted "Ethernet 2" leaves "2").
+      {{"--interface", "Ethernet", "2", "--send-wol", "--target-mac", "00:11:22:33:44:55"},
+       "unexpected argument \"2\""},
+      {{"extra", "--json"}, "unexpected argument \"extra\""},
+      {{"--json", "false"}, "unexpected argument \"false\""},
+      {{"-", "--json"}, "unexpected argument \"-\""},
+      {{"--", "--json"}, "unexpected argument \"--json\""},
+      {{"--json", "--", "x"}, "unexpected argument \"x\""},
+      {{"以太网\xff"}, "unexpected argument \"以太网\\xff\""},
   };
   for (const auto& c : cases) {
     FlagParse p = parseFlagArgs(c.args);

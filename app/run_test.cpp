@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/collect_report.h"
+#include "report/json_writer.h"
 #include "tests/support/printers.h"
 #include "tests/support/scripted_runner.h"
 
@@ -55,6 +56,25 @@ TEST(CollectReport, HostIdentityAndSortedInterfaces) {
   EXPECT_FALSE(r.Host.OS.empty());
   EXPECT_FALSE(r.Host.Arch.empty());
   EXPECT_EQ(names(r), (std::vector<std::string>{"Ethernet", "Ethernet 2", "Wi-Fi", "ethernet"}));
+}
+
+TEST(CollectReport, ClockBefore1970) {
+  // A Windows clock set before 1970 (FILETIME counts from 1601) gives that
+  // time, not one wrapped beyond the year 9999.
+  constexpr std::uint64_t k1970 = 11644473600ull * 10000000ull;
+  const struct {
+    std::uint64_t fileTime;
+    const char* text;
+  } cases[] = {
+      {k1970 - 5000000, "1969-12-31T23:59:59.5Z"},
+      {0, "1601-01-01T00:00:00Z"},
+      {k1970 + 17408169301234567ull, "2025-03-01T08:15:30.1234567Z"},
+  };
+  for (const auto& c : cases) {
+    Sources s = scriptedMachine({});
+    s.now = [&] { return fromFileTime(c.fileTime); };
+    EXPECT_EQ(formatRFC3339(collectReport(Config{}, s).GeneratedAt), c.text);
+  }
 }
 
 TEST(CollectReport, InterfaceFilterIsExact) {

@@ -135,7 +135,7 @@ TEST(WindowsChecks, Adapters) {
   EXPECT_EQ(find(r, "powercfg-programmable-Ethernet")->Evidence, "Intel(R) Ethernet Connection (7) I219-V");
 
   // Empty lists give neither pass nor warning; a row without description
-  // matches by name alone, by substring.
+  // matches by name alone, and only a whole line.
   WindowsAdapterReport bare{"Ethernet", "", "", "True", "", "", "", "", "", ""};
   Report q = adapterReport({"Ethernet"}, {bare});
   addWindowsChecks(q);
@@ -143,7 +143,12 @@ TEST(WindowsChecks, Adapters) {
   q = adapterReport({"Ethernet"}, {bare});
   q.Windows.WakeArmed = {"Intel(R) Ethernet Connection (7) I219-V"};
   addWindowsChecks(q);
+  EXPECT_EQ(ids(q).back(), "powercfg-armed-Ethernet/warn/warning");
+  q = adapterReport({"Ethernet"}, {bare});
+  q.Windows.WakeArmed = {"Intel(R) Ethernet Connection (7) I219-V", " ETHERNET "};
+  addWindowsChecks(q);
   EXPECT_EQ(ids(q).back(), "powercfg-armed-Ethernet/pass/info");
+  EXPECT_EQ(q.Checks.back().Evidence, "ETHERNET");
 }
 
 TEST(WindowsChecks, BIOSSettings) {

@@ -5,6 +5,9 @@
 here=$(cd "$(dirname "$0")" && pwd)
 export WINEPREFIX="${WINEPREFIX:-$here/../build/wineprefix}"
 export WINEDEBUG=-all
+# Chinese Windows, where the tools write GBK (code page 936) and the
+# program's own texts are at home; a test may choose another locale.
+export LC_ALL="${NETROUSE_WINE_LOCALE:-zh_CN.UTF-8}"
 if [ "${1:-}" = "--stop-server" ]; then
   for s in wineserver /usr/lib/wine/wineserver; do
     if command -v "$s" >/dev/null 2>&1; then

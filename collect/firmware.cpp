@@ -36,10 +36,15 @@ function Add-Setting($name, $value, $source, $confidence, $note) {
   [void]$settings.Add([pscustomobject]@{ Name=$n; Value=$v; Status='unknown'; Source=$source; Confidence=$confidence; Note=$note })
 }
 function Set-Status {
+  $off=@('disable','disabled','off','false','no')
+  $on=@('enable','enabled','on','true','yes')
+  $choices=@('aconly','acandbattery','lanonly','lanwithpxeboot','wlanonly','lanwlan','boot to network','boot to hard drive','follow boot order')
   foreach ($s in $settings) {
     $v=[string]$s.Value
-    if (($v -match '(?i)disable|off|false|no') -or ($v -match '^\s*0\s*$')) { $s.Status='disabled' }
-    elseif (($v -match '(?i)enable|on|true|yes') -or ($v -match '^\s*1\s*$')) { $s.Status='enabled' }
+    $t=$v.Trim()
+    $words=@([regex]::Matches($v.ToLowerInvariant(), '[a-z0-9]+') | ForEach-Object { $_.Value })
+    if (@($words | Where-Object { $off -contains $_ }).Count -gt 0 -or $t -eq '0') { $s.Status='disabled' }
+    elseif (@($words | Where-Object { $on -contains $_ }).Count -gt 0 -or $t -eq '1' -or $choices -contains $t.ToLowerInvariant()) { $s.Status='enabled' }
   }
 }
 try {
@@ -90,6 +95,40 @@ bool isPowerSavingSetting(std::string_view name) {
   return containsAny(name, {"erp", "deep sleep", "deep power", "energy efficient", "eup"});
 }
 
+std::string biosSettingStatus(std::string_view value) {
+  // Whole words, so that "Unknown", "Normal", "None" and Dell's "LanOnly"
+  // no longer read as "no" or "on".
+  bool off = false, on = false;
+  std::string word;
+  auto endWord = [&] {
+    for (const char* w : {"disable", "disabled", "off", "false", "no"}) off = off || word == w;
+    for (const char* w : {"enable", "enabled", "on", "true", "yes"}) on = on || word == w;
+    word.clear();
+  };
+  for (char c : value) {
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      if (word.size() < 9) word += c;  // longer than any word looked for
+      else word = "#";
+    } else if (c >= 'A' && c <= 'Z') {
+      if (word.size() < 9) word += static_cast<char>(c | 0x20);
+      else word = "#";
+    } else if (!word.empty()) {
+      endWord();
+    }
+  }
+  endWord();
+  const std::string_view trimmed = trimSpace(value);
+  if (off || trimmed == "0") return "disabled";
+  if (on || trimmed == "1") return "enabled";
+  // The makers' own names for "wake on" choices.
+  for (const char* choice : {"ACOnly", "ACandBattery", "LanOnly", "LanWithPxeBoot", "WlanOnly",
+                             "LanWlan", "Boot to Network", "Boot to Hard Drive",
+                             "Follow Boot Order"}) {
+    if (equalFold(trimmed, choice)) return "enabled";
+  }
+  return "unknown";
+}
+
 std::string summarizeBIOSWOL(const std::vector<BIOSSettingReport>& settings) {
   int relevant = 0, disabled = 0, enabled = 0;
   for (const auto& s : settings) {
@@ -118,18 +157,20 @@ std::vector<BIOSSettingReport> detectWindowsBIOSSettings(const CommandRunner& ru
   std::vector<BIOSSettingReport> settings;
   CommandResult r = runPowerShell(run, vendorBIOSScript);
   if (r.failed() && r.output.empty()) return settings;
-  for (const auto& element : rawObjectList(r.output)) {
+  forEachListElement(r.output, [&](const Json& element) {
     BIOSSettingReport s;
-    if (!decodeRecord(element, {{"name", &s.Name},
-                                {"value", &s.Value},
-                                {"status", &s.Status},
-                                {"source", &s.Source},
-                                {"confidence", &s.Confidence},
-                                {"note", &s.Note}})) {
-      continue;
+    if (!decodeValue(element, {{"name", &s.Name},
+                               {"value", &s.Value},
+                               {"status", &s.Status},
+                               {"source", &s.Source},
+                               {"confidence", &s.Confidence},
+                               {"note", &s.Note}})) {
+      return;
     }
-    if (!s.Name.empty()) settings.push_back(std::move(s));
-  }
+    if (s.Name.empty()) return;
+    s.Status = biosSettingStatus(s.Value);  // the script's own word is not trusted
+    settings.push_back(std::move(s));
+  });
   return settings;
 }
 

@@ -29,6 +29,29 @@ TEST(Firmware, NameTests) {
   EXPECT_FALSE(isPowerSavingSetting("Wake on LAN"));
 }
 
+TEST(Firmware, SettingStatusByWords) {
+  const struct {
+    const char* value;
+    const char* status;
+  } cases[] = {
+      {"Disabled", "disabled"}, {"Disable", "disabled"}, {"Off", "disabled"}, {" 0 ", "disabled"},
+      {"FALSE", "disabled"}, {"No", "disabled"},
+      {"Enabled", "enabled"}, {"Enable", "enabled"}, {"On", "enabled"}, {"1", "enabled"},
+      {"Enabled in S4-S5", "enabled"}, {"yes", "enabled"},
+      // Substrings no longer count: these are not "no", "on" or "off".
+      {"Unknown", "unknown"}, {"Normal", "unknown"}, {"None", "unknown"}, {"Auto", "unknown"},
+      {"Onboard", "unknown"}, {"Primary", "unknown"}, {"", "unknown"},
+      // The makers' own wake-on choices.
+      {"LanOnly", "enabled"}, {"lanwithpxeboot", "enabled"}, {"WlanOnly", "enabled"},
+      {"LanWlan", "enabled"}, {"ACOnly", "enabled"}, {"ACandBattery", "enabled"},
+      {" Boot to Network ", "enabled"}, {"Boot to Hard Drive", "enabled"},
+      {"Follow Boot Order", "enabled"},
+      // A disabling word wins.
+      {"Enabled, Off in S5", "disabled"}, {"Disabled (LanOnly)", "disabled"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(biosSettingStatus(c.value), c.status) << c.value;
+}
+
 TEST(Firmware, Summary) {
   EXPECT_EQ(summarizeBIOSWOL({setting("Wake on LAN", "enabled"), setting("Deep Sleep", "disabled")}),
             "vendor-wmi: 1 项相关设置报告 enabled");
@@ -116,13 +139,14 @@ TEST(Firmware, Record) {
     EXPECT_EQ((*f.Notes)[1],
               "请在关机后仍给网卡供电的前提下，人工核对 Wake on LAN/PCIe Wake=Enabled，ErP/Deep Sleep=Disabled。");
   }
-  {  // vendor settings alone; an empty Manufacturer line takes the next line
+  {  // vendor settings alone; an empty Manufacturer line is an empty vendor
     ScriptedRunner r;
     r.on("powershell.exe", "Win32_BIOS",
          {"Manufacturer :\r\nSMBIOSBIOSVersion : 2\r\n", "x: exit status 1"});
     r.onPowerShell("ConvertTo-Json -Depth 5", R"({"Name":"ErP","Status":"enabled"})");
     FirmwareReport f = detectFirmware(r.runner());
-    EXPECT_EQ(f.Vendor, "SMBIOSBIOSVersion : 2");
+    EXPECT_EQ(f.Vendor, "");
+    EXPECT_EQ(f.Version, "2");
     EXPECT_EQ(f.Source, "Win32_BIOS+vendor-WMI");
     EXPECT_EQ(f.WOLSetting, "not-readable");
   }

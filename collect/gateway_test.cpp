@@ -16,7 +16,15 @@ TEST(Gateway, ReadingTheOutput) {
       {"next hop: 10.0.0.1", "10.0.0.1"},
       {"NextHop : 10.0.0.1", "10.0.0.1"},
       {"via FE80::1", "FE80::1"},  // the pattern's capture, letters unchanged
-      {"Gateway:999.1", "999.1"},  // not validated
+      // A labelled value counts only when it is an address; else the words.
+      {"Gateway:999.1", ""},
+      {"Default Gateway . . . . . . : 10.0.0.1", "10.0.0.1"},
+      {"gateway : 10.0.0.256 192.168.1.1", "192.168.1.1"},
+      {"via ::1", "::1"},
+      // The label's colon takes the first ":", so the words decide.
+      {"gateway ::ffff:10.0.0.1", "10.0.0.1"},
+      {"nexthop\r\n:\r\n10.1.1.1 x", "10.1.1.1"},
+      {"xvia 10.2.2.2", "10.2.2.2"},  // not a label, but a word
       {"next-hop 1.2.3.4", "1.2.3.4"},
       {"192.168.001.1 192.168.1.1", "192.168.1.1"},
       {"300.1.1.1\n10.0.0.2", "10.0.0.2"},

@@ -1,11 +1,14 @@
 #include "collect/vlan.h"
 
-#include "probe/regex.h"
+#include <algorithm>
+
 #include "probe/text_probes.h"
 #include "probe/unicode.h"
 
 namespace netrouse {
 namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A digit run's value; beyond 64 bits it is the largest 64-bit value.
 std::int64_t digitsValue(std::string_view digits) {
@@ -19,9 +22,15 @@ std::int64_t digitsValue(std::string_view digits) {
   return v;
 }
 
-std::optional<std::int64_t> firstDigits(const boost::regex& pattern, std::string_view text) {
-  auto digits = matchGroup(pattern, text, 1);
-  return digits ? std::optional<std::int64_t>(digitsValue(*digits)) : std::nullopt;
+// Digits at the very end of the name, right after a dot or "vlan".
+std::optional<std::int64_t> nameVLAN(std::string_view name) {
+  std::size_t start = name.size();
+  while (start > 0 && isDigit(name[start - 1])) --start;
+  if (start == name.size()) return std::nullopt;
+  if ((start >= 1 && name[start - 1] == '.') || (start >= 4 && startsWithFold(name, start - 4, "vlan"))) {
+    return digitsValue(name.substr(start));
+  }
+  return std::nullopt;
 }
 
 VLANReport outcome(std::optional<std::int64_t> id, const char* source, const char* note) {
@@ -31,6 +40,14 @@ VLANReport outcome(std::optional<std::int64_t> id, const char* source, const cha
   v.Source = source;
   v.Note = note;
   return v;
+}
+
+// VLAN ID 0 from the adapter or its driver is what every untagged adapter
+// reports: the access VLAN is the switch port's, unknown from here.
+VLANReport untagged(const char* source) {
+  return outcome(std::nullopt, source,
+                 "网卡发送不带 VLAN 标记的帧（VLAN ID 0）；所属 access VLAN 由交换机端口决定，"
+                 "请到交换机核对。");
 }
 
 }  // namespace
@@ -45,9 +62,17 @@ const char* const vlanDriverScriptTemplate =
     "ForEach-Object { \"$($_.DisplayName)|$($_.DisplayValue)|$($_.RegistryKeyword)\" }";
 
 std::optional<std::int64_t> findVLANID(std::string_view text) {
-  static const boost::regex kVLANID(R"((?i)\bvlan(?:id)?[\t\n\f\r ]*[: ][\t\n\f\r ]*([0-9]+))",
-                                    boost::regex::perl);
-  return firstDigits(kVLANID, text);
+  // "(?i)\bvlan(?:id)?\s*[: ]\s*(\d+)", scanned by hand to stay linear
+  // however long the runs of white space.
+  for (std::size_t i = text.find_first_of("vV"); i != std::string_view::npos;
+       i = text.find_first_of("vV", i + 1)) {
+    if ((i > 0 && isWordChar(text[i - 1])) || !startsWithFold(text, i, "vlan")) continue;
+    std::optional<std::string_view> digits;
+    if (startsWithFold(text, i + 4, "id")) digits = separatedValue(text, i + 6, isDigit);
+    if (!digits) digits = separatedValue(text, i + 4, isDigit);
+    if (digits) return digitsValue(*digits);
+  }
+  return std::nullopt;
 }
 
 std::int64_t parseVLANNumber(std::string_view text) {
@@ -60,7 +85,10 @@ std::int64_t parseVLANNumber(std::string_view text) {
 }
 
 std::optional<std::int64_t> findWindowsVLANID(std::string_view text) {
-  for (const std::string_view line : splitLines(text)) {
+  for (std::size_t pos = 0; pos <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', pos), text.size());
+    const std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
     const std::size_t bar = line.find('|');
     if (bar == std::string_view::npos) continue;  // fewer than two fields
     const std::size_t next = line.find('|', bar + 1);
@@ -73,23 +101,23 @@ std::optional<std::int64_t> findWindowsVLANID(std::string_view text) {
 }
 
 VLANReport detectVLAN(const std::string& interfaceName, const CommandRunner& run) {
-  CommandResult adapter = runPowerShell(run, fillScript(vlanAdapterScriptTemplate, interfaceName));
+  CommandResult adapter = runPowerShell(run, fillNameScript(vlanAdapterScriptTemplate, interfaceName));
   if (adapter.answered()) {
     if (auto id = findVLANID(adapter.output)) {
+      if (*id == 0) return untagged("Get-NetAdapterVlan");
       return outcome(id, "Get-NetAdapterVlan",
                      "来自 Windows 网卡 VLAN 属性；交换机端口/VLAN 放行仍需人工确认。");
     }
   }
-  CommandResult driver = runPowerShell(run, fillScript(vlanDriverScriptTemplate, interfaceName));
+  CommandResult driver = runPowerShell(run, fillNameScript(vlanDriverScriptTemplate, interfaceName));
   if (driver.answered()) {
     if (auto id = findWindowsVLANID(driver.output)) {
+      if (*id == 0) return untagged("Get-NetAdapterAdvancedProperty");
       return outcome(id, "Get-NetAdapterAdvancedProperty",
                      "来自 Windows 驱动高级 VLAN 属性；交换机端口/VLAN 放行仍需人工确认。");
     }
   }
-  // Digits at the very end of the name, right after a dot or "vlan".
-  static const boost::regex kNameVLAN(R"((?i)(?:\.|vlan)([0-9]+)\z)", boost::regex::perl);
-  if (auto id = firstDigits(kNameVLAN, interfaceName)) {
+  if (auto id = nameVLAN(interfaceName)) {
     return outcome(id, "interface-name (inferred)", "仅从接口命名推断，不能替代交换机配置证据。");
   }
   return outcome(std::nullopt, "",

@@ -26,6 +26,13 @@ TEST(VLAN, FindVLANID) {
       {"VlanID : 0099", 99},
       {"VlanID : 99999999999999999999999", INT64_MAX},
       {"", std::nullopt},
+      {"x_vlan 5", std::nullopt},
+      {"Vlan", std::nullopt},
+      {"VlanId", std::nullopt},
+      {"vlan\r\n:\r\n 14", 14},
+      {"vlan :: 5", std::nullopt},
+      {"vlan: : 5\nvlan 6", 6},
+      {"ab vlan" + std::string(100000, ' ') + "x vlanid:3", 3},
   };
   for (const auto& c : cases) EXPECT_EQ(findVLANID(c.text), c.want) << c.text;
 }
@@ -75,6 +82,30 @@ TEST(VLAN, SourceOrder) {
               "Where-Object { $_.DisplayName -match '(?i)VLAN|802.1Q' -or $_.RegistryKeyword "
               "-match '(?i)VLAN' } | ForEach-Object { "
               "\"$($_.DisplayName)|$($_.DisplayValue)|$($_.RegistryKeyword)\" }");
+  }
+}
+
+TEST(VLAN, IdZeroMeansUntaggedAndEndsTheSearch) {
+  const char* kUntagged =
+      "网卡发送不带 VLAN 标记的帧（VLAN ID 0）；所属 access VLAN 由交换机端口决定，请到交换机核对。";
+  {  // Get-NetAdapterVlan answers 0 for every untagged adapter
+    ScriptedRunner r;
+    r.onPowerShell("Get-NetAdapterVlan", "Name   : eth0.100\r\nVlanID : 0\r\n");
+    VLANReport v = detectVLAN("eth0.100", r.runner());
+    EXPECT_FALSE(v.Detected);
+    EXPECT_FALSE(v.ID);
+    EXPECT_EQ(v.Source, "Get-NetAdapterVlan");
+    EXPECT_EQ(v.Note, kUntagged);
+    EXPECT_EQ(r.calls.size(), 1u);  // neither the driver nor the name is asked
+  }
+  {
+    ScriptedRunner r;
+    r.onPowerShell("Get-NetAdapterAdvancedProperty", "VLAN ID|0|VlanID");
+    VLANReport v = detectVLAN("Ethernet", r.runner());
+    EXPECT_FALSE(v.Detected);
+    EXPECT_EQ(v.Source, "Get-NetAdapterAdvancedProperty");
+    EXPECT_EQ(v.Note, kUntagged);
+    EXPECT_EQ(r.calls.size(), 2u);
   }
 }
 

@@ -19,6 +19,15 @@ const char* const wakeListingScriptTemplate =
     "$_.RegistryKeyword -match '(?i)WakeOn|PMARPOffload|PMNSOffload' } | Format-List "
     "DisplayName,DisplayValue,RegistryKeyword";
 
+std::string magicPacketDisplayValue(std::string_view listing) {
+  for (const std::string_view record : listRecords(listing)) {
+    if (equalFold(firstProperty(record, "RegistryKeyword"), "*WakeOnMagicPacket")) {
+      return firstProperty(record, "DisplayValue");
+    }
+  }
+  return "";
+}
+
 void applyMagicPacketValue(WakeReport& w, std::string_view v) {
   const bool unsupported = isUnsupported(v);
   w.MagicPacketSupported = !unsupported;
@@ -34,29 +43,30 @@ void applyMagicPacketValue(WakeReport& w, std::string_view v) {
 
 WakeReport detectWake(const std::string& name, const CommandRunner& run) {
   WakeReport w;
-  CommandResult power = runPowerShell(run, fillScript(wakePowerScriptTemplate, name));
+  CommandResult power = runPowerShell(run, fillNameScript(wakePowerScriptTemplate, name));
   if (power.answered()) {
     w.Source = "Get-NetAdapterPowerManagement";
     w.Raw = power.output;
     std::string v = firstProperty(power.output, "WakeOnMagicPacket");
     if (v.empty()) {
-      CommandResult fallback = runPowerShell(run, fillScript(wakeFallbackScriptTemplate, name));
+      CommandResult fallback = runPowerShell(run, fillNameScript(wakeFallbackScriptTemplate, name));
       if (!fallback.output.empty()) {
         w.Raw += "\n" + fallback.output;
         v = firstProperty(fallback.output, "DisplayValue");
       }
     }
     if (!v.empty()) applyMagicPacketValue(w, v);
-    CommandResult listing = runPowerShell(run, fillScript(wakeListingScriptTemplate, name));
+    CommandResult listing = runPowerShell(run, fillNameScript(wakeListingScriptTemplate, name));
     if (!listing.output.empty()) {
       w.Raw += "\n" + listing.output;
       if (w.Current == WakeState::Unknown) {
-        // The first display value listed, whichever property it belongs to.
-        const std::string first = firstProperty(listing.output, "DisplayValue");
-        if (!first.empty() && !isUnsupported(first)) {
+        // Only the magic-packet property itself counts: the listing also
+        // holds ARP offload, pattern wake and the like.
+        const std::string value = magicPacketDisplayValue(listing.output);
+        if (!value.empty() && !isUnsupported(value)) {
           w.MagicPacketSupported = true;
           w.Support = WakeSupport::Yes;
-          w.MagicPacketEnabled = isEnabled(first);
+          w.MagicPacketEnabled = isEnabled(value);
           w.Current = w.MagicPacketEnabled ? WakeState::Enabled : WakeState::Disabled;
         }
       }

@@ -22,6 +22,10 @@ WakeReport detectWake(const std::string& interfaceName, const CommandRunner& run
 // record of every interface whose name matches a row.
 void applyWindowsAdapterEvidence(Report& report);
 
+// The display value of the *WakeOnMagicPacket property in a list-format
+// listing of advanced properties; empty when it is not listed.
+std::string magicPacketDisplayValue(std::string_view listing);
+
 // Sets support, state and the two booleans from a value such as Enabled,
 // Disabled or Not Supported.
 void applyMagicPacketValue(WakeReport& wake, std::string_view value);

@@ -32,7 +32,7 @@ TEST(MagicPacketValue, Rule) {
       {"Not Supported", "unknown", "unknown", false, false},
       {"Unsupported", "unknown", "unknown", false, false},
       {"NotPresent", "unknown", "unknown", false, false},
-      {"Not enabled", "yes", "enabled", true, true},
+      {"Not enabled", "yes", "disabled", true, false},
   };
   for (const auto& c : cases) {
     WakeReport w;
@@ -81,14 +81,15 @@ TEST(DetectWake, EnabledNeedsNoFallback) {
 TEST(DetectWake, DisabledThenArmedByPowercfg) {
   ScriptedRunner r;
   r.onPowerShell(kPower, fixture("Get-NetAdapterPowerManagement.txt"));
-  r.on("powercfg", "wake_armed", {"Ethernet 2 (Realtek)\r\nHID Keyboard", std::nullopt});
-  r.on("powercfg", "wake_programmable", {"x", "x: exit status 1"});  // answered, no match
+  r.on("powercfg", "wake_armed", {"Ethernet 2 (Realtek)\r\n  Ethernet 2 \r\nHID Keyboard", std::nullopt});
+  // Answered; the line only holds the name, so it is another device.
+  r.on("powercfg", "wake_programmable", {"Intel(R) Ethernet 2 Connection", "x: exit status 1"});
   WakeReport w = detectWake("ethernet 2", r.runner());
   EXPECT_EQ(w.Support, WakeSupport::Yes);
   EXPECT_EQ(w.Current, WakeState::Enabled);
   EXPECT_TRUE(w.MagicPacketSupported);
   EXPECT_TRUE(w.MagicPacketEnabled);
-  EXPECT_EQ(w.Details, std::vector<std::string>{"powercfg 当前已 armed: Ethernet 2 (Realtek)"});
+  EXPECT_EQ(w.Details, std::vector<std::string>{"powercfg 当前已 armed: Ethernet 2"});
 }
 
 TEST(DetectWake, UnsupportedThenListing) {
@@ -96,7 +97,7 @@ TEST(DetectWake, UnsupportedThenListing) {
   r.onPowerShell(kPower, powerOutput("Not Supported"));
   r.onPowerShell(kListing, fixture("Get-NetAdapterAdvancedProperty-wake.txt"));
   WakeReport w = detectWake("Ethernet 2", r.runner());
-  // The first display value listed (Disabled) decides.
+  // The magic-packet property's display value (Disabled) decides.
   EXPECT_EQ(w.Support, WakeSupport::Yes);
   EXPECT_EQ(w.Current, WakeState::Disabled);
   EXPECT_TRUE(w.MagicPacketSupported);
@@ -105,6 +106,30 @@ TEST(DetectWake, UnsupportedThenListing) {
                        fixture("Get-NetAdapterAdvancedProperty-wake.txt"));
   EXPECT_EQ(queries(r), (std::vector<std::string>{"power", "listing", "powercfg wake_programmable",
                                                   "powercfg wake_armed"}));
+}
+
+TEST(DetectWake, ListingReadsOnlyTheMagicPacketProperty) {
+  const struct {
+    const char* listing;
+    WakeState current;
+  } cases[] = {
+      // ARP offload listed first must not speak for the magic packet.
+      {"DisplayName     : ARP Offload\r\nDisplayValue    : Enabled\r\nRegistryKeyword : *PMARPOffload\r\n"
+       "\r\nDisplayName     : Wake on Magic Packet\r\nDisplayValue    : Not Supported\r\n"
+       "RegistryKeyword : *WakeOnMagicPacket\r\n",
+       WakeState::Unknown},
+      {"DisplayName     : ARP Offload\r\nDisplayValue    : Enabled\r\nRegistryKeyword : *PMARPOffload",
+       WakeState::Unknown},
+      {"DisplayName : Wake on pattern match\nDisplayValue : Disabled\nRegistryKeyword : *WakeOnPattern\n\n"
+       "DisplayName : Wake on Magic Packet\nDisplayValue : Enabled\nRegistryKeyword : *wakeonmagicpacket\n",
+       WakeState::Enabled},
+  };
+  for (const auto& c : cases) {
+    ScriptedRunner r;
+    r.onPowerShell(kPower, powerOutput("Not Supported"));
+    r.onPowerShell(kListing, c.listing);
+    EXPECT_EQ(detectWake("Ethernet 2", r.runner()).Current, c.current) << c.listing;
+  }
 }
 
 TEST(DetectWake, MissingValueUsesFallbackAndEmptyRawGetsALineFeed) {
@@ -130,7 +155,7 @@ TEST(DetectWake, ListingOnlyWhileCurrentIsUnknown) {
 
 TEST(DetectWake, NoPowerShell) {
   ScriptedRunner r;
-  r.on("powercfg", "wake_programmable", {"Realtek PCIe GbE Family Controller\r\nEthernet 2 NIC", std::nullopt});
+  r.on("powercfg", "wake_programmable", {"Realtek PCIe GbE Family Controller\r\nEthernet 2", std::nullopt});
   WakeReport w = detectWake("Ethernet 2", r.runner());
   EXPECT_EQ(w.Source, "PowerShell unavailable");
   EXPECT_EQ(w.Support, WakeSupport::Yes);
@@ -138,7 +163,7 @@ TEST(DetectWake, NoPowerShell) {
   EXPECT_TRUE(w.MagicPacketSupported);
   EXPECT_EQ(w.Details, (std::vector<std::string>{
                            "无法读取 Windows 网卡电源管理属性；请在设备管理器中核对 Wake on Magic Packet。",
-                           "powercfg 可编程唤醒设备: Ethernet 2 NIC"}));
+                           "powercfg 可编程唤醒设备: Ethernet 2"}));
   EXPECT_EQ(queries(r), (std::vector<std::string>{"power", "powercfg wake_programmable",
                                                   "powercfg wake_armed"}));
 }
@@ -159,7 +184,7 @@ TEST(AdapterEvidence, Merge) {
   armed.Current = WakeState::Enabled;
   armed.MagicPacketSupported = armed.MagicPacketEnabled = true;
   armed.Raw = "raw";
-  WindowsAdapterReport row{"Ethernet", "Realtek PCIe GbE", "Up", "True", "", "", "Disabled",
+  WindowsAdapterReport row{"Ethernet", "Realtek PCIe GbE Family Controller", "Up", "True", "", "", "Disabled",
                            "Enabled", "", "Wake on Magic Packet=Disabled"};
   WindowsAdapterReport second = row;
   second.WakeOnMagicPacket = "Enabled";
@@ -173,12 +198,17 @@ TEST(AdapterEvidence, Merge) {
   EXPECT_EQ(w.Details, (std::vector<std::string>{"WakeOnMagicPacket=Disabled", "WakeOnPattern=Enabled",
                                                  "高级属性: Wake on Magic Packet=Disabled"}));
 
-  // The armed list naming the description turns it back on.
+  // The armed list naming the description turns it back on; a line of
+  // another adapter whose name holds the description does not.
   r = reportWith({row}, armed);
-  r.Windows.WakeArmed = {"  Realtek PCIe GbE Family Controller  "};
+  r.Windows.WakeArmed = {"  realtek pcie gbe family controller  "};
   applyWindowsAdapterEvidence(r);
   EXPECT_EQ((*r.Interfaces)[0].Wake.Current, WakeState::Enabled);
   EXPECT_TRUE((*r.Interfaces)[0].Wake.MagicPacketEnabled);
+  r = reportWith({row}, armed);
+  r.Windows.WakeArmed = {"Realtek PCIe GbE Family Controller #2"};
+  applyWindowsAdapterEvidence(r);
+  EXPECT_EQ((*r.Interfaces)[0].Wake.Current, WakeState::Disabled);
 
   // Unsupported clears the boolean but leaves an earlier "yes".
   row.WakeOnMagicPacket = "Unsupported";

@@ -39,50 +39,59 @@ $armed=@(powercfg /devicequery wake_armed)
   WakeProgrammable=$programmable; WakeArmed=$armed
 } | ConvertTo-Json -Depth 8 -Compress)PS";
 
-std::string parseWindowsAdvanced(std::string_view element) {
-  auto object = parseJSON(element);
-  if (!object || !(object->is_object() || object->is_null())) return "";
-  std::string advanced;
-  if (object->is_object()) {
-    for (const auto& [key, value] : object->items()) {
-      if (key == "Advanced") advanced = value.dump();  // exact name only
-    }
+namespace {
+
+// "DisplayName=DisplayValue" of each advanced property of an adapter
+// object, joined by "; ".
+std::string advancedOf(const Json& adapter) {
+  if (!adapter.is_object()) return "";
+  const Json* advanced = nullptr;
+  for (const auto& [key, value] : adapter.items()) {
+    if (key == "Advanced") advanced = &value;  // exact name only; the last one
   }
   std::string joined;
-  for (const auto& item : rawObjectList(advanced)) {
+  if (!advanced) return joined;
+  forEachElement(*advanced, [&](const Json& item) {
     std::string name, value, keyword;
-    if (!decodeRecord(item, {{"DisplayName", &name},
-                             {"DisplayValue", &value},
-                             {"RegistryKeyword", &keyword}})) {
-      continue;
+    if (!decodeValue(item, {{"DisplayName", &name},
+                            {"DisplayValue", &value},
+                            {"RegistryKeyword", &keyword}})) {
+      return;
     }
-    if (name.empty() && value.empty()) continue;
+    if (name.empty() && value.empty()) return;
     if (!joined.empty()) joined += "; ";
     joined += name + "=" + value;
-  }
+  });
   return joined;
+}
+
+}  // namespace
+
+std::string parseWindowsAdvanced(std::string_view element) {
+  auto adapter = parseJSON(element);
+  return adapter ? advancedOf(*adapter) : "";
 }
 
 std::vector<WindowsAdapterReport> parseWindowsAdapters(std::string_view raw) {
   std::vector<WindowsAdapterReport> rows;
-  for (const auto& element : rawObjectList(raw)) {
+  forEachListElement(raw, [&](const Json& element) {
     WindowsAdapterReport a;
     // Advanced is not a field here: unknown keys are ignored, whatever
-    // their type, and parseWindowsAdvanced reads it below.
-    if (!decodeRecord(element, {{"Name", &a.Name},
-                                {"Description", &a.Description},
-                                {"Status", &a.Status},
-                                {"Physical", &a.Physical},
-                                {"PNPDeviceID", &a.PNPDeviceID},
-                                {"LinkSpeed", &a.LinkSpeed},
-                                {"WakeOnMagicPacket", &a.WakeOnMagicPacket},
-                                {"WakeOnPattern", &a.WakeOnPattern},
-                                {"PowerManagement", &a.PowerManagement}})) {
-      continue;
+    // their type, and advancedOf reads it below.
+    if (!decodeValue(element, {{"Name", &a.Name},
+                               {"Description", &a.Description},
+                               {"Status", &a.Status},
+                               {"Physical", &a.Physical},
+                               {"PNPDeviceID", &a.PNPDeviceID},
+                               {"LinkSpeed", &a.LinkSpeed},
+                               {"WakeOnMagicPacket", &a.WakeOnMagicPacket},
+                               {"WakeOnPattern", &a.WakeOnPattern},
+                               {"PowerManagement", &a.PowerManagement}})) {
+      return;
     }
-    a.AdvancedWakeProperty = parseWindowsAdvanced(element);
+    a.AdvancedWakeProperty = advancedOf(element);
     rows.push_back(std::move(a));
-  }
+  });
   return rows;
 }
 

@@ -13,6 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   rawObjectList(text);
   rawStringList(text);
+  // What parses writes back as JSON that parses to the same value.
+  if (auto value = parseJSON(text)) {
+    auto again = parseJSON(dumpJSON(*value));
+    if (!again || dumpJSON(*again) != dumpJSON(*value)) __builtin_trap();
+  }
   parseWindowsAdapters(text);
   parseWindowsAdvanced(text);
   CommandRunner answer = [&](const std::string&, const std::vector<std::string>&) {

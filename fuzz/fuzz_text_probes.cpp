@@ -2,6 +2,9 @@
 #include <cstdint>
 #include <string>
 
+#include "collect/firmware.h"
+#include "collect/wake.h"
+#include "probe/runner.h"
 #include "probe/text_probes.h"
 #include "probe/unicode.h"
 
@@ -18,6 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   isEnabled(text);
   isUnsupported(text);
   matchingOutputLine(text, {key, ""});
+  for (const std::string_view record : listRecords(text)) {
+    if (isBlank(record)) __builtin_trap();  // blank lines separate records
+  }
+  magicPacketDisplayValue(text);
+  const std::string status = biosSettingStatus(text);
+  if (status != "enabled" && status != "disabled" && status != "unknown") __builtin_trap();
+  psQuoteName(text);
   toLower(text);
   toUpper(text);
   equalFold(text, key);

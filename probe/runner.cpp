@@ -5,15 +5,41 @@
 
 namespace netrouse {
 
+namespace {
+
+// One leading UTF-8 byte-order mark (PowerShell's UTF-8 writes one) and the
+// surrounding white space go, in place: the output is not copied again.
+void cleanOutput(std::string& text) {
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  const std::string_view trimmed = trimSpace(text);
+  const std::size_t begin = static_cast<std::size_t>(trimmed.data() - text.data());
+  text.resize(begin + trimmed.size());
+  text.erase(0, begin);
+}
+
+}  // namespace
+
 CommandResult runCommand(const std::string& name, const std::vector<std::string>& args) {
   auto path = findProgram(name);
   if (!path) return {"", "找不到命令 " + name};
-  auto p = runProcess(*path, args, kCommandTimeLimit);
+  RunOptions options;
+  if (name == "powershell.exe") {
+    // Started from PowerShell 7, Windows PowerShell would inherit its
+    // module path, load the 7.x modules and fail on basic cmdlets.
+    options.withoutEnvironment = {"PSModulePath"};
+  } else {
+    // Only PowerShell is made to write UTF-8; the other tools write in
+    // the console's code page.
+    options.encoding = OutputEncoding::ConsoleCodePage;
+  }
+  auto p = runProcess(*path, args, kCommandTimeLimit, options);
   if (!p) return {"", p.error() + ": " + p.error()};  // nothing printed, so the reason twice
-  CommandResult result{std::string(trimSpace(p->out)), std::nullopt};
+  cleanOutput(p->out);
+  cleanOutput(p->err);
+  CommandResult result{std::move(p->out), std::nullopt};
   if (p->exitCode == 0) return result;  // standard error is dropped
   const std::string runError = "exit status " + std::to_string(p->exitCode);
-  std::string detail(trimSpace(p->err));
+  std::string detail = std::move(p->err);
   if (detail.empty()) detail = result.output;
   if (detail.empty()) detail = runError;
   result.error = detail + ": " + runError;
@@ -38,11 +64,32 @@ std::string psQuote(std::string_view value) {
   return out;
 }
 
-std::string fillScript(std::string_view scriptTemplate, std::string_view value) {
+std::string psQuoteName(std::string_view value) {
+  std::string escaped;
+  for (char c : value) {
+    if (c == '[' || c == ']' || c == '*' || c == '?' || c == '`') escaped += '`';
+    escaped += c;
+  }
+  return psQuote(escaped);
+}
+
+namespace {
+
+std::string fillWith(std::string_view scriptTemplate, const std::string& literal) {
   std::string out(scriptTemplate);
   const auto pos = out.find("%s");
-  if (pos != std::string::npos) out.replace(pos, 2, psQuote(value));
+  if (pos != std::string::npos) out.replace(pos, 2, literal);
   return out;
+}
+
+}  // namespace
+
+std::string fillScript(std::string_view scriptTemplate, std::string_view value) {
+  return fillWith(scriptTemplate, psQuote(value));
+}
+
+std::string fillNameScript(std::string_view scriptTemplate, std::string_view value) {
+  return fillWith(scriptTemplate, psQuoteName(value));
 }
 
 }  // namespace netrouse

@@ -40,7 +40,15 @@ CommandResult runPowerShell(const CommandRunner& run, const std::string& script)
 // apostrophe and U+2018 to U+201B) doubled, nothing else escaped.
 std::string psQuote(std::string_view value);
 
-// Replaces the one "%s" of a script template with the quoted value.
+// The literal for a -Name parameter that reads wildcard patterns (the
+// NetAdapter cmdlets): [ ] * ? and the escape character ` each get a
+// backtick first, so "LAN [Dock]" names that adapter and no other; then
+// psQuote.
+std::string psQuoteName(std::string_view value);
+
+// Replaces the one "%s" of a script template with the quoted value: by
+// psQuote, or by psQuoteName for a template whose %s is a -Name pattern.
 std::string fillScript(std::string_view scriptTemplate, std::string_view value);
+std::string fillNameScript(std::string_view scriptTemplate, std::string_view value);
 
 }  // namespace netrouse

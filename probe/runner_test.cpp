@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
+#include "sys/process.h"
 #include "tests/support/tool_dir.h"
 
 namespace netrouse {
@@ -36,10 +38,14 @@ TEST(RunCommand, ExitStatusAndErrorText) {
        "boom: exit status 1"},
       {{{"stdout", "x"}, {"exit", 2}}, "x", "x: exit status 2"},
       {{{"exit", 1}}, "", "exit status 1: exit status 1"},
-      {{{"stdout", "\u3000ok\u00a0"}, {"stderr", "ignored warning"}, {"exit", 0}}, "ok",
+      {{{"stdout", "\u3000ok\u3000"}, {"stderr", "ignored warning"}, {"exit", 0}}, "ok",
        std::nullopt},
       {{{"stdout", "a\r\nb\r\n"}, {"exit", 0}}, "a\r\nb", std::nullopt},
       {{{"exit", 255}}, "", "exit status 255: exit status 255"},
+#ifdef _WIN32
+      // 259 is also STILL_ACTIVE: a child that really exited with it did.
+      {{{"exit", 259}}, "", "exit status 259: exit status 259"},
+#endif
   };
   int n = 0;
   const auto start = Clock::now();
@@ -65,13 +71,25 @@ TEST(RunCommand, ArgumentsArriveUnchanged) {
   EXPECT_EQ(json::parse(r.output).get<std::vector<std::string>>(), args);
 }
 
-TEST(RunCommand, LargeOutputIsKeptWhole) {
+TEST(RunCommand, OutputBeyondTheLimitIsReadAndDropped) {
   ToolDir tools;
-  tools.add("big", json::array({{{"stdout", std::string(1000, 'x')}, {"repeat", 10000},
-                                 {"stderr", std::string(100000, 'e')}}}));
+  // 10 MB: more than is kept, and the child must still run to its end.
+  tools.add("big", json::array({{{"stdout", std::string(999, 'x') + "y"}, {"repeat", 10000},
+                                 {"stderr", std::string(100000, 'e')}, {"exit", 3}}}));
   CommandResult r = runCommand("big", {});
-  EXPECT_FALSE(r.error);
-  EXPECT_EQ(r.output.size(), 10'000'000u);
+  ASSERT_EQ(r.output.size(), kOutputLimit);
+  EXPECT_EQ(r.output.substr(995, 10), "xxxxyxxxxx");
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(r.error->substr(r.error->size() - 16), "e: exit status 3");
+}
+
+TEST(RunCommand, OneLeadingByteOrderMarkGoes) {
+  ToolDir tools;  // PowerShell's UTF-8 output may begin with one
+  tools.add("powershell.exe",
+            json::array({{{"match", "one"}, {"stdout", "\xEF\xBB\xBF [1]\r\n"}},
+                         {{"match", "two"}, {"stdout", "\xEF\xBB\xBF\xEF\xBB\xBF{}"}}}));
+  EXPECT_EQ(runCommand("powershell.exe", {"one"}).output, "[1]");
+  EXPECT_EQ(runCommand("powershell.exe", {"two"}).output, "\xEF\xBB\xBF{}");
 }
 
 TEST(RunCommand, TimeLimitKeepsPartialOutput) {
@@ -143,6 +161,19 @@ TEST(PsQuote, DoublesEverySingleQuoteCharacter) {
   };
   for (const auto& c : cases) EXPECT_EQ(psQuote(c.in), c.out) << c.in;
   EXPECT_EQ(fillScript("Get-X -Name %s; y", "a'b"), "Get-X -Name 'a''b'; y");
+  // -Name patterns: the wildcard characters and the backtick are escaped.
+  const struct {
+    const char* in;
+    const char* out;
+  } names[] = {
+      {"Ethernet 2", "'Ethernet 2'"},
+      {"LAN [Dock]", "'LAN `[Dock`]'"},
+      {"a*b?c", "'a`*b`?c'"},
+      {"x`y", "'x``y'"},
+      {"Bob's [1]", "'Bob''s `[1`]'"},
+  };
+  for (const auto& c : names) EXPECT_EQ(psQuoteName(c.in), c.out) << c.in;
+  EXPECT_EQ(fillNameScript("Get-X -Name %s", "a*"), "Get-X -Name 'a`*'");
 }
 
 #ifdef _WIN32
@@ -163,6 +194,38 @@ TEST(RunCommand, ProgramInCurrentDirectoryIsNotRun) {
   EXPECT_TRUE(cwd.log().empty());
   // Away from that folder the PATH program runs.
   EXPECT_EQ(runCommand("cwdtool", {}).output, "from path");
+}
+
+TEST(RunCommand, QuotedPathEntryMayHoldASemicolon) {
+  ToolDir tools;
+  tools.add("semi", json::array({{{"stdout", "quoted"}}}));
+  const auto dir = tools.path() / "tools;more";
+  std::filesystem::create_directories(dir);
+  for (const char* file : {"semi.exe", "semi.json"}) {
+    std::filesystem::rename(tools.path() / file, dir / file);
+  }
+  netrouse::testing::setEnv("PATH", "C:\\nowhere;\"" + dir.string() + "\"");
+  EXPECT_EQ(runCommand("semi", {}).output, "quoted");
+}
+
+TEST(RunCommand, ConsoleToolsAreReadInTheirCodePage) {
+  ToolDir tools;  // the Windows tests run with the Chinese code page, 936
+  // "蓝牙设备(个人区域网)" in GBK, as powercfg prints a localised device name.
+  tools.add("powercfg", json::array({{{"stdout_hex",
+                                       "c0b6d1c0c9e8b1b828b8f6c8cbc7f8d3f2cdf829"}}}));
+  EXPECT_EQ(runCommand("powercfg", {}).output, "蓝牙设备(个人区域网)");
+  // PowerShell is made to write UTF-8 and is read as such.
+  tools.add("powershell.exe", json::array({{{"stdout", "蓝牙设备"}}}));
+  EXPECT_EQ(runCommand("powershell.exe", {}).output, "蓝牙设备");
+}
+
+TEST(RunCommand, StartErrorsNameTheProgram) {
+  ToolDir tools;
+  std::ofstream(tools.path() / "badtool.exe") << "not a program\r\n";
+  CommandResult r = runCommand("badtool", {});
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(r.error->find("%1"), std::string::npos) << *r.error;
+  EXPECT_NE(r.error->find("badtool.exe"), std::string::npos) << *r.error;
 }
 #endif
 

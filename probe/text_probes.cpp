@@ -1,33 +1,57 @@
 #include "probe/text_probes.h"
 
-#include "probe/regex.h"
+#include <algorithm>
+
 #include "probe/unicode.h"
 
 namespace netrouse {
 namespace {
 
-std::string escapeRegex(std::string_view text) {
-  static const std::string_view kMeta = "\\.+*?()|[]{}^$#&-~ \t\n\r\f\v";
-  std::string out;
-  for (char c : text) {
-    if (kMeta.find(c) != std::string_view::npos) {
-      // Blanks and control characters are written as escapes Boost knows.
-      switch (c) {
-        case ' ': out += "\\x20"; continue;
-        case '\t': out += "\\t"; continue;
-        case '\n': out += "\\n"; continue;
-        case '\r': out += "\\r"; continue;
-        case '\f': out += "\\f"; continue;
-        case '\v': out += "\\v"; continue;
-        default: out += '\\';
-      }
-    }
-    out += c;
-  }
-  return out;
+}  // namespace
+
+bool isPatternSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
-}  // namespace
+bool isWordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool startsWithFold(std::string_view text, std::size_t pos, std::string_view word) {
+  if (pos > text.size() || text.size() - pos < word.size()) return false;
+  for (std::size_t k = 0; k < word.size(); ++k) {
+    const char a = text[pos + k], b = word[k];
+    const auto lower = [](char x) { return x >= 'A' && x <= 'Z' ? static_cast<char>(x | 0x20) : x; };
+    if (lower(a) != lower(b)) return false;
+  }
+  return true;
+}
+
+std::optional<std::string_view> separatedValue(std::string_view text, std::size_t pos,
+                                               bool (*inValue)(char)) {
+  const std::size_t n = text.size();
+  if (pos > n) return std::nullopt;
+  auto spaceRunEnd = [&](std::size_t i) {
+    while (i < n && isPatternSpace(text[i])) ++i;
+    return i;
+  };
+  auto valueFrom = [&](std::size_t i) {
+    std::size_t e = i;
+    while (e < n && inValue(text[e])) ++e;
+    return text.substr(i, e - i);
+  };
+  const std::size_t p1 = spaceRunEnd(pos);
+  // Greedy first: the whole run of white space, then the colon.
+  if (p1 < n && text[p1] == ':') {
+    const std::size_t p2 = spaceRunEnd(p1 + 1);
+    if (p2 < n && inValue(text[p2])) return valueFrom(p2);
+  }
+  // Else one blank of the run is the separator, and the value starts
+  // right after the run.
+  const bool blank = text.substr(pos, p1 - pos).find(' ') != std::string_view::npos;
+  if (blank && p1 < n && inValue(text[p1])) return valueFrom(p1);
+  return std::nullopt;
+}
 
 std::vector<std::string_view> splitLines(std::string_view output) {
   std::vector<std::string_view> lines;
@@ -41,6 +65,26 @@ std::vector<std::string_view> splitLines(std::string_view output) {
   return lines;
 }
 
+std::vector<std::string_view> listRecords(std::string_view output) {
+  std::vector<std::string_view> records;
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  for (std::size_t pos = 0; pos <= output.size();) {
+    const std::size_t lineEnd = std::min(output.find('\n', pos), output.size());
+    const std::string_view line = output.substr(pos, lineEnd - pos);
+    pos = lineEnd + 1;
+    if (isBlank(line)) {
+      if (begin) records.emplace_back(begin, static_cast<std::size_t>(end - begin));
+      begin = nullptr;
+      continue;
+    }
+    if (!begin) begin = line.data();
+    end = line.data() + line.size();
+  }
+  if (begin) records.emplace_back(begin, static_cast<std::size_t>(end - begin));
+  return records;
+}
+
 std::string joinTexts(const std::vector<std::string>& items, std::string_view separator) {
   std::string out;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -51,23 +95,30 @@ std::string joinTexts(const std::vector<std::string>& items, std::string_view se
 }
 
 std::string firstProperty(std::string_view text, std::string_view key) {
-  // Lines end only at a line feed; a carriage return is ordinary white
-  // space. "\s" is space, tab, line feed, form feed and carriage return.
-  // The key's letters match in either case; spelling them out as classes
-  // instead of a case-insensitive flag keeps the per-call compile cheap.
-  static const std::string kSpace = "[\\t\\n\\f\\r ]";
-  std::string caseless;
-  for (char c : key) {
-    const char lower = static_cast<char>(c | 0x20);
-    if (lower >= 'a' && lower <= 'z') {
-      caseless += {'[', static_cast<char>(lower & ~0x20), lower, ']'};
-    } else {
-      caseless += escapeRegex(std::string_view(&c, 1));
+  // A key at the start of a line, after white space that may span blank
+  // lines; then white space, a colon, and the rest of that line, trimmed.
+  // One pass: every position is looked at a bounded number of times.
+  // The program's keys never begin with white space.
+  const std::size_t n = text.size();
+  bool lineStart = true;  // only white space since the last line feed
+  for (std::size_t q = 0; q < n; ++q) {
+    const char c = text[q];
+    if (isPatternSpace(c)) {
+      if (c == '\n') lineStart = true;
+      continue;
     }
+    if (!lineStart) continue;
+    lineStart = false;
+    if (key.empty() || !startsWithFold(text, q, key)) continue;
+    std::size_t r = q + key.size();
+    while (r < n && isPatternSpace(text[r])) ++r;
+    if (r == n || text[r] != ':') continue;
+    // The value never reaches past its own line: a key with nothing after
+    // the colon has an empty value.
+    const std::size_t end = text.find('\n', r + 1);
+    return std::string(trimSpace(text.substr(r + 1, end == std::string_view::npos ? end : end - r - 1)));
   }
-  const std::string pattern = "(?:\\A|(?<=\\n))" + kSpace + "*" + caseless + kSpace + "*:" +
-                              kSpace + "*([^\\n]+?)" + kSpace + "*(?=\\n|\\z)";
-  return firstMatch(boost::regex(pattern, boost::regex::perl), text);
+  return "";
 }
 
 std::string firstKeyValue(std::string_view text, std::string_view key) {
@@ -85,25 +136,43 @@ bool isEnabled(std::string_view value) {
   for (const char* yes : {"enabled", "enable", "true", "yes", "1"}) {
     if (t == yes) return true;
   }
-  return t.find("enabled") != std::string::npos;
+  // "enabled" anywhere, unless negated: "Not enabled", "not-enabled" and
+  // "notenabled" are not on.
+  for (std::size_t at = t.find("enabled"); at != std::string::npos; at = t.find("enabled", at + 1)) {
+    std::size_t before = at;
+    while (before > 0 && (t[before - 1] == ' ' || t[before - 1] == '-' || t[before - 1] == '_' ||
+                          t[before - 1] == '\t')) {
+      --before;
+    }
+    if (before < 3 || t.compare(before - 3, 3, "not") != 0) return true;
+  }
+  return false;
 }
 
 std::string matchingLine(const std::vector<std::string>& lines,
                          const std::vector<std::string>& keys) {
-  std::vector<std::string> lowered;
-  for (const auto& k : keys) lowered.push_back(k.empty() ? "" : toLower(k));
+  // The whole line: "Ethernet" must not match another adapter's
+  // "Intel(R) Ethernet Connection", nor a description its "... #2".
   for (const auto& line : lines) {
-    const std::string l = toLower(line);
-    for (const auto& k : lowered) {
-      if (!k.empty() && l.find(k) != std::string::npos) return std::string(trimSpace(line));
+    const std::string_view trimmed = trimSpace(line);
+    for (const auto& k : keys) {
+      if (!k.empty() && equalFold(trimmed, k)) return std::string(trimmed);
     }
   }
   return "";
 }
 
 std::string matchingOutputLine(std::string_view output, const std::vector<std::string>& keys) {
-  const auto views = splitLines(output);
-  return matchingLine(std::vector<std::string>(views.begin(), views.end()), keys);
+  // matchingLine over the lines, without copying them first.
+  for (std::size_t pos = 0; pos <= output.size();) {
+    const std::size_t end = std::min(output.find('\n', pos), output.size());
+    const std::string_view trimmed = trimSpace(output.substr(pos, end - pos));
+    pos = end + 1;
+    for (const auto& k : keys) {
+      if (!k.empty() && equalFold(trimmed, k)) return std::string(trimmed);
+    }
+  }
+  return "";
 }
 
 }  // namespace netrouse

@@ -18,9 +18,13 @@ TEST(FirstProperty, Cases) {
       {"Key : first\nKey : second", "Key", "first"},
       {"MyDisplayValue : x", "DisplayValue", ""},
       {"MyDisplayValue : x\nDisplayValue : y", "DisplayValue", "y"},
-      {"WakeOnMagicPacket :\r\nWakeOnPattern : Enabled", "WakeOnMagicPacket",
-       "WakeOnPattern : Enabled"},
-      {"WakeOnMagicPacket :\r\n\r\n  \r\nNext : v\r\n", "WakeOnMagicPacket", "Next : v"},
+      // An empty value stays empty: it never borrows the next line.
+      {"WakeOnMagicPacket :\r\nWakeOnPattern : Enabled", "WakeOnMagicPacket", ""},
+      {"WakeOnMagicPacket : \t\r\n\r\n  \r\nNext : v\r\n", "WakeOnMagicPacket", ""},
+      {"WakeOnMagicPacket :\r\nWakeOnMagicPacket : Enabled", "WakeOnMagicPacket", ""},
+      {"\r\n  \r\n  Key : after blank lines", "Key", "after blank lines"},
+      {"Key\r\n : colon on the next line", "Key", "colon on the next line"},
+      {"Key x : y\nKey : z", "Key", "z"},
       {"A : 1\r\nWakeOnMagicPacket :\r\n", "WakeOnMagicPacket", ""},
       {"nothing here", "Key", ""},
       {"", "Key", ""},
@@ -44,7 +48,7 @@ TEST(FirstProperty, OneMegabyteLine) {
   const std::string line(1 << 20, 'x');
   EXPECT_EQ(firstProperty(line, "Key"), "");
   EXPECT_EQ(firstProperty("Key : " + line + "\r\n", "Key"), line);
-  EXPECT_EQ(firstProperty(line + "\nKey :" + std::string(1 << 20, ' ') + "\nv", "Key"), "v");
+  EXPECT_EQ(firstProperty(line + "\nKey :" + std::string(1 << 20, ' ') + "\nv", "Key"), "");
 }
 
 TEST(FirstMatch, NeedsExactlyOneGroup) {
@@ -59,22 +63,32 @@ TEST(ValueTests, UnsupportedAndEnabled) {
     EXPECT_TRUE(isUnsupported(v)) << v;
   }
   for (const char* v : {"not present", "Disabled", ""}) EXPECT_FALSE(isUnsupported(v)) << v;
-  for (const char* v : {" ENABLED ", "Enable", "True", "yes", "1", "Not enabled", "Enabled\r"}) {
+  for (const char* v : {" ENABLED ", "Enable", "True", "yes", "1", "Enabled\r", "Wake enabled",
+                        "enabled in S5"}) {
     EXPECT_TRUE(isEnabled(v)) << v;
   }
-  for (const char* v : {"Disabled", "on", "0", ""}) EXPECT_FALSE(isEnabled(v)) << v;
+  for (const char* v : {"Disabled", "on", "0", "", "Not enabled", "NOT ENABLED", "not-enabled",
+                        "NotEnabled", "not_enabled"}) {
+    EXPECT_FALSE(isEnabled(v)) << v;
+  }
 }
 
-TEST(MatchingLine, FirstLineWinsWhateverTheKeyOrder) {
+TEST(MatchingLine, WholeLinesOnlyFirstLineWins) {
   const std::vector<std::string> lines = {"Intel(R) Ethernet Connection",
-                                          "Realtek PCIe GbE Family Controller"};
-  EXPECT_EQ(matchingLine(lines, {"Realtek PCIe GbE Family Controller", "Ethernet"}),
-            "Intel(R) Ethernet Connection");
-  EXPECT_EQ(matchingLine({"  ÄTHERNET card  "}, {"äthernet"}), "ÄTHERNET card");
+                                          "Realtek PCIe GbE Family Controller",
+                                          "Intel(R) I211 Gigabit Network Connection #2",
+                                          " ethernet\r"};
+  // A name inside another adapter's line is not that adapter.
+  EXPECT_EQ(matchingLine(lines, {"Ethernet"}), "ethernet");
+  EXPECT_EQ(matchingLine(lines, {"Intel(R) I211 Gigabit Network Connection"}), "");
+  EXPECT_EQ(matchingLine(lines, {"ETHERNET", "realtek pcie gbe family controller"}),
+            "Realtek PCIe GbE Family Controller");
+  EXPECT_EQ(matchingLine({"  ÄTHERNET card  "}, {"äthernet card"}), "ÄTHERNET card");
   EXPECT_EQ(matchingLine(lines, {}), "");
   EXPECT_EQ(matchingLine(lines, {""}), "");
   EXPECT_EQ(matchingLine({}, {"x"}), "");
-  EXPECT_EQ(matchingOutputLine("Realtek PCIe GbE\r\nOther\r\n", {"realtek"}), "Realtek PCIe GbE");
+  EXPECT_EQ(matchingOutputLine("Realtek PCIe GbE\r\nOther\r\n", {"realtek pcie gbe"}), "Realtek PCIe GbE");
+  EXPECT_EQ(matchingOutputLine("Realtek PCIe GbE\r\n", {"realtek"}), "");
   EXPECT_EQ(matchingOutputLine("a\nb", {"B"}), "b");
 }
 

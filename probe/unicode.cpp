@@ -30,6 +30,12 @@ std::string mapText(std::string_view text, Map map) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {  // ASCII maps to ASCII
+      out.push_back(static_cast<char>(map(b)));
+      ++i;
+      continue;
+    }
     Utf8Char c = decodeUtf8(text, i);
     if (!c.valid) {
       out.push_back(text[i]);  // keep an invalid byte untouched
@@ -42,9 +48,12 @@ std::string mapText(std::string_view text, Map map) {
 }
 
 // Simple (one-to-one) case mappings of one character.
-char32_t simpleLower(char32_t c) { return lookup(kSimpleLower, c); }
-char32_t simpleUpper(char32_t c) { return lookup(kSimpleUpper, c); }
-char32_t simpleFold(char32_t c) { return lookup(kSimpleFold, c); }
+char32_t asciiLower(char32_t c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+char32_t simpleLower(char32_t c) { return c < 0x80 ? asciiLower(c) : lookup(kSimpleLower, c); }
+char32_t simpleUpper(char32_t c) {
+  return c < 0x80 ? (c >= 'a' && c <= 'z' ? c - 32 : c) : lookup(kSimpleUpper, c);
+}
+char32_t simpleFold(char32_t c) { return c < 0x80 ? asciiLower(c) : lookup(kSimpleFold, c); }
 
 // Letters, marks, numbers, punctuation, symbols and the ASCII space.
 bool isPrintable(char32_t c) {

@@ -55,6 +55,10 @@ void appendUtf8(std::string& out, char32_t c) {
 
 bool isValidUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {  // ASCII, the common case
+      ++i;
+      continue;
+    }
     Utf8Char c = decodeUtf8(text, i);
     if (!c.valid) return false;
     i += c.width;

@@ -12,6 +12,12 @@
 
 namespace netrouse {
 
+// Run once at the start: an interrupt (Ctrl+C, SIGINT, SIGTERM, Ctrl+Break,
+// the console window closing) ends the running tool's whole process tree,
+// and on Windows puts the console's code page back, before the program
+// exits; a write to a closed pipe is an error instead of the end.
+void installInterruptHandlers();
+
 // The file that running `name` starts: the directories of PATH in order
 // (on Windows with the PATHEXT extensions when the name has none). The
 // current directory is never searched; on Windows a program of that name
@@ -26,10 +32,28 @@ std::optional<std::string> findProgram(const std::string& name);
 inline constexpr std::chrono::milliseconds kDrainGrace{1000};
 inline constexpr std::chrono::milliseconds kKillGrace{500};
 
+// At most this much of each output stream is kept, far beyond any real
+// answer; the rest is read and dropped, so the child never blocks on a
+// full pipe and a tool that prints without end cannot exhaust memory.
+inline constexpr std::size_t kOutputLimit = std::size_t{8} << 20;
+
+// How the child's output bytes are to be read. Windows console programs
+// write in the console's output code page (the OEM code page when there is
+// no console); such output is converted to UTF-8 there. Elsewhere, and for
+// programs that write UTF-8, the bytes stay as they are.
+enum class OutputEncoding { Utf8, ConsoleCodePage };
+
+struct RunOptions {
+  OutputEncoding encoding = OutputEncoding::Utf8;
+  // Variables of our environment the child does not get (names compared
+  // without regard to case on Windows); every other one it inherits.
+  std::vector<std::string> withoutEnvironment;
+};
+
 struct ProcessOutcome {
   std::int64_t exitCode = 0;  // 1 when the time limit ended the child
-  std::string out;            // standard output bytes, as written
-  std::string err;            // standard error bytes, as written
+  std::string out;            // standard output, at most kOutputLimit bytes of it
+  std::string err;            // standard error, likewise
 };
 
 // Starts `path` with `args` (each reaching the child as one argument),
@@ -39,6 +63,7 @@ struct ProcessOutcome {
 // started.
 tl::expected<ProcessOutcome, std::string> runProcess(const std::string& path,
                                                      const std::vector<std::string>& args,
-                                                     std::chrono::milliseconds limit);
+                                                     std::chrono::milliseconds limit,
+                                                     const RunOptions& options = {});
 
 }  // namespace netrouse

@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,12 +24,79 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The process group of the tool running now, 0 when none: what an
+// interrupt must end before the program exits.
+std::atomic<pid_t> runningGroup{0};
+
+struct ChildStart {
+  const char* path;
+  char* const* argv;
+  char* const* envp;
+  int out, err;   // the pipes' write ends, for standard output and error
+  int execError;  // receives errno when the tool cannot be run
+};
+
+// vfork rather than posix_spawn: the child must ask for the parent-death
+// signal before it runs the tool; and rather than fork, which makes the
+// parent pay a page copy for every write after each of the dozens of
+// starts. The child borrows this frame and our memory until it execs, so
+// this function is kept apart and small, the child only makes system
+// calls, and every signal stays blocked until its handlers are ours no
+// more. Returns the child's pid, or -1 with errno set.
+[[gnu::noinline]] pid_t startChild(const ChildStart& c) {
+  const pid_t parent = getpid();
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_SETMASK, &all, &old);
+  const pid_t pid = vfork();
+  if (pid == 0) {
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigaction(SIGINT, &standard, nullptr);
+    sigaction(SIGTERM, &standard, nullptr);
+    sigaction(SIGPIPE, &standard, nullptr);  // ignored by us, not by the tool
+#if defined(__linux__)
+    // Backstop: the tool dies with us even if no handler gets to run.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+#endif
+    setpgid(0, 0);  // a group of its own, so the whole tree can be ended
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (in >= 0 && dup2(in, 0) >= 0 && dup2(c.out, 1) >= 0 && dup2(c.err, 2) >= 0) {
+      execve(c.path, c.argv, c.envp);
+    }
+    const int e = errno;
+    (void)!write(c.execError, &e, sizeof e);
+    _exit(127);
+  }
+  const int e = errno;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  errno = e;
+  return pid;
+}
+
+void endAndExit(int signal) {
+  const pid_t group = runningGroup.load();
+  if (group > 0) kill(-group, SIGKILL);
+  _exit(128 + signal);  // 130 after SIGINT, 143 after SIGTERM
+}
+
 bool isExecutableFile(const std::string& path) {
   struct stat st{};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
 }  // namespace
+
+void installInterruptHandlers() {
+  signal(SIGPIPE, SIG_IGN);  // a closed standard output is a write error, not death
+  struct sigaction action {};
+  action.sa_handler = endAndExit;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
 
 std::optional<std::string> findProgram(const std::string& name) {
   if (name.empty()) return std::nullopt;
@@ -52,7 +123,8 @@ std::optional<std::string> findProgram(const std::string& name) {
 
 tl::expected<ProcessOutcome, std::string> runProcess(const std::string& path,
                                                      const std::vector<std::string>& args,
-                                                     std::chrono::milliseconds limit) {
+                                                     std::chrono::milliseconds limit,
+                                                     const RunOptions& options) {
   ProcessOutcome result;
   const auto deadline = Clock::now() + limit;
   int outPipe[2], errPipe[2];
@@ -64,31 +136,53 @@ tl::expected<ProcessOutcome, std::string> runProcess(const std::string& path,
     return tl::unexpected(std::strerror(e));
   }
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  // A process group of its own, so the whole tree can be terminated.
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-
+  int execPipe[2];  // carries errno back when the exec fails
+  if (pipe2(execPipe, O_CLOEXEC) != 0) {
+    const int e = errno;
+    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
+    return tl::unexpected(std::strerror(e));
+  }
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  std::vector<char*> envp;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry = *e;
+    const std::string_view name = entry.substr(0, entry.find('='));
+    if (std::find(options.withoutEnvironment.begin(), options.withoutEnvironment.end(), name) ==
+        options.withoutEnvironment.end()) {
+      envp.push_back(*e);
+    }
+  }
+  envp.push_back(nullptr);
+
+  const pid_t pid = startChild({path.c_str(), argv.data(), envp.data(), outPipe[1], errPipe[1],
+                                execPipe[1]});
+  const int forkError = errno;
   close(outPipe[1]);
   close(errPipe[1]);
-  if (rc != 0) {
+  close(execPipe[1]);
+  if (pid < 0) {
     close(outPipe[0]);
     close(errPipe[0]);
-    return tl::unexpected(std::strerror(rc));
+    close(execPipe[0]);
+    return tl::unexpected(std::strerror(forkError));
+  }
+  setpgid(pid, pid);  // also here, so a kill of the group cannot come too early
+  runningGroup.store(pid);
+  int execError = 0;
+  ssize_t got;
+  do {
+    got = read(execPipe[0], &execError, sizeof execError);
+  } while (got < 0 && errno == EINTR);
+  close(execPipe[0]);
+  if (got == static_cast<ssize_t>(sizeof execError)) {
+    close(outPipe[0]);
+    close(errPipe[0]);
+    waitpid(pid, nullptr, 0);
+    runningGroup.store(0);
+    return tl::unexpected(std::strerror(execError));
   }
 
   // A pidfd becomes readable when the child exits, so the wait below wakes
@@ -153,7 +247,8 @@ tl::expected<ProcessOutcome, std::string> runProcess(const std::string& path,
       if (i == 2) continue;  // the exit itself is collected by waitpid above
       const ssize_t got = read(fds[i], buffer, sizeof buffer);
       if (got > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(got));
+        std::string& sink = *sinks[i];
+        sink.append(buffer, std::min(static_cast<std::size_t>(got), kOutputLimit - sink.size()));
       } else if (got == 0 || errno != EINTR) {
         close(fds[i]);
         fds[i] = -1;
@@ -164,6 +259,7 @@ tl::expected<ProcessOutcome, std::string> runProcess(const std::string& path,
     if (fd >= 0) close(fd);
   }
   if (exitFd >= 0) close(exitFd);
+  runningGroup.store(0);
   if (killed) {
     result.exitCode = 1;
   } else if (WIFEXITED(status)) {

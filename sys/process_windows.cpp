@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 #include "sys/wide.h"
 
@@ -11,6 +12,72 @@ namespace netrouse {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// What a console event (Ctrl+C, Ctrl+Break, the window closing) must undo
+// before the default handler ends the process: the job of the tool that
+// runs now, and the console's output code page as the operator had it.
+std::mutex interruptMutex;
+HANDLE runningJob = nullptr;
+UINT operatorCodePage = 0;
+
+BOOL WINAPI onConsoleEvent(DWORD) {
+  {
+    std::lock_guard<std::mutex> lock(interruptMutex);
+    if (runningJob) TerminateJobObject(runningJob, 1);
+  }
+  if (operatorCodePage != 0 && GetConsoleOutputCP() != operatorCodePage) {
+    SetConsoleOutputCP(operatorCodePage);
+  }
+  return FALSE;  // the default handler ends the process
+}
+
+// Registers the running job for onConsoleEvent while it lives.
+struct RunningJob {
+  explicit RunningJob(HANDLE job) {
+    std::lock_guard<std::mutex> lock(interruptMutex);
+    runningJob = job;
+  }
+  ~RunningJob() {
+    std::lock_guard<std::mutex> lock(interruptMutex);
+    runningJob = nullptr;
+  }
+  RunningJob(const RunningJob&) = delete;
+  RunningJob& operator=(const RunningJob&) = delete;
+};
+
+// Console output in code page `cp` as UTF-8; unchanged when it is UTF-8.
+std::string fromCodePage(const std::string& bytes, UINT cp) {
+  if (bytes.empty() || cp == CP_UTF8) return bytes;
+  const int n = MultiByteToWideChar(cp, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  if (n <= 0) return bytes;
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(cp, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), n);
+  return fromWide(wide);
+}
+
+// Our environment block without the named variables.
+std::vector<wchar_t> environmentWithout(const std::vector<std::string>& names) {
+  std::vector<std::wstring> wideNames;
+  for (const auto& n : names) wideNames.push_back(toWide(n));
+  std::vector<wchar_t> block;
+  wchar_t* env = GetEnvironmentStringsW();
+  if (!env) return block;
+  for (const wchar_t* p = env; *p; p += wcslen(p) + 1) {
+    const std::wstring_view entry = p;
+    // Entries such as "=C:=C:\x" begin with "=": the name is what follows.
+    const std::size_t eq = entry.find(L'=', 1);
+    const std::wstring_view name = entry.substr(0, eq);
+    const bool drop = std::any_of(wideNames.begin(), wideNames.end(), [&](const std::wstring& w) {
+      return CompareStringOrdinal(name.data(), static_cast<int>(name.size()), w.data(),
+                                  static_cast<int>(w.size()), TRUE) == CSTR_EQUAL;
+    });
+    if (!drop) block.insert(block.end(), entry.begin(), entry.end() + 1);
+  }
+  FreeEnvironmentStringsW(env);
+  block.push_back(L'\0');
+  if (block.size() == 1) block.push_back(L'\0');  // an empty block ends in two NULs
+  return block;
+}
 
 std::wstring envVar(const wchar_t* name) {
   const DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
@@ -59,6 +126,23 @@ std::optional<std::wstring> findWithExtensions(const std::wstring& base,
     if (isFile(base + e)) return base + e;
   }
   return std::nullopt;
+}
+
+// The entries of PATH: separated by ";" except inside double quotes, which
+// are dropped ("C:\a;b" is one folder).
+std::vector<std::wstring> pathEntries(const std::wstring& path) {
+  std::vector<std::wstring> entries(1);
+  bool quoted = false;
+  for (wchar_t c : path) {
+    if (c == L'"') {
+      quoted = !quoted;
+    } else if (c == L';' && !quoted) {
+      entries.emplace_back();
+    } else {
+      entries.back() += c;
+    }
+  }
+  return entries;
 }
 
 bool isAbsolute(const std::wstring& dir) {
@@ -163,14 +247,12 @@ void startRead(Stream& s) {
 void finishRead(Stream& s) {
   DWORD got = 0;
   s.pending = false;
-  if (GetOverlappedResult(s.pipe.h, &s.ov, &got, FALSE)) {
-    s.sink->append(s.buffer, got);
-  } else if (GetLastError() != ERROR_MORE_DATA) {
+  if (!GetOverlappedResult(s.pipe.h, &s.ov, &got, FALSE) && GetLastError() != ERROR_MORE_DATA) {
     s.open = false;
     return;
-  } else {
-    s.sink->append(s.buffer, got);
   }
+  // Beyond the limit the output is read and dropped.
+  s.sink->append(s.buffer, std::min<std::size_t>(got, kOutputLimit - s.sink->size()));
   startRead(s);
 }
 
@@ -195,17 +277,11 @@ std::optional<std::string> findProgram(const std::string& name) {
     return found ? std::optional<std::string>(fromWide(*found)) : std::nullopt;
   }
   std::optional<std::wstring> onPath;
-  const std::wstring path = envVar(L"PATH");
-  std::size_t start = 0;
-  while (!onPath && start <= path.size()) {
-    std::size_t end = path.find(L';', start);
-    if (end == std::wstring::npos) end = path.size();
-    std::wstring dir = path.substr(start, end - start);
-    dir.erase(std::remove(dir.begin(), dir.end(), L'"'), dir.end());
-    start = end + 1;
+  for (std::wstring dir : pathEntries(envVar(L"PATH"))) {
     if (!isAbsolute(dir)) continue;  // relative entries mean the current directory
     if (dir.back() != L'\\' && dir.back() != L'/') dir += L'\\';
     onPath = findWithExtensions(dir + wname, exts);
+    if (onPath) break;
   }
   // A same-named program in the current directory must not be what runs,
   // nor be mistaken for it: only the very file PATH yields is accepted.
@@ -215,12 +291,19 @@ std::optional<std::string> findProgram(const std::string& name) {
   return onPath ? std::optional<std::string>(fromWide(*onPath)) : std::nullopt;
 }
 
+void installInterruptHandlers() {
+  operatorCodePage = GetConsoleOutputCP();
+  SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
 tl::expected<ProcessOutcome, std::string> runProcess(const std::string& path,
                                                      const std::vector<std::string>& args,
-                                                     std::chrono::milliseconds limit) {
+                                                     std::chrono::milliseconds limit,
+                                                     const RunOptions& options) {
   ProcessOutcome result;
   const auto deadline = Clock::now() + limit;
-  auto fail = [](DWORD code) { return tl::unexpected(systemMessage(code)); };
+  // Messages such as "%1 is not a valid Win32 application" name the program.
+  auto fail = [&](DWORD code) { return tl::unexpected(systemMessage(code, path)); };
 
   Stream streams[2];
   Handle childOut, childErr;
@@ -241,8 +324,10 @@ tl::expected<ProcessOutcome, std::string> runProcess(const std::string& path,
 
   // A child that changes the shared console's output code page (as the
   // PowerShell prefix does) gets it put back, so the console the operator
-  // ran us from is left as it was.
+  // ran us from is left as it was. Without a console, a console program
+  // writes in the OEM code page.
   const UINT consoleCodePage = GetConsoleOutputCP();
+  const UINT childCodePage = consoleCodePage != 0 ? consoleCodePage : GetOEMCP();
   struct RestoreCodePage {
     UINT cp;
     ~RestoreCodePage() {
@@ -276,10 +361,17 @@ tl::expected<ProcessOutcome, std::string> runProcess(const std::string& path,
   if (haveList) si.lpAttributeList = attrs;
   PROCESS_INFORMATION pi{};
   // The child shares our console, if we have one: PowerShell can only set
-  // its output encoding to UTF-8 where there is a console.
-  const DWORD flags = CREATE_SUSPENDED | (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0);
-  const BOOL ok = CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                                 nullptr, &si.StartupInfo, &pi);
+  // its output encoding to UTF-8 where there is a console. Without one
+  // (a service, a scheduled task) it gets a hidden one of its own, so that
+  // no window flashes up for every tool.
+  DWORD flags = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT |
+                (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0);
+  if (!GetConsoleWindow()) flags |= CREATE_NO_WINDOW;
+  std::vector<wchar_t> environment;
+  if (!options.withoutEnvironment.empty()) environment = environmentWithout(options.withoutEnvironment);
+  const BOOL ok = CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
+                                 environment.empty() ? nullptr : environment.data(), nullptr,
+                                 &si.StartupInfo, &pi);
   const DWORD startCode = GetLastError();
   if (haveList) DeleteProcThreadAttributeList(attrs);
   childOut.reset();
@@ -289,6 +381,7 @@ tl::expected<ProcessOutcome, std::string> runProcess(const std::string& path,
   Handle process(pi.hProcess);
   Handle thread(pi.hThread);
   const bool inJob = AssignProcessToJobObject(job.h, process.h);
+  RunningJob registered(inJob ? job.h : nullptr);
   auto terminate = [&] {
     if (inJob) {
       TerminateJobObject(job.h, 1);
@@ -347,9 +440,15 @@ tl::expected<ProcessOutcome, std::string> runProcess(const std::string& path,
     }
   }
   for (auto& s : streams) abandon(s);
+  // The code of a process that has exited is its own, even 259, which
+  // would otherwise read as "still active".
   DWORD code = 1;
-  if (GetExitCodeProcess(process.h, &code) && code == STILL_ACTIVE) code = 1;
-  result.exitCode = killed ? 1 : static_cast<std::int64_t>(code);
+  if (killed || !exited || !GetExitCodeProcess(process.h, &code)) code = 1;
+  result.exitCode = static_cast<std::int64_t>(code);
+  if (options.encoding == OutputEncoding::ConsoleCodePage) {
+    result.out = fromCodePage(result.out, childCodePage);
+    result.err = fromCodePage(result.err, childCodePage);
+  }
   return result;
 }
 

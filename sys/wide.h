@@ -10,7 +10,8 @@ namespace netrouse {
 std::wstring toWide(std::string_view utf8);
 std::string fromWide(std::wstring_view wide);
 
-// The system's message for an error code, without trailing line breaks.
-std::string systemMessage(unsigned long code);
+// The system's message for an error code, without trailing line breaks;
+// a "%1" in it is filled with `insert`.
+std::string systemMessage(unsigned long code, const std::string& insert = "");
 
 }  // namespace netrouse

@@ -23,11 +23,17 @@ std::string fromWide(std::wstring_view wide) {
   return out;
 }
 
-std::string systemMessage(unsigned long code) {
+std::string systemMessage(unsigned long code, const std::string& insert) {
+  // Every insert of the message gets the same text, so that none is left
+  // as a bare "%1" (or read beyond the arguments given).
+  const std::wstring wideInsert = toWide(insert);
+  DWORD_PTR inserts[9];
+  for (auto& i : inserts) i = reinterpret_cast<DWORD_PTR>(wideInsert.c_str());
   wchar_t* buffer = nullptr;
   const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0,
+      reinterpret_cast<va_list*>(inserts));
   std::string text;
   if (n > 0 && buffer) text = fromWide(std::wstring_view(buffer, n));
   if (buffer) LocalFree(buffer);

@@ -71,6 +71,20 @@ TEST(Neighbor, ArpOutput) {
   EXPECT_EQ(n.MAC, "3c:52:82:1a:2b:3c");
   EXPECT_EQ(n.State, "STALE");
   EXPECT_EQ(neighborFromOutput("00:11-22:33-44:55 reachable").MAC, "");  // mixed separators
+  // Addresses of no neighbour are passed over: Windows' unresolved entry,
+  // broadcast and multicast.
+  const struct {
+    const char* output;
+    const char* mac;
+  } cases[] = {
+      {"  10.0.0.7   00-00-00-00-00-00   invalid\r\n", ""},
+      {"  10.0.0.7   00-00-00-00-00-00   invalid\r\n  10.0.0.7   3c-52-82-1a-2b-3c   dynamic\r\n",
+       "3c:52:82:1a:2b:3c"},
+      {"10.0.0.255 ff-ff-ff-ff-ff-ff static\n224.0.0.22 01-00-5e-00-00-16 static\n", ""},
+      {"01-00-5e-00-00-16 33:33:00:00:00:01 02:00:00:00:00:01", "02:00:00:00:00:01"},
+      {"00:11-22:33-44:55 then 00:11:22:33:44:55", "00:11:22:33:44:55"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(neighborFromOutput(c.output).MAC, c.mac) << c.output;
   EXPECT_EQ(neighborFromOutput(fixture("arp-a-none.txt")).MAC, "");
   ScriptedRunner runner;
   runner.on("arp", "", {fixture("arp-a-none.txt"), "No ARP Entries Found.: exit status 1"});

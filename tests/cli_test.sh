@@ -53,6 +53,11 @@ expect_error 'flag needs an argument: -port' --port
 expect_error 'invalid boolean value "maybe" for -json: parse error' --json=maybe
 expect_error 'bad flag syntax: ---x' ---x
 expect_error 'invalid value "端口" for flag -target-vlan: parse error' --target-vlan 端口
+# No positional arguments: an unquoted "Ethernet 2" must not end the
+# options silently and skip the send that follows.
+expect_error 'unexpected argument "2"' --interface Ethernet 2 --send-wol --target-mac 00:11:22:33:44:55
+expect_error 'unexpected argument "extra"' extra --json
+expect_error 'unexpected argument "--json"' -- --json
 
 # A diagnosis: the text report, nothing on standard error, status 0.
 invoke
@@ -60,10 +65,6 @@ check "text status" $([ "$status" = 0 ]; echo $?)
 check "text title" $(head -n 1 "$tmp/out" | grep -qx 'Netrouse - 远程开机诊断'; echo $?)
 check "text tally" $(tail -n 1 "$tmp/out" | grep -q '^统计: FAIL=[0-9]* WARN='; echo $?)
 check "text stderr empty" $([ ! -s "$tmp/err" ]; echo $?)
-
-# Parsing stops at the first non-option: extra --json gives the text report.
-invoke extra --json
-check "stop at non-option" $(head -n 1 "$tmp/out" | grep -qx 'Netrouse - 远程开机诊断'; echo $?)
 
 # JSON: one document, the machine's interfaces, the platform of the build.
 invoke --json --strict

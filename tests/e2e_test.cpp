@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "report/utf8.h"
 #include "tests/support/scripted_runner.h"
 #include "tests/support/tool_dir.h"
 
@@ -56,6 +57,75 @@ TEST(EndToEnd, InventoryGatewayAndVLANOfTheLoopback) {
   EXPECT_EQ(scripts, (std::vector<std::string>{"[System.Environment]::OS", "[Console]::OutputEncodin",
                                                "$x=Get-NetAdapterVlan -N", "$x=Get-NetIPConfiguratio",
                                                "$ErrorActionPreference='", "[Console]::OutputEncodin"}));
+}
+
+// Output no tool should print, but some do: the run still ends with a
+// report, and what can be read is read.
+TEST(EndToEnd, ToolOutputBeyondWhatJSONRepresents) {
+  ToolDir tools;
+  tools.add("powershell.exe",
+            json::array({rule("[System.Environment]::OSVersion",
+                              "\xEF\xBB\xBFMicrosoft Windows NT 10.0.22631.0"),
+                         rule("ConvertTo-Json -Depth 8",
+                              R"({"Edition":"Microsoft Windows 11 Pro","SleepStates":["x",1e400,"\ud800y"]})"),
+                         // A vendor array behind a byte-order mark; a member
+                         // beyond the double range; values that only look like
+                         // "no" and "on" as substrings.
+                         rule("ConvertTo-Json -Depth 5",
+                              "\xEF\xBB\xBF"
+                              R"([{"Name":"WakeOnLAN","Value":"LanOnly","Order":1e999,"Status":"disabled"},)"
+                              R"({"Name":"Wake Up Event","Value":"Unknown"},{"Name":"Deep Sleep","Value":"Normal"},)"
+                              R"({"Name":"Wake on LAN","Value":"Disabled"}])"),
+                         rule("", "", 1)}));
+  ProgramRun r = runNetrouse({"--json", "--interface", "lo"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json doc = json::parse(r.out);
+  EXPECT_EQ(doc["host"]["kernel"], "Microsoft Windows NT 10.0.22631.0");
+  EXPECT_EQ(doc["windows"]["sleep_states"], json::parse(R"(["x", "\ufffdy"])"));
+  std::vector<std::string> statuses;
+  for (const auto& s : doc["firmware"]["settings"]) statuses.push_back(s["status"]);
+  EXPECT_EQ(statuses, (std::vector<std::string>{"enabled", "unknown", "unknown", "disabled"}));
+  std::vector<std::string> biosChecks;
+  for (const auto& c : doc["checks"]) {
+    const std::string id = c["id"];
+    if (id.rfind("bios-setting-", 0) == 0) biosChecks.push_back(id + "/" + c["status"].get<std::string>());
+  }
+  EXPECT_EQ(biosChecks, (std::vector<std::string>{"bios-setting-wakeonlan/pass",
+                                                  "bios-setting-wake-on-lan/fail"}));
+}
+
+TEST(EndToEnd, NestingBeyondTheBoundIsANoteNotACrash) {
+  ToolDir tools;  // 100,000 levels: about 200 KB, far beyond a 1 MB stack if walked
+  const std::string deep = R"({"Edition":"E","LastWake":)" + std::string(100000, '[') + "}";
+  tools.add("powershell.exe", json::array({rule("ConvertTo-Json -Depth 8", deep), rule("", "", 1)}));
+  ProgramRun r = runNetrouse({"--json", "--interface", "lo"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(json::parse(r.out)["windows"]["notes"],
+            json::parse(R"(["Windows 采集 JSON 解析失败: JSON 嵌套超过 512 层"])"));
+}
+
+TEST(EndToEnd, EverythingWrittenIsValidUTF8) {
+  ToolDir tools;
+  // A failing inventory whose error text holds bytes that are not UTF-8:
+  // it becomes a note and the evidence of a check, in both outputs.
+  tools.add("powershell.exe",
+            json::array({{{"match", "ConvertTo-Json -Depth 8"}, {"stderr_hex", "e8ada6e5918a20e8"},
+                          {"exit", 1}},
+                         rule("", "", 1)}));
+  const struct {
+    const char* format;
+    const char* replaced;  // the bad byte as the output shows it
+  } outputs[] = {{"--json=false", "警告 \uFFFD"}, {"--json", "警告 \\ufffd"}};
+  for (const auto& o : outputs) {
+    ProgramRun r = runNetrouse({o.format, "--interface", "lo"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(isValidUtf8(r.out)) << o.format;
+    EXPECT_NE(r.out.find(o.replaced), std::string::npos) << o.format;
+  }
+  // The command line's errors too.
+  ProgramRun bad = runNetrouse({"--\xff"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(isValidUtf8(bad.err));
 }
 
 TEST(EndToEnd, WithoutPowerShell) {

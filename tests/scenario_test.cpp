@@ -74,7 +74,7 @@ TEST_F(Scenario, WakeAndFirmwareEvidence) {
                          rule("Win32_BIOS", fixture("Win32_BIOS.txt")),
                          rule("ConvertTo-Json -Depth 5", fixture("vendor-bios.json")),
                          rule("", "", 1)}));
-  tools.add("powercfg", json::array({rule("wake_programmable", "以太网 adapter\r\n"),
+  tools.add("powercfg", json::array({rule("wake_programmable", "Intel(R) 以太网 adapter\r\n 以太网 \r\n"),
                                      rule("wake_armed", fixture("powercfg-devicequery-wake_armed-none.txt"))}));
   tools.add("bcdedit", json::array({rule("", "path \\Windows\\system32\\winload.efi\r\n")}));
 
@@ -97,7 +97,7 @@ TEST_F(Scenario, WakeAndFirmwareEvidence) {
   const json& cn = doc["interfaces"][2]["wake"];
   EXPECT_EQ(cn["source"], "Get-NetAdapterPowerManagement");
   EXPECT_EQ(cn["current"], "enabled");
-  EXPECT_EQ(cn["details"], json::parse(R"(["powercfg 可编程唤醒设备: 以太网 adapter"])"));
+  EXPECT_EQ(cn["details"], json::parse(R"(["powercfg 可编程唤醒设备: 以太网"])"));
   EXPECT_EQ(doc["interfaces"][1]["wake"]["source"], "loopback");
 
   const json& fw = doc["firmware"];
@@ -351,6 +351,54 @@ TEST_F(Scenario, InvalidPortsSendNothing) {
     EXPECT_EQ(doc["target"]["send_message"], std::string("UDP 端口无效: ") + port + "，未发送。");
     EXPECT_NE(doc["checks"].back()["id"], "send-wol");
   }
+  EXPECT_TRUE(listener.receive(std::chrono::milliseconds(500)).empty());
+}
+
+}  // namespace
+}  // namespace netrouse
+
+namespace netrouse {
+namespace {
+
+// Tool answers that used to be misread: VLAN ID 0 from an untagged
+// adapter, ARP offload listed before the magic-packet property, and the
+// unresolved neighbour entry Windows lists as all zeros.
+TEST_F(Scenario, AnswersReadAsTheyMean) {
+  ToolDir tools;
+  const json inventory = {{"Edition", "Microsoft Windows 11 Pro"}, {"Version", "10.0.22631"},
+                          {"Build", "22631"}};
+  tools.add("powershell.exe",
+            powershellRules(
+                inventory,
+                {rule("Get-NetAdapterVlan -Name 'eth-wol'", "Name   : eth-wol\r\nVlanID : 0\r\n"),
+                 rule("Get-NetAdapterPowerManagement -Name 'eth-wol'", "Name : eth-wol\r\n"),
+                 rule("PMARPOffload",
+                      "DisplayName     : ARP Offload\r\nDisplayValue    : Enabled\r\n"
+                      "RegistryKeyword : *PMARPOffload\r\n\r\n"
+                      "DisplayName     : Wake on Magic Packet\r\nDisplayValue    : Not Supported\r\n"
+                      "RegistryKeyword : *WakeOnMagicPacket\r\n")}));
+  tools.add("arp", json::array({rule("192.168.50.20",
+                                     "\r\nInterface: 192.168.50.5 --- 0x5\r\n"
+                                     "  Internet Address      Physical Address      Type\r\n"
+                                     "  192.168.50.20         00-00-00-00-00-00     invalid\r\n")}));
+  testing::UdpListener listener;  // where a packet to the derived broadcast would arrive
+  testing::ProgramRun r =
+      runNetrouse({"--json", "--interface", "eth-wol", "--target-ip", "192.168.50.20", "--target-vlan",
+                   "10", "--send-wol", "--port", std::to_string(listener.port())});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json doc = json::parse(r.out);
+  const json& eth = doc["interfaces"][0];
+  EXPECT_EQ(eth["vlan"], json::parse(R"({"detected": false, "source": "Get-NetAdapterVlan",
+      "note": "网卡发送不带 VLAN 标记的帧（VLAN ID 0）；所属 access VLAN 由交换机端口决定，请到交换机核对。"})"));
+  EXPECT_EQ(eth["wake"]["current"], "unknown");
+  EXPECT_EQ(checkList(doc), (std::vector<std::string>{
+                                "active-interface/pass", "wake-eth-wol-support/warn", "wake-eth-wol-gateway/warn",
+                                "wake-eth-wol-vlan/manual", "windows-version/pass", "bios-wol/manual",
+                                "standby-power/manual", "switch-broadcast/manual", "target-vlan/manual",
+                                "target-mac-valid/fail", "target-subnet/pass"}));
+  EXPECT_FALSE(doc["target"].contains("neighbor_mac"));
+  EXPECT_FALSE(doc["target"].contains("mac"));
+  EXPECT_EQ(doc["target"]["send_message"], "目标 MAC 无效，未发送。");
   EXPECT_TRUE(listener.receive(std::chrono::milliseconds(500)).empty());
 }
 

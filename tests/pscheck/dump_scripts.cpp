@@ -26,6 +26,12 @@ int main() {
       "line1\nline2\r\n'; Stop-Computer",
       "以太网 2 ‘网卡’",
       "@(1)|%{$_}",
+      // Wildcard pattern characters, escaped with backticks for -Name.
+      "LAN [Dock]",
+      "a*b?c",
+      "`[x`]'*",
+      "[",
+      "x`",
   };
   std::vector<NetInterface> interfaces;
   int index = 1;
@@ -49,10 +55,14 @@ int main() {
   sources.run = [&](const std::string& tool, const std::vector<std::string>& args) {
     if (tool == "powershell.exe" && !args.empty()) {
       nlohmann::json entry = {{"script", args.back()}};
+      // A name stands either as a pattern (-Name) or as it is.
       for (const auto& n : names) {
-        if (args.back().find(psQuote(n)) != std::string::npos) {
-          entry["name"] = n;
-          entry["literal"] = psQuote(n);
+        for (const std::string& literal : {psQuoteName(n), psQuote(n)}) {
+          if (args.back().find(literal) != std::string::npos) {
+            entry["name"] = n;
+            entry["literal"] = literal;
+            break;
+          }
         }
       }
       out.push_back(entry);

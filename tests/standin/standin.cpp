@@ -4,14 +4,23 @@
 // "match" text occurs in its arguments (joined by blanks):
 //
 //   {"rules": [{"match": "wake_armed", "stdout": "...", "stderr": "...",
-//               "exit": 0, "sleep_ms": 0, "repeat": 1, "grandchild_ms": 0,
-//               "echo_args": false}]}
+//               "stdout_hex": "e4bd", "stderr_hex": "ff", "exit": 0,
+//               "sleep_ms": 0, "repeat": 1,
+//               "grandchild_ms": 0, "echo_args": false, "env": "NAME"}]}
+//
+// Like the real tools, on Windows a stand-in that is not powershell.exe
+// writes "stdout" and "stderr" in the console's code page (the OEM code
+// page without a console); "stdout_hex" and "stderr_hex" bytes are
+// written as they are.
+// "env" prints the named variable's value, or "<unset>".
 //
 // Every start is logged as a JSON array [tool, args...] on one line of
 // standin.log in the same folder. With "grandchild_ms" it leaves a process
 // behind that holds its output pipes open that long.
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -72,8 +81,34 @@ void writeOut(DWORD which, const std::string& text) {
     left -= written;
   }
 }
-void writeStdout(const std::string& t) { writeOut(STD_OUTPUT_HANDLE, t); }
-void writeStderr(const std::string& t) { writeOut(STD_ERROR_HANDLE, t); }
+bool consoleTool = true;  // every tool but PowerShell writes in the code page
+
+std::string encoded(const std::string& utf8) {
+  if (!consoleTool || utf8.empty()) return utf8;
+  UINT cp = GetConsoleOutputCP();
+  if (cp == 0) cp = GetOEMCP();
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  const int m = WideCharToMultiByte(cp, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(m), '\0');
+  WideCharToMultiByte(cp, 0, wide.data(), n, out.data(), m, nullptr, nullptr);
+  return out;
+}
+
+void writeRaw(const std::string& t) { writeOut(STD_OUTPUT_HANDLE, t); }
+void writeRawError(const std::string& t) { writeOut(STD_ERROR_HANDLE, t); }
+void writeStdout(const std::string& t) { writeOut(STD_OUTPUT_HANDLE, encoded(t)); }
+void writeStderr(const std::string& t) { writeOut(STD_ERROR_HANDLE, encoded(t)); }
+
+std::optional<std::string> envValue(const std::string& name) {
+  const std::wstring w(name.begin(), name.end());
+  const DWORD n = GetEnvironmentVariableW(w.c_str(), nullptr, 0);
+  if (n == 0) return std::nullopt;
+  std::wstring value(n, L'\0');
+  value.resize(GetEnvironmentVariableW(w.c_str(), value.data(), n));
+  return narrow(value);
+}
 
 void leaveGrandchild(int ms) {
   std::wstring line = L"\"" + selfPath().wstring() + L"\" --standin-grandchild " +
@@ -106,8 +141,15 @@ void writeFd(int fd, const std::string& text) {
     done += static_cast<std::size_t>(n);
   }
 }
+void writeRaw(const std::string& t) { writeFd(1, t); }
+void writeRawError(const std::string& t) { writeFd(2, t); }
 void writeStdout(const std::string& t) { writeFd(1, t); }
 void writeStderr(const std::string& t) { writeFd(2, t); }
+
+std::optional<std::string> envValue(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  return v ? std::optional<std::string>(v) : std::nullopt;
+}
 
 void leaveGrandchild(int ms) {
   if (fork() == 0) {
@@ -126,6 +168,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   const fs::path self = selfPath();
+#ifdef _WIN32
+  consoleTool = self.stem().string() != "powershell";
+#endif
   std::string joined;
   json logLine = json::array({self.stem().string()});
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -153,8 +198,21 @@ int main(int argc, char** argv) {
     if (rule.value("echo_args", false)) {
       writeStdout(json(std::vector<std::string>(args.begin() + 1, args.end())).dump());
     }
+    if (rule.contains("env")) {
+      writeStdout(envValue(rule["env"].get<std::string>()).value_or("<unset>"));
+    }
+    auto bytes = [&](const char* key) {
+      const std::string hex = rule.value(key, std::string());
+      std::string raw;
+      for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        raw += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+      }
+      return raw;
+    };
+    writeRaw(bytes("stdout_hex"));
+    writeRawError(bytes("stderr_hex"));
     const std::string out = rule.value("stdout", std::string());
-    for (int i = 0, n = rule.value("repeat", 1); i < n; ++i) writeStdout(out);
+    for (long long i = 0, n = rule.value("repeat", 1LL); i < n; ++i) writeStdout(out);
     writeStderr(rule.value("stderr", std::string()));
     if (int g = rule.value("grandchild_ms", 0); g > 0) leaveGrandchild(g);
     if (int s = rule.value("sleep_ms", 0); s > 0) {

@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""The real program as a process among others: a tool that prints without
+end, a standard output that is closed early or is a slow non-blocking
+pipe, and the signals that end a run. Each case is a separate check; the
+Linux-only ones are skipped for the Windows build.
+
+Usage: process_test.py PROGRAM STANDIN PLATFORM [EMULATOR]
+"""
+import fcntl
+import json
+import os
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+program, standin, platform = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
+emulator = sys.argv[4:]
+windows = platform == "windows"
+failures = []
+
+
+def check(name, ok, detail=""):
+    print(("ok: " if ok else "FAIL: ") + name + ("" if ok else " " + detail))
+    if not ok:
+        failures.append(name)
+
+
+class Tools:
+    """A folder of stand-ins, the only folder the program's PATH holds."""
+
+    def __init__(self, answers):
+        self.dir = tempfile.mkdtemp(prefix="netrouse-tools-")
+        for tool, rules in answers.items():
+            # As the tests' ToolDir does: the tool's own name, with ".exe"
+            # on Windows; the rules beside it under the name's stem.
+            name = tool + (".exe" if windows and not tool.endswith(".exe") else "")
+            shutil.copy(standin, os.path.join(self.dir, name))
+            with open(os.path.join(self.dir, os.path.splitext(name)[0] + ".json"), "w") as f:
+                json.dump({"rules": rules}, f)
+
+    def env(self):
+        env = dict(os.environ)
+        if windows:
+            env["WINEPATH"] = "Z:" + self.dir.replace("/", "\\")
+        else:
+            env["PATH"] = self.dir
+        return env
+
+    def pids(self):
+        """Processes still running a stand-in of this folder."""
+        found = []
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                if os.readlink(f"/proc/{pid}/exe").startswith(self.dir):
+                    found.append(int(pid))
+            except OSError:
+                pass
+        return found
+
+    def close(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def command(*args):
+    return emulator + [program, *args]
+
+
+FAIL_REST = {"match": "", "exit": 1}
+
+# A tool that prints without end until the time limit: the run ends in
+# the limit plus the drain, with a bounded amount of memory.
+tools = Tools({"powershell.exe": [
+    {"match": "ConvertTo-Json -Depth 8", "stdout": "x" * 65536, "repeat": 10**12}, FAIL_REST]})
+before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+start = time.monotonic()
+run = subprocess.run(command("--json", "--interface", "lo"), env=tools.env(),
+                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+took = time.monotonic() - start
+peak_mib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
+tools.close()
+check("endless tool: report written", run.returncode == 0 and json.loads(run.stdout)["windows"]["notes"][0]
+      .startswith("Windows 采集 JSON 解析失败: "), run.stderr.decode(errors="replace")[:300])
+# Four seconds of limit and one of drain for that tool; the others fail at
+# once, but each start costs more under an emulator.
+check(f"endless tool: {took:.1f} s", took < (9.0 if windows else 6.0))
+check(f"endless tool: peak {peak_mib:.0f} MiB (before {before / 1024:.0f})", peak_mib < 100)
+
+if not windows:
+    quick = Tools({"powershell.exe": [FAIL_REST]})
+
+    # Standard output closed before the report: write errors are ignored
+    # and the documented status stays (1 with --strict: lo alone fails).
+    for args, want in ((["--interface", "lo"], 0), (["--strict", "--interface", "lo"], 1)):
+        proc = subprocess.Popen(command(*args), env=quick.env(), stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL)
+        proc.stdout.close()
+        check(f"closed stdout {' '.join(args)}: status {proc.wait(timeout=60)}", proc.returncode == want)
+
+    # A non-blocking pipe whose reader is slow gets the whole report.
+    big = Tools({"powershell.exe": [
+        {"match": "ConvertTo-Json -Depth 8", "stdout": json.dumps({
+            "Edition": "Microsoft Windows 11 Pro", "SleepStates": ["    Standby (S3) %06d" % i for i in range(20000)]})},
+        FAIL_REST]})
+    read_end, write_end = os.pipe()
+    fcntl.fcntl(write_end, fcntl.F_SETFL, fcntl.fcntl(write_end, fcntl.F_GETFL) | os.O_NONBLOCK)
+    proc = subprocess.Popen(command("--json", "--interface", "lo"), env=big.env(), stdout=write_end,
+                            stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    time.sleep(1.5)
+    data = b""
+    while chunk := os.read(read_end, 65536):
+        data += chunk
+    os.close(read_end)
+    proc.wait(timeout=60)
+    big.close()
+    try:
+        doc = json.loads(data)
+        whole = len(doc["windows"]["sleep_states"]) == 20000
+    except ValueError:
+        whole = False
+    check(f"slow non-blocking pipe: {len(data)} bytes, status {proc.returncode}", whole and proc.returncode == 0)
+
+    # Interrupted while a tool runs: the tool and what it started end too,
+    # and the status tells which signal.
+    for sig, want in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
+        slow = Tools({"powershell.exe": [{"match": "", "stdout": "x", "sleep_ms": 30000,
+                                          "grandchild_ms": 30000}]})
+        proc = subprocess.Popen(command("--json"), env=slow.env(), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while len(slow.pids()) < 2 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        running = len(slow.pids())
+        proc.send_signal(sig)
+        status = proc.wait(timeout=10)
+        time.sleep(0.3)
+        left = slow.pids()
+        for pid in left:
+            os.kill(pid, signal.SIGKILL)
+        slow.close()
+        check(f"{signal.Signals(sig).name}: status {status}, {running} tool processes, {len(left)} left",
+              status == want and running >= 2 and not left)
+    quick.close()
+
+print(f"{len(failures)} failed")
+sys.exit(1 if failures else 0)

@@ -1,0 +1,67 @@
+#include "tests/support/probe_suite.h"
+
+#include "collect/firmware.h"
+#include "collect/gateway.h"
+#include "collect/ps_json.h"
+#include "collect/vlan.h"
+#include "collect/wake.h"
+#include "collect/windows_inventory.h"
+#include "probe/text_probes.h"
+#include "target/inspect.h"
+
+namespace netrouse::testing {
+
+std::vector<NamedProbe> allProbes() {
+  auto answer = [](std::string_view text) {
+    return [text = std::string(text)](const std::string&, const std::vector<std::string>&) {
+      return CommandResult{text, std::nullopt};
+    };
+  };
+  return {
+      {"firstProperty", [](std::string_view t) { firstProperty(t, "WakeOnMagicPacket"); }},
+      {"isEnabled/isUnsupported", [](std::string_view t) { isEnabled(t), isUnsupported(t); }},
+      {"matchingOutputLine", [](std::string_view t) { matchingOutputLine(t, {"Ethernet 2", "Intel(R) I219-V"}); }},
+      {"magicPacketDisplayValue", [](std::string_view t) { magicPacketDisplayValue(t); }},
+      {"findVLANID", [](std::string_view t) { findVLANID(t); }},
+      {"findWindowsVLANID", [](std::string_view t) { findWindowsVLANID(t); }},
+      {"gatewayFromOutput", [](std::string_view t) { gatewayFromOutput(t); }},
+      {"neighborFromOutput", [](std::string_view t) { neighborFromOutput(t); }},
+      {"biosSettingStatus", [](std::string_view t) { biosSettingStatus(t); }},
+      {"rawStringList", [](std::string_view t) { rawStringList(t); }},
+      {"collectWindowsReport", [answer](std::string_view t) { collectWindowsReport(answer(t)); }},
+      {"detectWindowsBIOSSettings", [answer](std::string_view t) { detectWindowsBIOSSettings(answer(t)); }},
+  };
+}
+
+std::vector<NamedText> hostileTexts(std::size_t size) {
+  auto repeat = [size](std::string_view unit) {
+    std::string out;
+    out.reserve(size + unit.size());
+    while (out.size() < size) out += unit;
+    return out;
+  };
+  const std::string blanks(size, ' ');
+  // Built by appending: GCC 12 warns, wrongly, on "x" + std::string(...).
+  auto joined = [](std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (auto p : parts) out.append(p);
+    return out;
+  };
+  return {
+      {"blanks", blanks},
+      {"value, blanks, more", joined({"WakeOnMagicPacket : Enabled", blanks, "(policy)"})},
+      {"key, blanks, no colon", joined({"WakeOnMagicPacket", blanks, "x"})},
+      {"vlan, blanks", joined({"VlanID", blanks, "x"})},
+      {"gateway, blanks", joined({"Default Gateway", blanks, "."})},
+      {"line feeds", std::string(size, '\n')},
+      {"labels", repeat("vlan gateway next hop via ")},
+      {"unresolved neighbours", repeat("00-00-00-00-00-00 invalid ")},
+      {"list records", repeat("DisplayValue : Enabled\r\nRegistryKeyword : *PMARPOffload\r\n\r\n")},
+      {"brackets", std::string(size, '[')},
+      {"open string", joined({"\"", std::string(size, 'a')})},
+      {"big numbers", joined({"[", repeat("1e999,"), "1]"})},
+      {"words", repeat("Enabled Disabled Not ")},
+  };
+}
+
+}  // namespace netrouse::testing
