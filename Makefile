@@ -14,7 +14,7 @@ HOST_PACKAGES := cmake g++ make googletest libboost1.81-dev nlohmann-json3-dev l
 DEBIAN_PACKAGES := $(HOST_PACKAGES) python3 g++-mingw-w64-x86-64-posix wine64 nodejs iproute2 \
 	strace clang libclang-rt-14-dev locales
 
-.PHONY: all build host windows sanitize fuzzers fuzz bench run test deps host-deps clean
+.PHONY: all build host windows sanitize fuzzers fuzz bench mutants run test deps host-deps clean
 
 all: build
 
@@ -50,6 +50,10 @@ bench: deps host
 	python3 bench/bench.py $(HOST_DIR) $(BENCH_RUNS)
 	./$(HOST_DIR)/bench_probes 10
 
+# One-line mutations of the core promises; every one must be killed.
+mutants: deps
+	python3 tools/mutants.py
+
 run: host-deps
 	$(MAKE) host
 	./$(HOST_DIR)/netrouse $(ARGS)
@@ -63,6 +67,7 @@ test: deps
 	cd $(SAN_DIR) && ctest --output-on-failure -j $(JOBS) -E powershell_grammar
 	cd $(WIN_DIR) && ctest --output-on-failure
 	./fuzz/run.sh $(FUZZ_DIR) 5
+	@./tools/report-skips.sh $(HOST_DIR) $(SAN_DIR) $(WIN_DIR)
 
 host-deps:
 	@./tools/install-deps.sh $(HOST_PACKAGES)

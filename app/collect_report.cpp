@@ -69,6 +69,7 @@ Report collectReport(const Config& config, const Sources& sources) {
                              .Action = "确认程序有读取网络接口的权限。"});
     return report;
   }
+  for (const auto& ifc : *list) report.EnumeratedNames.push_back(ifc.Name);
   // Byte order of the UTF-8 names: upper case before lower case.
   std::sort(list->begin(), list->end(),
             [](const NetInterface& a, const NetInterface& b) { return a.Name < b.Name; });

@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
   using namespace netrouse;
-  installInterruptHandlers();
+  prepareProcess();
   const Config config = parseFlags(programArguments(argc, argv));
   // Every text the program writes is valid UTF-8, whatever the tools
   // printed into the report.

@@ -64,6 +64,9 @@ def measure(argv, env):
     if run.returncode != 0 or not lines:
         raise SystemExit(f"{argv} failed: {run.stderr.decode(errors='replace')}")
     figures = json.loads(lines[-1])
+    # A run that failed is no diagnosis, however fast it was.
+    if figures["status"] != 0:
+        raise SystemExit(f"{argv} ended with status {figures['status']}")
     return figures["wall"], figures["cpu"], figures["maxrss_kib"]
 
 

@@ -122,6 +122,35 @@ void addAdapterChecks(Report& r) {
   }
 }
 
+// A physical adapter the interface enumeration does not list: bound to a
+// Hyper-V external switch, it has no IP protocol, yet it is the card that
+// must wake the machine.
+void addHiddenPhysicalChecks(Report& r) {
+  auto listed = [&](const std::string& name) {
+    for (const auto& n : r.EnumeratedNames) {
+      if (equalFold(n, name)) return true;
+    }
+    if (r.Interfaces) {
+      for (const auto& ifc : *r.Interfaces) {
+        if (equalFold(ifc.Name, name)) return true;
+      }
+    }
+    return false;
+  };
+  for (const auto& row : r.Windows.Adapters) {
+    if (!equalFold(row.Physical, "true") || row.Name.empty() || listed(row.Name)) continue;
+    r.Checks.push_back(
+        {.ID = "hidden-physical-" + row.Name,
+         .Status = CheckStatus::Warn,
+         .Severity = CheckSeverity::Warning,
+         .Title = row.Name + " 是物理网卡，但不在系统网络接口列表中",
+         .Evidence = row.Description + " / HardwareInterface=True：没有绑定 IP 协议（例如已绑定到 Hyper-V "
+                                       "外部虚拟交换机），本报告不逐接口判断它的唤醒设置。",
+         .Action = "它的唤醒设置见 Windows 网卡列表（JSON 的 windows.adapters）和设备管理器 > 网卡 > "
+                   "电源管理/高级；魔术包要由这块物理网卡接收，请在这里核对 Wake on Magic Packet。"});
+  }
+}
+
 // The verdict on one vendor setting: a title and action for its
 // "enabled" and its "disabled" state, and which of the two is the good one.
 struct SettingRule {
@@ -180,6 +209,7 @@ void addWindowsChecks(Report& report) {
   addIdentity(report);
   addPowerState(report);
   addAdapterChecks(report);
+  addHiddenPhysicalChecks(report);
   addBIOSSettingChecks(report);
 }
 

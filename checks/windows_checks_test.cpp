@@ -151,6 +151,27 @@ TEST(WindowsChecks, Adapters) {
   EXPECT_EQ(q.Checks.back().Evidence, "ETHERNET");
 }
 
+TEST(WindowsChecks, PhysicalAdapterThatNoInterfaceShows) {
+  // A NIC bound to a Hyper-V external switch has no IP and is not
+  // enumerated; only "vEthernet (...)" is.
+  WindowsAdapterReport vswitch{"vEthernet (External)", "Hyper-V Virtual Ethernet Adapter", "", "False",
+                               "", "", "", "", "", ""};
+  WindowsAdapterReport nic{"Ethernet", "Intel(R) I219-V", "", "True", "", "", "Enabled", "", "", ""};
+  WindowsAdapterReport wifi{"WLAN", "Intel(R) Wi-Fi 6", "", "true", "", "", "", "", "", ""};
+  Report r = adapterReport({"vEthernet (External)"}, {vswitch, nic, wifi});
+  r.EnumeratedNames = {"vEthernet (External)", "wlan"};  // WLAN listed, though --interface left it out
+  r.Firmware.Settings = {{"Wake on LAN", "Enabled", "enabled", "s", "vendor-wmi", ""}};
+  addWindowsChecks(r);
+  EXPECT_EQ(ids(r), (std::vector<std::string>{"windows-version/pass/info",
+                                              "physical-vEthernet (External)/warn/warning",
+                                              "hidden-physical-Ethernet/warn/warning",
+                                              "bios-setting-wake-on-lan/pass/info"}));
+  const Check& hidden = r.Checks[2];
+  EXPECT_EQ(hidden.Title, "Ethernet 是物理网卡，但不在系统网络接口列表中");
+  EXPECT_EQ(hidden.Evidence.rfind("Intel(R) I219-V / HardwareInterface=True：", 0), 0u);
+  EXPECT_NE(hidden.Action.find("设备管理器"), std::string::npos);
+}
+
 TEST(WindowsChecks, BIOSSettings) {
   Report r;
   r.Windows.Edition = "Windows 11";

@@ -26,6 +26,7 @@ const char* const biosScript =
 // Dell); each query in its own try so a missing class skips only itself.
 // Only wake and power-related settings are kept.
 const char* const vendorBIOSScript = R"PS([Console]::OutputEncoding=[Text.Encoding]::UTF8
+$ProgressPreference='SilentlyContinue'
 $ErrorActionPreference='SilentlyContinue'
 $settings=New-Object System.Collections.ArrayList
 function Add-Setting($name, $value, $source, $confidence, $note) {

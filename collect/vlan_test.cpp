@@ -68,6 +68,14 @@ TEST(VLAN, SourceOrder) {
     EXPECT_EQ(v.Note, "来自 Windows 网卡 VLAN 属性；交换机端口/VLAN 放行仍需人工确认。");
     EXPECT_EQ(r.calls.size(), 1u);
   }
+  {  // a failed run that printed the number counts like a successful one
+    ScriptedRunner r;
+    r.on("powershell.exe", "Get-NetAdapterVlan", {"VlanID : 12", "VlanID : 12: exit status 1"});
+    VLANReport v = detectVLAN("Ethernet", r.runner());
+    EXPECT_EQ(v.ID, 12);
+    EXPECT_EQ(v.Source, "Get-NetAdapterVlan");
+    EXPECT_EQ(r.calls.size(), 1u);
+  }
   {  // a failed run with output still counts; then the driver property
     ScriptedRunner r;
     r.on("powershell.exe", "Get-NetAdapterVlan", {"nothing", "nothing: exit status 1"});

@@ -11,18 +11,31 @@ namespace netrouse {
 const char* const wakePowerScriptTemplate =
     "$ErrorActionPreference='SilentlyContinue'; $p=Get-NetAdapterPowerManagement -Name %s; "
     "if($p){$p | Format-List Name,WakeOnMagicPacket,WakeOnPattern,AllowComputerToTurnOffDevice}";
+// RegistryValue, the standardised 1 or 0 behind a display value that the
+// driver may show in the system's language (已启用), decides when present.
 const char* const wakeFallbackScriptTemplate =
     "Get-NetAdapterAdvancedProperty -Name %s -RegistryKeyword '*WakeOnMagicPacket*' "
-    "-ErrorAction SilentlyContinue | Format-List DisplayName,DisplayValue,RegistryKeyword";
+    "-ErrorAction SilentlyContinue | Format-List DisplayName,DisplayValue,RegistryKeyword,"
+    "RegistryValue";
 const char* const wakeListingScriptTemplate =
     "Get-NetAdapterAdvancedProperty -Name %s -ErrorAction SilentlyContinue | Where-Object { "
     "$_.RegistryKeyword -match '(?i)WakeOn|PMARPOffload|PMNSOffload' } | Format-List "
-    "DisplayName,DisplayValue,RegistryKeyword";
+    "DisplayName,DisplayValue,RegistryKeyword,RegistryValue";
 
-std::string magicPacketDisplayValue(std::string_view listing) {
+std::string magicPacketRecordValue(std::string_view record) {
+  // Format-List shows the registry value as an array: "{1}".
+  std::string_view registry = trimSpace(firstProperty(record, "RegistryValue"));
+  if (registry.size() >= 2 && registry.front() == '{' && registry.back() == '}') {
+    registry = trimSpace(registry.substr(1, registry.size() - 2));
+  }
+  if (registry == "1" || registry == "0") return std::string(registry);
+  return firstProperty(record, "DisplayValue");
+}
+
+std::string magicPacketValue(std::string_view listing) {
   for (const std::string_view record : listRecords(listing)) {
     if (equalFold(firstProperty(record, "RegistryKeyword"), "*WakeOnMagicPacket")) {
-      return firstProperty(record, "DisplayValue");
+      return magicPacketRecordValue(record);
     }
   }
   return "";
@@ -52,7 +65,7 @@ WakeReport detectWake(const std::string& name, const CommandRunner& run) {
       CommandResult fallback = runPowerShell(run, fillNameScript(wakeFallbackScriptTemplate, name));
       if (!fallback.output.empty()) {
         w.Raw += "\n" + fallback.output;
-        v = firstProperty(fallback.output, "DisplayValue");
+        v = magicPacketRecordValue(fallback.output);
       }
     }
     if (!v.empty()) applyMagicPacketValue(w, v);
@@ -62,7 +75,7 @@ WakeReport detectWake(const std::string& name, const CommandRunner& run) {
       if (w.Current == WakeState::Unknown) {
         // Only the magic-packet property itself counts: the listing also
         // holds ARP offload, pattern wake and the like.
-        const std::string value = magicPacketDisplayValue(listing.output);
+        const std::string value = magicPacketValue(listing.output);
         if (!value.empty() && !isUnsupported(value)) {
           w.MagicPacketSupported = true;
           w.Support = WakeSupport::Yes;

@@ -22,9 +22,13 @@ WakeReport detectWake(const std::string& interfaceName, const CommandRunner& run
 // record of every interface whose name matches a row.
 void applyWindowsAdapterEvidence(Report& report);
 
-// The display value of the *WakeOnMagicPacket property in a list-format
-// listing of advanced properties; empty when it is not listed.
-std::string magicPacketDisplayValue(std::string_view listing);
+// The value of one list-format record of an advanced property: its
+// RegistryValue when that is 1 or 0, else its DisplayValue.
+std::string magicPacketRecordValue(std::string_view record);
+
+// That value for the *WakeOnMagicPacket property of a list-format listing
+// of advanced properties; empty when it is not listed.
+std::string magicPacketValue(std::string_view listing);
 
 // Sets support, state and the two booleans from a value such as Enabled,
 // Disabled or Not Supported.

@@ -81,7 +81,9 @@ TEST(DetectWake, EnabledNeedsNoFallback) {
 TEST(DetectWake, DisabledThenArmedByPowercfg) {
   ScriptedRunner r;
   r.onPowerShell(kPower, fixture("Get-NetAdapterPowerManagement.txt"));
-  r.on("powercfg", "wake_armed", {"Ethernet 2 (Realtek)\r\n  Ethernet 2 \r\nHID Keyboard", std::nullopt});
+  // Both lists failed but printed: what they printed still counts.
+  r.on("powercfg", "wake_armed",
+       {"Ethernet 2 (Realtek)\r\n  Ethernet 2 \r\nHID Keyboard", "HID Keyboard: exit status 1"});
   // Answered; the line only holds the name, so it is another device.
   r.on("powercfg", "wake_programmable", {"Intel(R) Ethernet 2 Connection", "x: exit status 1"});
   WakeReport w = detectWake("ethernet 2", r.runner());
@@ -132,6 +134,46 @@ TEST(DetectWake, ListingReadsOnlyTheMagicPacketProperty) {
   }
 }
 
+TEST(DetectWake, LocalisedValuesAndTheRegistryValue) {
+  // Chinese drivers localise the display value; the registry value of the
+  // standardised keyword is 1 or 0 whatever the language.
+  const struct {
+    const char* listing;
+    WakeState current;
+  } cases[] = {
+      {"DisplayName     : 魔术封包唤醒\r\nDisplayValue    : 已启用\r\nRegistryKeyword : *WakeOnMagicPacket\r\n"
+       "RegistryValue   : {1}\r\n",
+       WakeState::Enabled},
+      {"DisplayName     : 魔术封包唤醒\r\nDisplayValue    : 某值\r\nRegistryKeyword : *WakeOnMagicPacket\r\n"
+       "RegistryValue   : {0}\r\n",
+       WakeState::Disabled},
+      {"DisplayName     : Wake on Magic Packet\r\nDisplayValue    : Enabled\r\n"
+       "RegistryKeyword : *WakeOnMagicPacket\r\nRegistryValue   : {0}\r\n",
+       WakeState::Disabled},  // the registry value decides
+      {"DisplayValue : 已启用\nRegistryKeyword : *WakeOnMagicPacket\n", WakeState::Enabled},
+      {"DisplayValue : 开启\nRegistryKeyword : *WakeOnMagicPacket\n", WakeState::Enabled},
+      {"DisplayValue : 已禁用\nRegistryKeyword : *WakeOnMagicPacket\n", WakeState::Disabled},
+      {"DisplayValue : 不支持\nRegistryKeyword : *WakeOnMagicPacket\n", WakeState::Unknown},
+      {"DisplayValue : Enabled\nRegistryKeyword : *WakeOnMagicPacket\nRegistryValue : {2}\n",
+       WakeState::Enabled},  // not 1 or 0: the display value
+  };
+  for (const auto& c : cases) {
+    ScriptedRunner r;
+    r.onPowerShell(kPower, powerOutput("Not Supported"));
+    r.onPowerShell(kListing, c.listing);
+    EXPECT_EQ(detectWake("Ethernet 2", r.runner()).Current, c.current) << c.listing;
+  }
+  // The fallback query reads the registry value the same way.
+  ScriptedRunner r;
+  r.on("powershell.exe", kPower, {"Name : x", std::nullopt});
+  r.onPowerShell(kFallback, "DisplayName : 魔术封包唤醒\r\nDisplayValue : 已启用\r\n"
+                            "RegistryKeyword : *WakeOnMagicPacket\r\nRegistryValue : {1}");
+  WakeReport w = detectWake("Ethernet", r.runner());
+  EXPECT_EQ(w.Current, WakeState::Enabled);
+  EXPECT_EQ(w.Support, WakeSupport::Yes);
+  EXPECT_TRUE(r.calls[1].script().find(",RegistryValue") != std::string::npos);
+}
+
 TEST(DetectWake, MissingValueUsesFallbackAndEmptyRawGetsALineFeed) {
   ScriptedRunner r;
   r.on("powershell.exe", kPower, {"", std::nullopt});  // answered: succeeded, printed nothing
@@ -155,7 +197,8 @@ TEST(DetectWake, ListingOnlyWhileCurrentIsUnknown) {
 
 TEST(DetectWake, NoPowerShell) {
   ScriptedRunner r;
-  r.on("powercfg", "wake_programmable", {"Realtek PCIe GbE Family Controller\r\nEthernet 2", std::nullopt});
+  r.on("powercfg", "wake_programmable",
+       {"Realtek PCIe GbE Family Controller\r\nEthernet 2", "Ethernet 2: exit status 1"});
   WakeReport w = detectWake("Ethernet 2", r.runner());
   EXPECT_EQ(w.Source, "PowerShell unavailable");
   EXPECT_EQ(w.Support, WakeSupport::Yes);

@@ -7,8 +7,14 @@ namespace netrouse {
 
 // Everything but the per-interface queries, in one PowerShell start (the
 // start costs more than the queries). Cmdlet failures are silent; every
-// list may come back as an array, a single value or null.
+// list may come back as an array, a single value or null. Power management
+// and advanced properties are read once for all adapters and joined by
+// name here: a cmdlet per adapter would not fit the time limit on a PC
+// with twenty hidden adapters. Progress panes stay off: Windows PowerShell
+// draws them into the shared console even when its output is redirected.
+// Sent verbatim, like every script of the program.
 const char* const windowsInventoryScript = R"PS([Console]::OutputEncoding=[Text.Encoding]::UTF8
+$ProgressPreference='SilentlyContinue'
 $ErrorActionPreference='SilentlyContinue'
 $os=Get-CimInstance Win32_OperatingSystem
 $secure='unknown'
@@ -18,9 +24,20 @@ try {
   $hib=(Get-ItemProperty -Path 'HKLM:\SYSTEM\CurrentControlSet\Control\Session Manager\Power' -Name HiberbootEnabled -ErrorAction Stop).HiberbootEnabled
   if ($hib -eq 1) { $fast='enabled' } elseif ($hib -eq 0) { $fast='disabled' }
 } catch { $fast='unknown' }
+$power=@{}
+foreach ($p in @(Get-NetAdapterPowerManagement -Name * -IncludeHidden -ErrorAction SilentlyContinue)) {
+  if ($p -and -not $power.ContainsKey([string]$p.Name)) { $power[[string]$p.Name]=$p }
+}
+$advanced=@{}
+foreach ($a in @(Get-NetAdapterAdvancedProperty -Name * -IncludeHidden -ErrorAction SilentlyContinue | Where-Object { $_.RegistryKeyword -match '(?i)WakeOn|PMARPOffload|PMNSOffload' })) {
+  $key=[string]$a.Name
+  if (-not $advanced.ContainsKey($key)) { $advanced[$key]=New-Object System.Collections.ArrayList }
+  [void]$advanced[$key].Add(($a | Select-Object DisplayName,DisplayValue,RegistryKeyword,RegistryValue))
+}
 $adapters=@(Get-NetAdapter -IncludeHidden | ForEach-Object {
-  $pm=Get-NetAdapterPowerManagement -Name $_.Name -ErrorAction SilentlyContinue
-  $adv=@(Get-NetAdapterAdvancedProperty -Name $_.Name -ErrorAction SilentlyContinue | Where-Object { $_.RegistryKeyword -match '(?i)WakeOn|PMARPOffload|PMNSOffload' } | Select-Object DisplayName,DisplayValue,RegistryKeyword)
+  $pm=$power[[string]$_.Name]
+  $adv=@()
+  if ($advanced.ContainsKey([string]$_.Name)) { $adv=@($advanced[[string]$_.Name]) }
   $wol=''; $pattern=''; $turnOff=''
   if ($pm) { $wol=[string]$pm.WakeOnMagicPacket; $pattern=[string]$pm.WakeOnPattern; $turnOff=[string]$pm.AllowComputerToTurnOffDevice }
   [pscustomobject]@{

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "collect/firmware.h"
 #include "collect/ps_json.h"
 #include "tests/support/scripted_runner.h"
 
@@ -148,11 +149,33 @@ TEST(Inventory, ScriptIsOneRunWithTheSevenSteps) {
        {"[Console]::OutputEncoding=[Text.Encoding]::UTF8", "$ErrorActionPreference='SilentlyContinue'",
         "Get-CimInstance Win32_OperatingSystem", "Confirm-SecureBootUEFI", "HiberbootEnabled",
         "Get-NetAdapter -IncludeHidden", "Get-NetAdapterPowerManagement",
-        "'(?i)WakeOn|PMARPOffload|PMNSOffload'", "powercfg /a", "powercfg /lastwake",
+        "'(?i)WakeOn|PMARPOffload|PMNSOffload'", "DisplayName,DisplayValue,RegistryKeyword,RegistryValue",
+        "$ProgressPreference='SilentlyContinue'", "powercfg /a", "powercfg /lastwake",
         "powercfg /devicequery wake_programmable", "powercfg /devicequery wake_armed",
         "ConvertTo-Json -Depth 8 -Compress"}) {
     EXPECT_NE(script.find(part), std::string::npos) << part;
   }
+}
+
+TEST(Inventory, EachAdapterCmdletRunsOnceForAllAdapters) {
+  // Two cmdlets per adapter do not fit the time limit on a PC with twenty
+  // hidden adapters: each runs once, before the loop over the adapters.
+  const std::string script = windowsInventoryScript;
+  const auto loop = script.find("Get-NetAdapter -IncludeHidden | ForEach-Object");
+  ASSERT_NE(loop, std::string::npos);
+  for (const char* cmdlet : {"Get-NetAdapterPowerManagement -Name * -IncludeHidden",
+                             "Get-NetAdapterAdvancedProperty -Name * -IncludeHidden"}) {
+    const auto at = script.find(cmdlet);
+    ASSERT_NE(at, std::string::npos) << cmdlet;
+    EXPECT_LT(at, loop) << cmdlet;
+  }
+  for (const char* name : {"Get-NetAdapterPowerManagement", "Get-NetAdapterAdvancedProperty"}) {
+    std::size_t count = 0;
+    for (auto at = script.find(name); at != std::string::npos; at = script.find(name, at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << name;
+  }
+  EXPECT_EQ(std::string(vendorBIOSScript).find("$ProgressPreference='SilentlyContinue'"),
+            std::string(vendorBIOSScript).find('\n') + 1);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string_view record : listRecords(text)) {
     if (isBlank(record)) __builtin_trap();  // blank lines separate records
   }
-  magicPacketDisplayValue(text);
+  magicPacketValue(text);
   const std::string status = biosSettingStatus(text);
   if (status != "enabled" && status != "disabled" && status != "unknown") __builtin_trap();
   psQuoteName(text);

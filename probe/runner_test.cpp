@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "sys/process.h"
 #include "tests/support/tool_dir.h"
@@ -99,26 +100,54 @@ TEST(RunCommand, TimeLimitKeepsPartialOutput) {
   CommandResult r = runCommand("slow", {});
   const double took = secondsSince(start);
   EXPECT_GE(took, 3.9);
-  EXPECT_LT(took, 6.0);
+  EXPECT_LT(took, 4.5);  // the 4-second limit, and no more
   EXPECT_EQ(r.output, "partial");
   EXPECT_EQ(r.error, "partial: exit status 1");
 }
 
 TEST(RunCommand, GrandchildHoldingPipesCannotHangTheRun) {
+  // The grandchild leaves a file behind if it lives to the end of its
+  // sleep: ending the tool's whole process tree means none appears.
   ToolDir tools;
-  tools.add("spawner", json::array({{{"stdout", "started"}, {"grandchild_ms", 30000}}}));
+  const std::string early = (tools.path() / "early-survivor").string();
+  const std::string late = (tools.path() / "late-survivor").string();
+  tools.add("spawner", json::array({{{"stdout", "started"}, {"grandchild_ms", 3000},
+                                     {"grandchild_file", early}}}));
   auto start = Clock::now();
   CommandResult r = runCommand("spawner", {});
-  EXPECT_LT(secondsSince(start), 4.0);  // exited at once; bounded drain
+  EXPECT_LT(secondsSince(start), 2.5);  // exited at once; bounded drain
   EXPECT_EQ(r.output, "started");
   EXPECT_FALSE(r.error);
 
-  tools.add("slowspawner",
-            json::array({{{"stdout", "s"}, {"grandchild_ms", 30000}, {"sleep_ms", 20000}}}));
-  start = Clock::now();
+  tools.add("slowspawner", json::array({{{"stdout", "s"}, {"grandchild_ms", 6000},
+                                         {"grandchild_file", late}, {"sleep_ms", 20000}}}));
+  auto slowStart = Clock::now();
   r = runCommand("slowspawner", {});
-  EXPECT_LT(secondsSince(start), 7.0);
+  // The time limit ends the whole tree at once: nothing is left holding
+  // the pipes for the drain bound to wait out.
+  EXPECT_LT(secondsSince(slowStart), 4.5);
   EXPECT_EQ(r.error, "s: exit status 1");
+
+  std::this_thread::sleep_until(slowStart + std::chrono::milliseconds(7000));  // past both sleeps
+  EXPECT_FALSE(std::filesystem::exists(early));
+  EXPECT_FALSE(std::filesystem::exists(late));
+}
+
+TEST(RunCommand, PowerShellDoesNotInheritPSModulePath) {
+  // Started from PowerShell 7, Windows PowerShell would load 7.x modules
+  // from the inherited module path; every other variable still reaches it.
+  ToolDir tools;
+  for (const char* tool : {"powershell.exe", "powercfg"}) {
+    tools.add(tool, json::array({{{"match", "module"}, {"env", "PSModulePath"}},
+                                 {{"match", "other"}, {"env", "NETROUSE_PROBE"}}}));
+  }
+  netrouse::testing::setEnv("PSModulePath", "C:\\Program Files\\PowerShell\\7\\Modules");
+  netrouse::testing::setEnv("NETROUSE_PROBE", "kept");
+  EXPECT_EQ(runCommand("powershell.exe", {"module"}).output, "<unset>");
+  EXPECT_EQ(runCommand("powershell.exe", {"other"}).output, "kept");
+  EXPECT_EQ(runCommand("powercfg", {"module"}).output, "C:\\Program Files\\PowerShell\\7\\Modules");
+  netrouse::testing::unsetEnv("PSModulePath");
+  netrouse::testing::unsetEnv("NETROUSE_PROBE");
 }
 
 TEST(RunPowerShell, FixedSwitchesAndPrefix) {
@@ -177,6 +206,14 @@ TEST(PsQuote, DoublesEverySingleQuoteCharacter) {
 }
 
 #ifdef _WIN32
+}  // namespace
+}  // namespace netrouse
+
+#include <windows.h>
+
+namespace netrouse {
+namespace {
+
 TEST(RunCommand, ProgramInCurrentDirectoryIsNotRun) {
   ToolDir onPath;
   ToolDir cwd;  // also on PATH, but only as a relative entry below
@@ -217,6 +254,16 @@ TEST(RunCommand, ConsoleToolsAreReadInTheirCodePage) {
   // PowerShell is made to write UTF-8 and is read as such.
   tools.add("powershell.exe", json::array({{{"stdout", "蓝牙设备"}}}));
   EXPECT_EQ(runCommand("powershell.exe", {}).output, "蓝牙设备");
+}
+
+TEST(RunCommand, WithoutAConsoleToolsGetAHiddenOne) {
+  // Started from a service or a scheduled task, the program has no
+  // console; each tool then gets one without a window (no flashing
+  // windows, and PowerShell can still switch its output to UTF-8).
+  if (GetConsoleOutputCP() != 0) GTEST_SKIP() << "this process has a console";
+  ToolDir tools;
+  tools.add("powercfg", json::array({{{"console_report", true}}}));
+  EXPECT_EQ(runCommand("powercfg", {}).output, "console=1 window=0");
 }
 
 TEST(RunCommand, StartErrorsNameTheProgram) {

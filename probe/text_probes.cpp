@@ -128,12 +128,14 @@ std::string firstKeyValue(std::string_view text, std::string_view key) {
 bool isUnsupported(std::string_view value) {
   const std::string t = toLower(trimSpace(value));
   return t.find("unsupported") != std::string::npos ||
-         t.find("not supported") != std::string::npos || t == "notpresent";
+         t.find("not supported") != std::string::npos || t == "notpresent" ||
+         t.find("不支持") != std::string::npos;  // as Chinese drivers show it
 }
 
 bool isEnabled(std::string_view value) {
   const std::string t = toLower(trimSpace(value));
-  for (const char* yes : {"enabled", "enable", "true", "yes", "1"}) {
+  // Chinese drivers show 已启用, 启用 or 开启.
+  for (const char* yes : {"enabled", "enable", "true", "yes", "1", "已启用", "启用", "开启"}) {
     if (t == yes) return true;
   }
   // "enabled" anywhere, unless negated: "Not enabled", "not-enabled" and

@@ -174,6 +174,219 @@ TEST(JsonWriter, DocumentLayoutAndOmissions) {
   EXPECT_EQ(*out, kSampleJSON);
 }
 
+// Every member filled (the first sample leaves most of them out), so that
+// a renamed key, a swapped pair or a dropped MTU of -1 shows.
+Report fullReport() {
+  Report r;
+  r.GeneratedAt = {1740816930, 500000000};
+  r.Host = {"pc-02", "windows", "amd64", "10.0.22631 (build 22631)", "Microsoft Windows 11 Pro", "22631"};
+  InterfaceReport i;
+  i.Name = "以太网 2";
+  i.HardwareAddr = "00:1a:2b:3c:4d:5e";
+  i.Flags = {"up", "broadcast", "multicast"};
+  i.MTU = -1;
+  i.Up = true;
+  i.Loopback = false;
+  i.Addresses = std::vector<AddressReport>{{"10.0.0.5", "10.0.0.5/8", "10.0.0.0/8", "10.255.255.255"}};
+  i.Gateway = "10.0.0.1";
+  i.VLAN = {true, 20, "eth0", "Get-NetAdapterVlan", "n"};
+  i.Wake = {WakeSupport::Yes, WakeState::Disabled, true, false, "Get-NetAdapterPowerManagement + powercfg", {"WakeOnMagicPacket=Disabled"}, "raw\r\ntext"};
+  r.Interfaces = std::vector<InterfaceReport>{i};
+  r.Firmware = {"Dell Inc.", "1.21.0", "20230912000000.000000+000", "UEFI", "Win32_BIOS+vendor-WMI", "vendor-wmi: 1 项相关设置报告 enabled",
+                {{"WakeOnLan", "LanOnly", "enabled", "root\\dcim\\sysman\\DCIM_BIOSEnumeration", "vendor-wmi", "Dell BIOS provider present; verify exact menu semantics"}},
+                std::vector<std::string>{"a", "b"}};
+  r.Windows.Edition = "Microsoft Windows 11 Pro";
+  r.Windows.Version = "10.0.22631";
+  r.Windows.Build = "22631";
+  r.Windows.SecureBoot = "True";
+  r.Windows.FastStartup = "disabled";
+  r.Windows.SleepStates = {"    Standby (S3)"};
+  r.Windows.LastWake = {"Wake History Count - 1"};
+  r.Windows.WakeProgrammable = {"Intel(R) I219-V"};
+  r.Windows.WakeArmed = {"Intel(R) I219-V"};
+  r.Windows.Adapters = {{"以太网 2", "Intel(R) I219-V", "Up", "True", "PCI\\VEN_8086&DEV_15BC", "1 Gbps", "Disabled", "Enabled", "Enabled", "Wake on Magic Packet=Disabled"}};
+  r.Windows.Notes = {"note"};
+  TargetReport t;
+  t.MAC = "00:11:22:33:44:55";
+  t.MACSource = "command line";
+  t.IP = "10.0.0.20";
+  t.VLANID = 20;
+  t.SelectedInterface = "以太网 2";
+  t.NeighborMAC = "00:11:22:33:44:66";
+  t.NeighborState = "STALE";
+  t.NeighborSource = "arp.exe";
+  t.SameSubnet = true;
+  t.SuggestedBroadcast = "10.255.255.255";
+  t.RequestedBroadcast = "10.255.255.255";
+  t.MACValid = true;
+  t.IPValid = true;
+  t.Checks = {{.ID = "target-subnet", .Status = CheckStatus::Pass, .Severity = CheckSeverity::Info, .Title = "T", .Evidence = "10.0.0.20 -> 以太网 2"}};
+  t.SendStatus = CheckStatus::Pass;
+  t.SendMessage = "已向 10.255.255.255:9 发送 1 个 magic packet（目标 00:11:22:33:44:55）。";
+  r.Target = t;
+  r.Checks = {t.Checks[0], {.ID = "send-wol", .Status = CheckStatus::Pass, .Severity = CheckSeverity::Info, .Title = "WoL 魔术包已发送", .Evidence = "E", .Action = "A"}};
+  return r;
+}
+const char kFullJSON[] = R"J({
+  "generated_at": "2025-03-01T08:15:30.5Z",
+  "host": {
+    "hostname": "pc-02",
+    "os": "windows",
+    "arch": "amd64",
+    "kernel": "10.0.22631 (build 22631)",
+    "edition": "Microsoft Windows 11 Pro",
+    "build": "22631"
+  },
+  "interfaces": [
+    {
+      "name": "以太网 2",
+      "hardware_addr": "00:1a:2b:3c:4d:5e",
+      "flags": [
+        "up",
+        "broadcast",
+        "multicast"
+      ],
+      "mtu": -1,
+      "up": true,
+      "loopback": false,
+      "addresses": [
+        {
+          "address": "10.0.0.5",
+          "cidr": "10.0.0.5/8",
+          "network": "10.0.0.0/8",
+          "broadcast": "10.255.255.255"
+        }
+      ],
+      "gateway": "10.0.0.1",
+      "vlan": {
+        "detected": true,
+        "id": 20,
+        "parent": "eth0",
+        "source": "Get-NetAdapterVlan",
+        "note": "n"
+      },
+      "wake": {
+        "support": "yes",
+        "current": "disabled",
+        "magic_packet_supported": true,
+        "magic_packet_enabled": false,
+        "source": "Get-NetAdapterPowerManagement + powercfg",
+        "details": [
+          "WakeOnMagicPacket=Disabled"
+        ],
+        "raw": "raw\r\ntext"
+      }
+    }
+  ],
+  "firmware": {
+    "vendor": "Dell Inc.",
+    "version": "1.21.0",
+    "release_date": "20230912000000.000000+000",
+    "boot_mode": "UEFI",
+    "source": "Win32_BIOS+vendor-WMI",
+    "wol_setting": "vendor-wmi: 1 项相关设置报告 enabled",
+    "settings": [
+      {
+        "name": "WakeOnLan",
+        "value": "LanOnly",
+        "status": "enabled",
+        "source": "root\\dcim\\sysman\\DCIM_BIOSEnumeration",
+        "confidence": "vendor-wmi",
+        "note": "Dell BIOS provider present; verify exact menu semantics"
+      }
+    ],
+    "notes": [
+      "a",
+      "b"
+    ]
+  },
+  "windows": {
+    "edition": "Microsoft Windows 11 Pro",
+    "version": "10.0.22631",
+    "build": "22631",
+    "secure_boot": "True",
+    "fast_startup": "disabled",
+    "sleep_states": [
+      "    Standby (S3)"
+    ],
+    "last_wake": [
+      "Wake History Count - 1"
+    ],
+    "wake_programmable": [
+      "Intel(R) I219-V"
+    ],
+    "wake_armed": [
+      "Intel(R) I219-V"
+    ],
+    "adapters": [
+      {
+        "name": "以太网 2",
+        "description": "Intel(R) I219-V",
+        "status": "Up",
+        "physical": "True",
+        "pnp_device_id": "PCI\\VEN_8086\u0026DEV_15BC",
+        "link_speed": "1 Gbps",
+        "wake_on_magic_packet": "Disabled",
+        "wake_on_pattern": "Enabled",
+        "power_management": "Enabled",
+        "advanced_wake_property": "Wake on Magic Packet=Disabled"
+      }
+    ],
+    "notes": [
+      "note"
+    ]
+  },
+  "target": {
+    "mac": "00:11:22:33:44:55",
+    "mac_source": "command line",
+    "ip": "10.0.0.20",
+    "vlan_id": 20,
+    "selected_interface": "以太网 2",
+    "neighbor_mac": "00:11:22:33:44:66",
+    "neighbor_state": "STALE",
+    "neighbor_source": "arp.exe",
+    "same_subnet": true,
+    "suggested_broadcast": "10.255.255.255",
+    "requested_broadcast": "10.255.255.255",
+    "mac_valid": true,
+    "ip_valid": true,
+    "checks": [
+      {
+        "id": "target-subnet",
+        "status": "pass",
+        "severity": "info",
+        "title": "T",
+        "evidence": "10.0.0.20 -\u003e 以太网 2"
+      }
+    ],
+    "send_status": "pass",
+    "send_message": "已向 10.255.255.255:9 发送 1 个 magic packet（目标 00:11:22:33:44:55）。"
+  },
+  "checks": [
+    {
+      "id": "target-subnet",
+      "status": "pass",
+      "severity": "info",
+      "title": "T",
+      "evidence": "10.0.0.20 -\u003e 以太网 2"
+    },
+    {
+      "id": "send-wol",
+      "status": "pass",
+      "severity": "info",
+      "title": "WoL 魔术包已发送",
+      "evidence": "E",
+      "action": "A"
+    }
+  ]
+})J";
+
+TEST(JsonWriter, FullyFilledDocument) {
+  auto out = encodeReportJSON(fullReport());
+  ASSERT_TRUE(out) << out.error();
+  EXPECT_EQ(*out, kFullJSON);
+}
+
 TEST(JsonWriter, EnumerationFailureShape) {
   Report r;
   r.Checks = {{.ID = "interfaces",

@@ -155,6 +155,10 @@ struct TargetReport {
 };
 
 struct Report {
+  // Not part of the document: the name of every interface the system
+  // listed, also those that --interface left out.
+  std::vector<std::string> EnumeratedNames;
+
   TimePoint GeneratedAt;
   HostReport Host;
   std::optional<std::vector<InterfaceReport>> Interfaces;  // absent: none collected

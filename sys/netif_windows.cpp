@@ -17,8 +17,29 @@ struct AdapterTable {
   ULONG error = ERROR_SUCCESS;
 };
 
+using GetAdaptersAddressesFn = ULONG(WINAPI*)(ULONG, ULONG, PVOID, PIP_ADAPTER_ADDRESSES, PULONG);
+
+// IPHLPAPI.DLL is not one of the KnownDLLs, so a static import would be
+// looked for beside the program first: a DLL dropped there would run
+// elevated. It is loaded from System32 only.
+GetAdaptersAddressesFn getAdaptersAddresses() {
+  static const GetAdaptersAddressesFn fn = [] {
+    HMODULE dll = LoadLibraryExW(L"iphlpapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return dll ? reinterpret_cast<GetAdaptersAddressesFn>(
+                     reinterpret_cast<void*>(GetProcAddress(dll, "GetAdaptersAddresses")))
+               : nullptr;
+  }();
+  return fn;
+}
+
 AdapterTable readAdapters() {
   AdapterTable t;
+  const GetAdaptersAddressesFn GetAdaptersAddresses = getAdaptersAddresses();
+  if (!GetAdaptersAddresses) {
+    t.error = GetLastError();
+    if (t.error == ERROR_SUCCESS) t.error = ERROR_PROC_NOT_FOUND;
+    return t;
+  }
   ULONG size = 16 * 1024;
   for (int attempt = 0; attempt < 4; ++attempt) {
     t.buffer = std::make_unique<unsigned char[]>(size);

@@ -12,11 +12,13 @@
 
 namespace netrouse {
 
-// Run once at the start: an interrupt (Ctrl+C, SIGINT, SIGTERM, Ctrl+Break,
-// the console window closing) ends the running tool's whole process tree,
-// and on Windows puts the console's code page back, before the program
-// exits; a write to a closed pipe is an error instead of the end.
-void installInterruptHandlers();
+// Run first in main: on Windows, DLLs are loaded from System32 only (none
+// from the program's own folder, which may be Downloads or a share); an
+// interrupt (Ctrl+C, SIGINT, SIGTERM, Ctrl+Break, the console window
+// closing) ends the running tool's whole process tree, and on Windows puts
+// the console's code page back, before the program exits; a write to a
+// closed pipe is an error instead of the end.
+void prepareProcess();
 
 // The file that running `name` starts: the directories of PATH in order
 // (on Windows with the PATHEXT extensions when the name has none). The

@@ -89,7 +89,7 @@ bool isExecutableFile(const std::string& path) {
 
 }  // namespace
 
-void installInterruptHandlers() {
+void prepareProcess() {
   signal(SIGPIPE, SIG_IGN);  // a closed standard output is a write error, not death
   struct sigaction action {};
   action.sa_handler = endAndExit;

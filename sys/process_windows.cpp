@@ -291,7 +291,8 @@ std::optional<std::string> findProgram(const std::string& name) {
   return onPath ? std::optional<std::string>(fromWide(*onPath)) : std::nullopt;
 }
 
-void installInterruptHandlers() {
+void prepareProcess() {
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
   operatorCodePage = GetConsoleOutputCP();
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }

@@ -99,7 +99,10 @@ check "interface filter none" $(grep -q '"interfaces": null,' "$tmp/out"; echo $
 
 # On a terminal the text goes through the console (Wine gives the Windows
 # build one on a pseudo-terminal): the Chinese text must arrive intact.
-if command -v script >/dev/null 2>&1; then
+if ! command -v script >/dev/null 2>&1; then
+  echo "SKIP: console checks ('script' from bsdutils is not installed)"
+  [ -n "${CI:-}" ] && check "console checks (CI is set, so the skip fails)" 1
+else
   if [ -n "$EMULATOR" ]; then cmd="'$EMULATOR' '$program' --interface none"; else cmd="'$program' --interface none"; fi
   timeout 120 script -q -c "$cmd" /dev/null </dev/null >"$tmp/tty" 2>&1
   tr -d '\r' <"$tmp/tty" | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' >"$tmp/tty.txt"

@@ -12,7 +12,7 @@ import sys
 host_dir, windows_dir = sys.argv[1], sys.argv[2]
 if not os.path.isdir(host_dir) or not os.path.isdir(windows_dir):
     print("SKIP: the scenarios did not run in both builds (network namespaces needed)")
-    sys.exit(77)
+    sys.exit(1 if os.environ.get("CI") else 77)  # where CI is set, a skip fails
 
 
 def normal(doc):

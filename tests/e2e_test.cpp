@@ -142,3 +142,61 @@ TEST(EndToEnd, WithoutPowerShell) {
 
 }  // namespace
 }  // namespace netrouse
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <thread>
+
+namespace netrouse {
+namespace {
+
+// Ctrl+Break while a tool runs: the default handler ends the program
+// without running its destructors, so only the console handler can end
+// the tool's whole tree and put back the console's code page, which the
+// PowerShell prefix had set to UTF-8.
+TEST(EndToEnd, InteractiveConsoleInterruptEndsToolTreeAndRestoresCodePage) {
+  const bool ownConsole = AllocConsole() != 0;
+  if (GetConsoleOutputCP() == 0) {
+    // Run by tests/console_test.sh on a pseudo-terminal, where there is one.
+    if (testing::getEnv("NETROUSE_CONSOLE_TEST")) FAIL() << "no console";
+    GTEST_SKIP() << "no console to be had";
+  }
+  const UINT before = 437;
+  SetConsoleOutputCP(before);
+  ToolDir tools;
+  const auto survivor = tools.path() / "survivor";
+  tools.add("powershell.exe",
+            json::array({{{"match", ""}, {"console_cp", 65001}, {"sleep_ms", 20000},
+                          {"grandchild_ms", 5000}, {"grandchild_file", survivor.string()}}}));
+  const std::wstring program = (testing::testBinaryDir() / "netrouse.exe").wstring();
+  std::wstring line = L"\"" + program + L"\" --json --interface lo";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &si, &pi));
+  const auto start = std::chrono::steady_clock::now();
+  while (tools.log().empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_FALSE(tools.log().empty()) << "the tool never started";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // it has set UTF-8 by now
+  EXPECT_EQ(GetConsoleOutputCP(), 65001u);
+  // Ctrl+C to every process of the console, this one ignoring it.
+  SetConsoleCtrlHandler(nullptr, TRUE);
+  ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(GetConsoleOutputCP(), before);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  // The grandchild ignores console events; only ending the job ends it.
+  std::this_thread::sleep_until(start + std::chrono::seconds(7));
+  EXPECT_FALSE(std::filesystem::exists(survivor));
+  SetConsoleCtrlHandler(nullptr, FALSE);
+  if (ownConsole) FreeConsole();
+}
+
+}  // namespace
+}  // namespace netrouse
+#endif

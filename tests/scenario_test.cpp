@@ -281,7 +281,10 @@ TEST_F(Scenario, VirtualSwitchAdapterWithChineseName) {
   const json inventory = {
       {"Edition", "Microsoft Windows 11 Enterprise"}, {"Version", "10.0.22631"}, {"Build", "22631"},
       {"Adapters", {{{"Name", "以太网"}, {"Description", "Hyper-V Virtual Ethernet Adapter #2"},
-                     {"Physical", "False"}, {"WakeOnMagicPacket", "Unsupported"}}}},
+                     {"Physical", "False"}, {"WakeOnMagicPacket", "Unsupported"}},
+                    // The physical card behind the switch: no IP, so not enumerated.
+                    {{"Name", "以太网 3"}, {"Description", "Intel(R) Ethernet Connection (7) I219-V"},
+                     {"Physical", "True"}, {"WakeOnMagicPacket", "Enabled"}}}},
       {"WakeProgrammable", {"Intel(R) Ethernet Connection (7) I219-V"}},
       {"WakeArmed", {"Intel(R) Ethernet Connection (7) I219-V"}}};
   tools.add("powershell.exe",
@@ -294,8 +297,8 @@ TEST_F(Scenario, VirtualSwitchAdapterWithChineseName) {
   EXPECT_EQ(checkList(doc), (std::vector<std::string>{
                                 "active-interface/pass", "wake-以太网-support/warn", "wake-以太网-vlan/manual",
                                 "windows-version/pass", "physical-以太网/warn", "powercfg-programmable-以太网/warn",
-                                "powercfg-armed-以太网/warn", "bios-wol/manual", "standby-power/manual",
-                                "switch-broadcast/manual"}));
+                                "powercfg-armed-以太网/warn", "hidden-physical-以太网 3/warn", "bios-wol/manual",
+                                "standby-power/manual", "switch-broadcast/manual"}));
   EXPECT_EQ((*findCheck(doc, "physical-以太网"))["evidence"],
             "Hyper-V Virtual Ethernet Adapter #2 / HardwareInterface=False");
   EXPECT_EQ(doc["interfaces"][0]["gateway"], "10.77.0.1");
@@ -342,7 +345,9 @@ TEST_F(Scenario, OneMagicPacketOverLoopback) {
 
 TEST_F(Scenario, InvalidPortsSendNothing) {
   ToolDir tools(/*alone=*/true);
-  testing::UdpListener listener;
+  // Where a send that skipped the port check would go: -1 and 99999999999
+  // as 16-bit ports (0 and 65536 give port 0, which the send itself refuses).
+  testing::UdpListener wrapped65535(65535), wrapped59391(59391);
   for (const char* port : {"0", "-1", "65536", "99999999999"}) {
     testing::ProgramRun r = runNetrouse({"--json", "--interface", "lo", "--target-mac",
                                          "00:11:22:33:44:55", "--send-wol", "--port", port});
@@ -351,7 +356,34 @@ TEST_F(Scenario, InvalidPortsSendNothing) {
     EXPECT_EQ(doc["target"]["send_message"], std::string("UDP 端口无效: ") + port + "，未发送。");
     EXPECT_NE(doc["checks"].back()["id"], "send-wol");
   }
-  EXPECT_TRUE(listener.receive(std::chrono::milliseconds(500)).empty());
+  EXPECT_TRUE(wrapped65535.receive(std::chrono::milliseconds(500)).empty());
+  EXPECT_TRUE(wrapped59391.receive(std::chrono::milliseconds(100)).empty());
+}
+
+// The core promise: a complete target and no --send-wol sends nothing.
+TEST_F(Scenario, NothingIsSentWithoutSendWOL) {
+  ToolDir tools(/*alone=*/true);
+  testing::UdpListener listener;  // where the packet would go
+  const std::vector<std::string> target = {"--json", "--interface", "lo", "--target-mac",
+                                           "00:11:22:33:44:55", "--target-ip", "127.0.0.9",
+                                           "--port", std::to_string(listener.port())};
+  for (const char* without : {"--strict=false", "--send-wol=false"}) {
+    std::vector<std::string> args = target;
+    args.push_back(without);
+    testing::ProgramRun r = runNetrouse(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json doc = json::parse(r.out);
+    EXPECT_TRUE(doc.contains("target")) << without;
+    EXPECT_FALSE(doc["target"].contains("send_status")) << without;
+    EXPECT_FALSE(doc["target"].contains("send_message")) << without;
+    for (const auto& c : doc["checks"]) EXPECT_NE(c["id"], "send-wol") << without;
+    EXPECT_TRUE(listener.receive(std::chrono::milliseconds(500)).empty()) << without;
+  }
+  // The same target with --send-wol does reach the listener.
+  std::vector<std::string> args = target;
+  args.push_back("--send-wol");
+  ASSERT_EQ(runNetrouse(args).status, 0);
+  EXPECT_EQ(listener.receive(std::chrono::milliseconds(1500)).size(), 1u);
 }
 
 }  // namespace

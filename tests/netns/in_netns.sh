@@ -3,13 +3,15 @@
 # removed afterwards: a "machine" with the interfaces lo, eth-wol
 # (192.168.50.5/24) and 以太网 (10.77.0.5/24), whose veth peers sit in a
 # second namespace (192.168.50.20/24 and 10.77.0.20/24). No traffic leaves
-# them. Exits 77 (skipped) when namespaces cannot be made here.
+# them. Exits 77 (skipped) when namespaces cannot be made here, or 1
+# where CI is set: there a skipped suite is a failed one.
 # Usage: in_netns.sh COMMAND [ARGS...]
 set -u
 ns=netrouse-$$
 peer=netrouse-$$-t
 if ! ip netns add "$ns" 2>/dev/null; then
   echo "SKIP: cannot create a network namespace here (needs root and iproute2)"
+  [ -n "${CI:-}" ] && { echo "FAIL: CI is set, so the skip fails the run"; exit 1; }
   exit 77
 fi
 cleanup() {

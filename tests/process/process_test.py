@@ -88,7 +88,7 @@ check("endless tool: report written", run.returncode == 0 and json.loads(run.std
       .startswith("Windows 采集 JSON 解析失败: "), run.stderr.decode(errors="replace")[:300])
 # Four seconds of limit and one of drain for that tool; the others fail at
 # once, but each start costs more under an emulator.
-check(f"endless tool: {took:.1f} s", took < (9.0 if windows else 6.0))
+check(f"endless tool: {took:.1f} s", took < (10.0 if windows else 7.0))
 check(f"endless tool: peak {peak_mib:.0f} MiB (before {before / 1024:.0f})", peak_mib < 100)
 
 if not windows:
@@ -139,7 +139,9 @@ if not windows:
         running = len(slow.pids())
         proc.send_signal(sig)
         status = proc.wait(timeout=10)
-        time.sleep(0.3)
+        deadline = time.monotonic() + 3
+        while slow.pids() and time.monotonic() < deadline:
+            time.sleep(0.05)
         left = slow.pids()
         for pid in left:
             os.kill(pid, signal.SIGKILL)

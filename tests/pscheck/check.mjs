@@ -40,7 +40,14 @@ function isBarewordListGap(script, node) {
     /[A-Za-z_]/.test(script[i + 1] ?? '');
 }
 
-function check(entry) {
+// PowerShell reads the typographic quotes U+2018 to U+201B as single
+// quotes; the grammar does not. Mapping them first lets the check see a
+// literal that one of them would end.
+const asPowerShellReads = (text) => text.replace(/[\u2018-\u201B]/g, "'");
+
+function check(original) {
+  const entry = { ...original, script: asPowerShellReads(original.script) };
+  if (entry.literal !== undefined) entry.literal = asPowerShellReads(entry.literal);
   const tree = parser.parse(entry.script);
   const bad = [...walk(tree.rootNode)].find(
     (n) => n.isError || (n.isMissing && !isBarewordListGap(entry.script, n)));

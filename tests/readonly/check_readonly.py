@@ -18,7 +18,7 @@ program, standin = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 strace = shutil.which("strace")
 if not strace:
     print("SKIP: strace is not installed")
-    sys.exit(77)
+    sys.exit(1 if os.environ.get("CI") else 77)  # where CI is set, a skip fails
 
 tmp = tempfile.mkdtemp(prefix="netrouse-readonly-")
 try:

@@ -6,16 +6,23 @@
 //   {"rules": [{"match": "wake_armed", "stdout": "...", "stderr": "...",
 //               "stdout_hex": "e4bd", "stderr_hex": "ff", "exit": 0,
 //               "sleep_ms": 0, "repeat": 1,
-//               "grandchild_ms": 0, "echo_args": false, "env": "NAME"}]}
+//               "grandchild_ms": 0, "grandchild_file": "", "echo_args": false,
+//               "env": "NAME"}]}
 //
 // Like the real tools, on Windows a stand-in that is not powershell.exe
 // writes "stdout" and "stderr" in the console's code page (the OEM code
 // page without a console); "stdout_hex" and "stderr_hex" bytes are
 // written as they are.
-// "env" prints the named variable's value, or "<unset>".
+// "env" prints the named variable's value, or "<unset>". On Windows
+// "console_cp" sets the console's output code page first, as PowerShell's
+// UTF-8 prefix does (65001), and the grandchild ignores console events,
+// like a tool that outlives Ctrl+C unless its tree is ended.
+// "console_report" prints "console=C window=W": whether the tool has a
+// console, and whether that console has a window.
 //
 // Every start is logged as a JSON array [tool, args...] on one line of
 // standin.log in the same folder. With "grandchild_ms" it leaves a process
+// that sleeps that long (and then creates "grandchild_file", if given)
 // behind that holds its output pipes open that long.
 #include <chrono>
 #include <cstdlib>
@@ -110,9 +117,9 @@ std::optional<std::string> envValue(const std::string& name) {
   return narrow(value);
 }
 
-void leaveGrandchild(int ms) {
+void leaveGrandchild(int ms, const std::string& file) {
   std::wstring line = L"\"" + selfPath().wstring() + L"\" --standin-grandchild " +
-                      std::to_wstring(ms);
+                      std::to_wstring(ms) + L" \"" + fs::path(file).wstring() + L"\"";
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
@@ -151,9 +158,10 @@ std::optional<std::string> envValue(const std::string& name) {
   return v ? std::optional<std::string>(v) : std::nullopt;
 }
 
-void leaveGrandchild(int ms) {
+void leaveGrandchild(int ms, const std::string& file) {
   if (fork() == 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (!file.empty()) std::ofstream(file) << "survived\n";
     _exit(0);
   }
 }
@@ -163,8 +171,12 @@ void leaveGrandchild(int ms) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args = arguments(argc, argv);
-  if (args.size() == 3 && args[1] == "--standin-grandchild") {
+  if (args.size() == 4 && args[1] == "--standin-grandchild") {
+#ifdef _WIN32
+    SetConsoleCtrlHandler([](DWORD) -> BOOL { return TRUE; }, TRUE);
+#endif
     std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(args[2])));
+    if (!args[3].empty()) std::ofstream(fs::u8path(args[3])) << "survived\n";
     return 0;
   }
   const fs::path self = selfPath();
@@ -198,6 +210,13 @@ int main(int argc, char** argv) {
     if (rule.value("echo_args", false)) {
       writeStdout(json(std::vector<std::string>(args.begin() + 1, args.end())).dump());
     }
+#ifdef _WIN32
+    if (rule.contains("console_cp")) SetConsoleOutputCP(rule["console_cp"].get<UINT>());
+    if (rule.value("console_report", false)) {
+      writeStdout("console=" + std::to_string(GetConsoleOutputCP() != 0) +
+                  " window=" + std::to_string(GetConsoleWindow() != nullptr));
+    }
+#endif
     if (rule.contains("env")) {
       writeStdout(envValue(rule["env"].get<std::string>()).value_or("<unset>"));
     }
@@ -214,7 +233,9 @@ int main(int argc, char** argv) {
     const std::string out = rule.value("stdout", std::string());
     for (long long i = 0, n = rule.value("repeat", 1LL); i < n; ++i) writeStdout(out);
     writeStderr(rule.value("stderr", std::string()));
-    if (int g = rule.value("grandchild_ms", 0); g > 0) leaveGrandchild(g);
+    if (int g = rule.value("grandchild_ms", 0); g > 0) {
+      leaveGrandchild(g, rule.value("grandchild_file", std::string()));
+    }
     if (int s = rule.value("sleep_ms", 0); s > 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(s));
     }

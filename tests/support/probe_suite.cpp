@@ -21,7 +21,7 @@ std::vector<NamedProbe> allProbes() {
       {"firstProperty", [](std::string_view t) { firstProperty(t, "WakeOnMagicPacket"); }},
       {"isEnabled/isUnsupported", [](std::string_view t) { isEnabled(t), isUnsupported(t); }},
       {"matchingOutputLine", [](std::string_view t) { matchingOutputLine(t, {"Ethernet 2", "Intel(R) I219-V"}); }},
-      {"magicPacketDisplayValue", [](std::string_view t) { magicPacketDisplayValue(t); }},
+      {"magicPacketValue", [](std::string_view t) { magicPacketValue(t); }},
       {"findVLANID", [](std::string_view t) { findVLANID(t); }},
       {"findWindowsVLANID", [](std::string_view t) { findWindowsVLANID(t); }},
       {"gatewayFromOutput", [](std::string_view t) { gatewayFromOutput(t); }},

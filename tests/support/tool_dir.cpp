@@ -34,6 +34,9 @@ std::optional<std::string> getEnv(const std::string& name) {
 void setEnv(const std::string& name, const std::string& value) {
   SetEnvironmentVariableW(fs::path(name).wstring().c_str(), fs::path(value).wstring().c_str());
 }
+void unsetEnv(const std::string& name) {
+  SetEnvironmentVariableW(fs::path(name).wstring().c_str(), nullptr);
+}
 std::string executableSuffix() { return ".exe"; }
 constexpr char kPathSeparator = ';';
 #else
@@ -45,6 +48,7 @@ std::optional<std::string> getEnv(const std::string& name) {
 void setEnv(const std::string& name, const std::string& value) {
   ::setenv(name.c_str(), value.c_str(), 1);
 }
+void unsetEnv(const std::string& name) { ::unsetenv(name.c_str()); }
 std::string executableSuffix() { return ""; }
 constexpr char kPathSeparator = ':';
 #endif

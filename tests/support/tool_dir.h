@@ -14,6 +14,7 @@ namespace netrouse::testing {
 std::filesystem::path testBinaryDir();
 std::optional<std::string> getEnv(const std::string& name);
 void setEnv(const std::string& name, const std::string& value);
+void unsetEnv(const std::string& name);
 std::string executableSuffix();  // ".exe" on Windows
 
 // The program under test, started beside the test binary.

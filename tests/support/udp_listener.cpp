@@ -15,7 +15,9 @@ using socklen_t = int;
 
 namespace netrouse::testing {
 
-UdpListener::UdpListener() {
+UdpListener::UdpListener() : UdpListener(0) {}
+
+UdpListener::UdpListener(std::uint16_t port) {
 #ifdef _WIN32
   WSADATA data;
   WSAStartup(MAKEWORD(2, 2), &data);
@@ -25,6 +27,7 @@ UdpListener::UdpListener() {
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_addr.s_addr = htonl(INADDR_ANY);
+  local.sin_port = htons(port);
   bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local);
   socklen_t len = sizeof local;
   getsockname(s, reinterpret_cast<sockaddr*>(&local), &len);

@@ -17,7 +17,9 @@ struct Datagram {
 
 class UdpListener {
  public:
+  // On a port the system chooses, or on the given one.
   UdpListener();
+  explicit UdpListener(std::uint16_t port);
   ~UdpListener();
   UdpListener(const UdpListener&) = delete;
   UdpListener& operator=(const UdpListener&) = delete;
