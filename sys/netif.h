@@ -39,6 +39,11 @@ struct AddressEntry {
 // Fails with the enumeration's error text.
 tl::expected<std::vector<NetInterface>, std::string> listInterfaces();
 
+// The interface's permanent (factory) hardware address where the system
+// tells it (Linux: ETHTOOL_GPERMADDR); empty otherwise. A powered-off card
+// answers to this address, whatever address it was given since.
+std::vector<std::uint8_t> permanentAddress(const NetInterface& ifc);
+
 // Unicast entries first, then anycast entries; absent when the system
 // cannot list them.
 std::optional<std::vector<AddressEntry>> interfaceAddresses(const NetInterface& ifc);

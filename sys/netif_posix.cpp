@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #if defined(__linux__)
+#include <linux/ethtool.h>
 #include <linux/if_packet.h>
+#include <linux/sockios.h>
 #endif
 
 #include <algorithm>
@@ -87,6 +89,31 @@ tl::expected<std::vector<NetInterface>, std::string> listInterfaces() {
   }
   freeifaddrs(head);
   return list;
+}
+
+std::vector<std::uint8_t> permanentAddress(const NetInterface& ifc) {
+#if defined(__linux__)
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return {};
+  constexpr std::uint32_t kMaxLength = 32;  // the kernel's MAX_ADDR_LEN
+  alignas(ethtool_perm_addr) unsigned char buffer[sizeof(ethtool_perm_addr) + kMaxLength] = {};
+  auto* request = reinterpret_cast<ethtool_perm_addr*>(buffer);
+  request->cmd = ETHTOOL_GPERMADDR;
+  request->size = kMaxLength;
+  ifreq ifr{};
+  std::strncpy(ifr.ifr_name, ifc.Name.c_str(), IFNAMSIZ - 1);
+  ifr.ifr_data = reinterpret_cast<char*>(request);
+  const bool ok = ioctl(fd, SIOCETHTOOL, &ifr) == 0;
+  close(fd);
+  if (!ok || request->size > kMaxLength) return {};
+  const std::uint8_t* data = buffer + sizeof(ethtool_perm_addr);
+  std::vector<std::uint8_t> address(data, data + request->size);
+  if (std::all_of(address.begin(), address.end(), [](std::uint8_t b) { return b == 0; })) return {};
+  return address;
+#else
+  (void)ifc;
+  return {};
+#endif
 }
 
 std::optional<std::vector<AddressEntry>> interfaceAddresses(const NetInterface& ifc) {

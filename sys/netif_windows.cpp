@@ -136,6 +136,8 @@ tl::expected<std::vector<NetInterface>, std::string> listInterfaces() {
   return list;
 }
 
+std::vector<std::uint8_t> permanentAddress(const NetInterface&) { return {}; }
+
 std::optional<std::vector<AddressEntry>> interfaceAddresses(const NetInterface& ifc) {
   AdapterTable t = readAdapters();
   if (t.error != ERROR_SUCCESS) return std::nullopt;

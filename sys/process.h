@@ -20,6 +20,10 @@ namespace netrouse {
 // closed pipe is an error instead of the end.
 void prepareProcess();
 
+// On Windows, DLLs from System32 only; nothing elsewhere. (prepareProcess
+// does this too.)
+void restrictDllSearch();
+
 // The file that running `name` starts: the directories of PATH in order
 // (on Windows with the PATHEXT extensions when the name has none). The
 // current directory is never searched; on Windows a program of that name

@@ -89,6 +89,8 @@ bool isExecutableFile(const std::string& path) {
 
 }  // namespace
 
+void restrictDllSearch() {}
+
 void prepareProcess() {
   signal(SIGPIPE, SIG_IGN);  // a closed standard output is a write error, not death
   struct sigaction action {};

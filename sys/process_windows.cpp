@@ -291,8 +291,10 @@ std::optional<std::string> findProgram(const std::string& name) {
   return onPath ? std::optional<std::string>(fromWide(*onPath)) : std::nullopt;
 }
 
+void restrictDllSearch() { SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32); }
+
 void prepareProcess() {
-  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  restrictDllSearch();
   operatorCodePage = GetConsoleOutputCP();
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }

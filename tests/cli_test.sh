@@ -110,5 +110,17 @@ else
   check "console tally" $(grep -q '^统计: FAIL=1 WARN=[0-9]* MANUAL=3 PASS=0$' "$tmp/tty.txt"; echo $?)
 fi
 
+# The documented way to save the report from Windows PowerShell 5.1:
+# cmd's redirection keeps the program's bytes (UTF-8, no BOM).
+if [ "$platform" = windows ]; then
+  winpath() { echo "Z:$1" | tr '/' '\\'; }
+  "$EMULATOR" cmd /c "$(winpath "$program") --json --interface lo > $(winpath "$tmp/saved.json")" </dev/null >/dev/null 2>&1
+  invoke --json --interface lo
+  grep -v '"generated_at"' "$tmp/saved.json" >"$tmp/saved.rest"
+  grep -v '"generated_at"' "$tmp/out" >"$tmp/out.rest"
+  check "cmd /c redirection keeps the bytes" $([ -s "$tmp/saved.json" ] && cmp -s "$tmp/saved.rest" "$tmp/out.rest"; echo $?)
+  check "saved report has no byte-order mark" $(head -c 3 "$tmp/saved.json" | grep -q "$(printf '\357\273\277')" && echo 1 || echo 0)
+fi
+
 echo "$passes passed, $failures failed"
 [ "$failures" = 0 ]

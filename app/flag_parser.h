@@ -1,0 +1,48 @@
+// The command-line option parser both programs share: options with one or
+// two dashes, values after "=" or in the next argument, booleans that take
+// a value only after "=", integer literals in the usual bases, no
+// positional arguments, and the usage text built from the options.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace netrouse {
+
+struct FlagSpec {
+  enum class Kind { Text, Integer, Boolean };
+  const char* name;
+  Kind kind;
+  const char* help;
+  const char* defaultText;  // shown in the usage when not the zero value
+};
+
+// The options a program takes, in byte order of their names (the order of
+// the usage listing), and the texts around the listing.
+struct FlagSet {
+  std::vector<FlagSpec> options;
+  std::string banner;    // before the listing
+  std::string examples;  // after it
+};
+
+struct FlagValues {
+  std::map<std::string, std::string> texts;
+  std::map<std::string, std::int64_t> integers;
+  std::map<std::string, bool> booleans;
+};
+
+struct FlagOutcome {
+  enum class Kind { Ok, Help, Error };
+  Kind kind = Kind::Ok;
+  FlagValues values;      // the options given, the last value of each
+  std::string stderrText;  // message and usage for Help and Error
+};
+
+// Parses the arguments that follow the program name.
+FlagOutcome parseFlagSet(const FlagSet& set, const std::vector<std::string>& args);
+
+std::string flagUsage(const FlagSet& set);
+
+}  // namespace netrouse

@@ -1,0 +1,238 @@
+#include "listen/listener.h"
+
+#include <cmath>
+#include <deque>
+
+#include <gtest/gtest.h>
+
+namespace netrouse {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes magic(const Bytes& mac, Bytes after = {}) {
+  Bytes p(6, 0xFF);
+  for (int i = 0; i < 16; ++i) p.insert(p.end(), mac.begin(), mac.end());
+  p.insert(p.end(), after.begin(), after.end());
+  return p;
+}
+
+const Bytes kTarget = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+const Bytes kLocalMac = {0x02, 0x00, 0x00, 0x00, 0x50, 0x14};
+const Bytes kFactoryMac = {0x3c, 0x52, 0x82, 0x1a, 0x2b, 0x3c};
+
+std::vector<LocalInterface> localInterfaces() {
+  LocalInterface i{"wol-peer", kLocalMac, kFactoryMac,
+                   {{AddressEntry::Kind::Prefixed, {192, 168, 50, 20}, {255, 255, 255, 0}}}};
+  return {i};
+}
+
+Arrival udp4(Bytes payload, Bytes destination = {192, 168, 50, 255}) {
+  Arrival a;
+  a.transport = Arrival::Transport::Udp4;
+  a.payload = std::move(payload);
+  a.source = {192, 168, 50, 5};
+  a.sourcePort = 40000;
+  a.destination = std::move(destination);
+  a.port = 9;
+  a.interfaceIndex = 3;
+  a.interfaceName = "wol-peer";
+  return a;
+}
+
+struct Captured {
+  std::string out, err, file;
+  ListenOutputs outputs(bool withFile = false) {
+    ListenOutputs o{[this](std::string_view t) { out += t; }, [this](std::string_view t) { err += t; },
+                    nullptr};
+    if (withFile) o.file = [this](std::string_view t) { file += t; };
+    return o;
+  }
+};
+
+TimePoint at(double seconds) {
+  const auto whole = static_cast<std::int64_t>(seconds);
+  return {1800000000 + whole, static_cast<std::uint32_t>(std::llround((seconds - whole) * 1e9))};
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    out.push_back(text.substr(start, end - start));
+  }
+  return out;
+}
+
+TEST(ListenSession, JSONLinesAndSummary) {
+  ListenConfig config;
+  config.json = true;
+  config.count = 3;
+  Captured c;
+  ListenSession s(config, localInterfaces(), c.outputs(/*withFile=*/true));
+  s.start({"udp4 9", "udp6 9"}, {});
+  s.onArrival(udp4(magic(kTarget, {0xde, 0xad, 0xbe, 0xef})), at(0.25));
+  s.onArrival(udp4(Bytes{'h', 'i'}, {192, 168, 50, 20}), at(1));
+  Arrival v6 = udp4(magic(kLocalMac));
+  v6.transport = Arrival::Transport::Udp6;
+  v6.source = Bytes(16, 0);
+  v6.source[15] = 1;
+  v6.destination = {0xff, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  s.onArrival(v6, at(2));
+  EXPECT_EQ(s.finish(ListenSession::Ending::Timeout), 0);
+  EXPECT_EQ(c.err, "");
+  EXPECT_EQ(c.file, c.out);  // --output gets the very same lines
+  EXPECT_EQ(lines(c.out),
+            (std::vector<std::string>{
+                R"({"type":"packet","time":"2027-01-15T08:00:00.25Z","transport":"udp4","source":"192.168.50.5",)"
+                R"("source_port":40000,"destination":"192.168.50.255","destination_kind":"broadcast","port":9,)"
+                R"("interface":"wol-peer","length":106,"magic":true,"target_mac":"00:11:22:33:44:55",)"
+                R"("secureon":"deadbeef","counted":true})",
+                R"({"type":"packet","time":"2027-01-15T08:00:01Z","transport":"udp4","source":"192.168.50.5",)"
+                R"("source_port":40000,"destination":"192.168.50.20","destination_kind":"unicast","port":9,)"
+                R"("interface":"wol-peer","length":2,"magic":false,"reason":"no-sync","counted":false})",
+                R"({"type":"packet","time":"2027-01-15T08:00:02Z","transport":"udp6","source":"::1",)"
+                R"("source_port":40000,"destination":"ff02::1","destination_kind":"multicast","port":9,)"
+                R"("interface":"wol-peer","length":102,"magic":true,"target_mac":"02:00:00:00:50:14",)"
+                R"("local_interface":"wol-peer","local_match":"current","counted":true})",
+                R"({"type":"summary","listening":["udp4 9","udp6 9"],"failed":[],"received":3,"magic":2,)"
+                R"("matched":2,"ended":"timeout","status":0})"}));
+}
+
+TEST(ListenSession, FramesThePermanentAddressAndTheMACFilter) {
+  ListenConfig config;
+  config.json = true;
+  config.mac = MACBytes{0x3c, 0x52, 0x82, 0x1a, 0x2b, 0x3c};
+  Captured c;
+  ListenSession s(config, localInterfaces(), c.outputs());
+  Arrival frame;
+  frame.transport = Arrival::Transport::Frame;
+  frame.etherType = 0x0842;
+  frame.payload = magic(kTarget);
+  frame.sourceMAC = {0x02, 0x00, 0x00, 0x00, 0x50, 0x05};
+  frame.destinationMAC = Bytes(6, 0xFF);
+  frame.vlan = 10;
+  frame.interfaceName = "wol-peer";
+  s.onArrival(frame, at(0));
+  EXPECT_FALSE(s.done());  // not for --mac
+  frame.payload = magic(kFactoryMac);
+  s.onArrival(frame, at(1));
+  EXPECT_TRUE(s.done());
+  const auto l = lines(c.out);
+  ASSERT_EQ(l.size(), 2u);
+  EXPECT_EQ(l[0], R"({"type":"packet","time":"2027-01-15T08:00:00Z","transport":"ethertype-0x0842",)"
+                  R"("source_mac":"02:00:00:00:50:05","destination":"ff:ff:ff:ff:ff:ff",)"
+                  R"("destination_kind":"broadcast","interface":"wol-peer","vlan":10,"length":102,)"
+                  R"("magic":true,"target_mac":"00:11:22:33:44:55","counted":false})");
+  EXPECT_NE(l[1].find(R"("local_interface":"wol-peer","local_match":"permanent","counted":true)"),
+            std::string::npos);
+}
+
+TEST(ListenSession, TextFoldsRepeatsFromOneSource) {
+  ListenConfig config;
+  config.count = 10;
+  Captured c;
+  ListenSession s(config, localInterfaces(), c.outputs());
+  s.start({"udp4 9"}, {});
+  for (double t : {0.0, 0.5, 1.9}) s.onArrival(udp4(magic(kTarget)), at(t));  // one sender, repeating
+  s.tick(at(2.5));   // within two seconds of the last: still folding
+  s.tick(at(4.5));   // the fold ends
+  s.onArrival(udp4(magic(kTarget)), at(5));  // a new burst
+  Arrival other = udp4(magic(kTarget));
+  other.source = {192, 168, 50, 6};
+  s.onArrival(other, at(5.1));  // another source is never folded
+  EXPECT_EQ(s.finish(ListenSession::Ending::Interrupt), 0);
+  const auto l = lines(c.out);
+  ASSERT_EQ(l.size(), 8u) << c.out;
+  EXPECT_EQ(l[0], "正在监听 udp4 9；按 Ctrl+C 结束。");
+  EXPECT_EQ(l[1],
+            "[2027-01-15T08:00:00Z] udp4 192.168.50.5:40000 → 192.168.50.255（广播），端口 9，接口 wol-peer："
+            "有效魔术包，目标 MAC 00:11:22:33:44:55（不是本机网卡），SecureOn 无，102 字节");
+  EXPECT_EQ(l[2], "  （同一来源 2 秒内又收到 2 个相同的包）");
+  EXPECT_EQ(l[3].substr(0, 31), "[2027-01-15T08:00:05Z] udp4 192");
+  EXPECT_EQ(l[4].substr(0, 42), "[2027-01-15T08:00:05.1Z] udp4 192.168.50.6");
+  EXPECT_EQ(l[5], "共收到 5 个包，其中有效魔术包 5 个，计入 5 个。");
+  EXPECT_EQ(l[6], "已中断。");
+  EXPECT_EQ(l[7].rfind("结论: 魔术包到达了这台机器", 0), 0u);
+}
+
+// A source that hands out scripted arrivals, one batch per wait, and a
+// clock that each wait moves on.
+struct FakeSource : PacketSource {
+  std::deque<std::vector<Arrival>> batches;
+  std::chrono::milliseconds* clock;
+  std::vector<Arrival> receive(std::chrono::milliseconds wait) override {
+    *clock += wait;
+    if (batches.empty()) return {};
+    auto b = std::move(batches.front());
+    batches.pop_front();
+    return b;
+  }
+};
+
+TEST(ListenSession, RunEndsByCountTimeoutOrInterrupt) {
+  std::chrono::milliseconds elapsed{0};
+  auto now = [&] { return UtcTime(std::chrono::seconds(1800000000) + elapsed); };
+  const struct {
+    std::int64_t timeout, count;
+    int interruptAfterWaits;
+    std::vector<std::vector<Arrival>> batches;
+    int status;
+    const char* ended;
+  } cases[] = {
+      {0, 2, -1, {{udp4(magic(kTarget))}, {}, {udp4(magic(kTarget)), udp4(magic(kTarget))}}, 0, "count"},
+      {3, 1, -1, {{udp4(Bytes{1, 2, 3})}}, 1, "timeout"},
+      {0, 1, 2, {}, 1, "interrupt"},
+  };
+  for (const auto& k : cases) {
+    elapsed = std::chrono::milliseconds(0);
+    ListenConfig config;
+    config.json = true;
+    config.timeout = k.timeout;
+    config.count = k.count;
+    Captured c;
+    ListenSession s(config, localInterfaces(), c.outputs());
+    FakeSource source;
+    source.clock = &elapsed;
+    for (const auto& b : k.batches) source.batches.push_back(b);
+    int waits = 0;
+    const int status = runListenSession(s, source, config, now, [&] {
+      return k.interruptAfterWaits >= 0 && waits++ >= k.interruptAfterWaits;
+    });
+    EXPECT_EQ(status, k.status) << k.ended;
+    EXPECT_NE(lines(c.out).back().find(std::string("\"ended\":\"") + k.ended + "\""), std::string::npos)
+        << c.out;
+    if (k.timeout > 0) {
+      EXPECT_LE(elapsed, std::chrono::seconds(k.timeout));
+    }
+  }
+}
+
+TEST(ListenSession, NoSocketAndTheWordsOfFailures) {
+  Captured c;
+  ListenConfig config;
+  config.json = true;
+  ListenSession s(config, {}, c.outputs());
+  const std::vector<ListenFailure> failures = {
+      {{"udp4 9", 9, ListenProblem::Kind::InUse, "Address already in use"}, "nc (PID 42)"},
+      {{"udp6 9", 9, ListenProblem::Kind::InUse, "Address already in use"}, std::nullopt},
+      {{"raw", 0, ListenProblem::Kind::Permission, "Operation not permitted"}, std::nullopt},
+  };
+  s.start({}, failures);
+  EXPECT_EQ(s.finish(ListenSession::Ending::NoSocket), 3);
+  EXPECT_EQ(lines(c.err),
+            (std::vector<std::string>{
+                "无法监听 udp4 9：端口已被 nc (PID 42) 占用；请用 --ports 换一个端口，或停止该服务。",
+                "无法监听 udp6 9：端口已被其他程序占用；请用 --ports 换一个端口，或停止该服务。",
+                "无法接收原始帧：需要 root 权限或 CAP_NET_RAW（Operation not permitted）；继续只监听 UDP。"}));
+  EXPECT_EQ(c.out,
+            R"J({"type":"summary","listening":[],"failed":[{"socket":"udp4 9","reason":"in-use",)J"
+            R"J("message":"Address already in use","owner":"nc (PID 42)"},{"socket":"udp6 9","reason":"in-use",)J"
+            R"J("message":"Address already in use"},{"socket":"raw","reason":"permission",)J"
+            R"J("message":"Operation not permitted"}],"received":0,"magic":0,"matched":0,"ended":"no-socket",)J"
+            R"J("status":3})J"
+            "\n");
+}
+
+}  // namespace
+}  // namespace netrouse

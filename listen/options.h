@@ -1,0 +1,36 @@
+// netrouse-listen's command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "collect/address.h"
+
+namespace netrouse {
+
+struct ListenConfig {
+  std::vector<std::uint16_t> ports{7, 9};
+  bool raw = false;
+  std::optional<MACBytes> mac;  // count only packets for this MAC
+  std::int64_t count = 1;       // end after this many matching packets
+  std::int64_t timeout = 0;     // seconds; 0: until interrupted
+  bool json = false;
+  std::string output;  // also write the JSON lines to this file
+  bool append = false;
+};
+
+struct ListenParse {
+  enum class Outcome { Ok, Help, Error };
+  Outcome outcome = Outcome::Ok;
+  ListenConfig config;
+  std::string stderrText;  // message and usage for Help and Error
+};
+
+// `windows`: --raw is refused there (raw frames need a capture driver).
+ListenParse parseListenArgs(const std::vector<std::string>& args, bool windows);
+
+std::string listenUsage();
+
+}  // namespace netrouse

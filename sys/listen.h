@@ -1,0 +1,67 @@
+// Receiving what might be magic packets: UDP on chosen ports, IPv4 and
+// IPv6, with the destination address and receiving interface of each
+// datagram; and on Linux raw Ethernet frames from every interface.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace netrouse {
+
+struct Arrival {
+  enum class Transport { Udp4, Udp6, Frame };
+  Transport transport = Transport::Udp4;
+  std::vector<std::uint8_t> payload;         // the UDP payload, or the frame after its headers
+  std::vector<std::uint8_t> source;          // IP address, 4 or 16 bytes; empty for a bare frame
+  std::vector<std::uint8_t> destination;     // likewise
+  std::uint16_t sourcePort = 0;
+  std::uint16_t port = 0;                    // destination port; 0 for a bare frame
+  std::uint16_t etherType = 0;               // frames only: 0x0842, or that of the IP packet
+  std::vector<std::uint8_t> sourceMAC;       // frames only
+  std::vector<std::uint8_t> destinationMAC;  // frames only
+  std::optional<std::uint16_t> vlan;         // 802.1Q ID, when the frame carried one
+  unsigned interfaceIndex = 0;
+  std::string interfaceName;                 // empty when the system did not say
+};
+
+// A socket that could not be opened, and why.
+struct ListenProblem {
+  enum class Kind { InUse, Permission, Unsupported, Other };
+  std::string socket;  // "udp4 9", "udp6 7", "raw"
+  std::uint16_t port = 0;
+  Kind kind = Kind::Other;
+  std::string text;  // the system's message
+};
+
+class PacketSource {
+ public:
+  virtual ~PacketSource() = default;
+  // What arrived within the wait (less when interrupted); may be nothing.
+  virtual std::vector<Arrival> receive(std::chrono::milliseconds wait) = 0;
+};
+
+struct OpenedSource {
+  std::unique_ptr<PacketSource> source;  // null when nothing could be opened
+  std::vector<std::string> listening;    // "udp4 9", "udp6 9", "raw", ...
+  std::vector<ListenProblem> problems;
+};
+
+// Opens UDP sockets for IPv4 and IPv6 on each port (broadcasts received),
+// and with `raw` a packet socket on all interfaces (Linux; needs
+// CAP_NET_RAW). What cannot be opened is a problem, not the end: the rest
+// is listened on. Raw frames of the UDP ports listened on are left to the
+// UDP sockets, and frames this machine sends are not received.
+OpenedSource openPacketSource(const std::vector<std::uint16_t>& ports, bool raw);
+
+// True where --raw cannot work at all (Windows: no packet sockets without
+// a capture driver).
+extern const bool kRawFramesRefused;
+
+// The process holding a UDP port, as "name (PID n)", when the system tells.
+std::optional<std::string> udpPortOwner(std::uint16_t port);
+
+}  // namespace netrouse
