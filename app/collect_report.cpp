@@ -3,15 +3,14 @@
 #include <algorithm>
 
 #include "checks/local_checks.h"
-#include "collect/firmware.h"
 #include "collect/interface.h"
-#include "collect/wake.h"
-#include "collect/windows_inventory.h"
+#include "collect/platform.h"
 
 namespace netrouse {
 namespace {
 
-// The platform this build reports; the product is the Windows build.
+// The system this build runs on; the test build of the Windows logic
+// reports its host's.
 #if defined(_WIN32)
 constexpr const char* kOS = "windows";
 #elif defined(__linux__)
@@ -46,16 +45,8 @@ Report collectReport(const Config& config, const Sources& sources) {
   report.Host.OS = kOS;
   report.Host.Arch = kArch;
 
-  // The kernel text counts only from a successful run, even when empty.
-  CommandResult kernel = runPowerShell(sources.run, "[System.Environment]::OSVersion.VersionString");
-  if (!kernel.failed()) report.Host.Kernel = kernel.output;
-
-  report.Windows = collectWindowsReport(sources.run);
-  report.Host.Edition = report.Windows.Edition;
-  report.Host.Build = report.Windows.Build;
-  if (!report.Windows.Version.empty() && !report.Windows.Build.empty()) {
-    report.Host.Kernel = report.Windows.Version + " (build " + report.Windows.Build + ")";
-  }
+  const Platform& platform = *sources.platform;
+  platform.collectSystem(report, sources);
 
   auto list = sources.listInterfaces();
   if (!list) {
@@ -78,9 +69,9 @@ Report collectReport(const Config& config, const Sources& sources) {
     if (!report.Interfaces) report.Interfaces.emplace();
     report.Interfaces->push_back(collectInterface(ifc, sources));
   }
-  applyWindowsAdapterEvidence(report);
-  report.Firmware = detectFirmware(sources.run);
-  addLocalChecks(report);
+  platform.completeInterfaces(report, sources);
+  report.Firmware = platform.detectFirmware(sources);
+  addLocalChecks(report, [&](Report& r) { platform.addSystemChecks(r); });
   return report;
 }
 

@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include "app/collect_report.h"
+#include "collect/platform.h"
 #include "render/text_report.h"
 #include "report/json_writer.h"
 #include "target/inspect.h"
@@ -13,7 +14,9 @@ int runDiagnosis(const Config& config, const Sources& sources, const Output& out
 
   if (hasTargetOptions(config)) {
     const TargetRequest request = targetRequest(config);
-    TargetInspection target = inspectTarget(report, request, sources.run);
+    const Platform& platform = *sources.platform;
+    TargetInspection target = inspectTarget(
+        report, request, [&](const std::string& ip) { return platform.detectNeighbor(ip, sources); });
     // The target keeps its checks; the report lists them too.
     report.Checks.insert(report.Checks.end(), target.report.Checks.begin(),
                          target.report.Checks.end());

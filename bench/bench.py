@@ -21,7 +21,7 @@ import time
 
 build = os.path.abspath(sys.argv[1])
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 9
-program = os.path.join(build, "netrouse")
+program = os.path.join(build, "netrouse-wintest")  # the Windows evidence, with stand-in tools
 standin = os.path.join(build, "standin")
 spawner = os.path.join(build, "bench_spawner")
 

@@ -1,6 +1,5 @@
 #include "checks/local_checks.h"
 
-#include "checks/windows_checks.h"
 #include "collect/interface.h"
 #include "probe/text_probes.h"
 
@@ -68,7 +67,7 @@ void addInterfaceChecks(Report& r, const InterfaceReport& ifc) {
 
 }  // namespace
 
-void addLocalChecks(Report& r) {
+void addLocalChecks(Report& r, const SystemChecks& systemChecks) {
   std::vector<const InterfaceReport*> active;
   if (r.Interfaces) {
     for (const auto& ifc : *r.Interfaces) {
@@ -90,7 +89,7 @@ void addLocalChecks(Report& r) {
                         .Action = "接通网线/启用网卡，并用 --interface 指定正确接口。"});
   }
   for (const InterfaceReport* ifc : active) addInterfaceChecks(r, *ifc);
-  addWindowsChecks(r);
+  systemChecks(r);
   const FirmwareReport& f = r.Firmware;
   r.Checks.push_back({.ID = "bios-wol",
                       .Status = CheckStatus::Manual,

@@ -1,12 +1,18 @@
 // The local diagnosis: active interfaces, their wake, address, gateway and
-// VLAN state, the Windows checks, and three checks a person must make.
+// VLAN state, the system's checks, and three checks a person must make.
 #pragma once
+
+#include <functional>
 
 #include "report/report.h"
 
 namespace netrouse {
 
-// Appends the checks in their fixed order; changes nothing else.
-void addLocalChecks(Report& report);
+// The operating system's own checks (Windows inventory, Linux settings).
+using SystemChecks = std::function<void(Report&)>;
+
+// Appends the checks in their fixed order, the system's checks after the
+// interface checks; changes nothing else.
+void addLocalChecks(Report& report, const SystemChecks& systemChecks);
 
 }  // namespace netrouse

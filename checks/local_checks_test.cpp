@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "checks/windows_checks.h"
 #include "tests/support/printers.h"
 
 namespace netrouse {
@@ -35,7 +36,7 @@ const std::vector<std::string> kClosing = {"bios-wol/manual/manual", "standby-po
 TEST(LocalChecks, NoInterfaces) {
   Report r;
   r.Windows.Edition = "Windows 11";
-  addLocalChecks(r);
+  addLocalChecks(r, addWindowsChecks);
   std::vector<std::string> want = {"active-interface/fail/critical", "windows-version/pass/info"};
   want.insert(want.end(), kClosing.begin(), kClosing.end());
   EXPECT_EQ(ids(r), want);
@@ -64,7 +65,7 @@ TEST(LocalChecks, PerInterfaceRowsInReportOrder) {
   r.Firmware.Version = "1.2";
   r.Firmware.Source = "Win32_BIOS";
   r.Interfaces = std::vector<InterfaceReport>{healthy, lo, bad, down, noMac};
-  addLocalChecks(r);
+  addLocalChecks(r, addWindowsChecks);
   std::vector<std::string> want = {"active-interface/pass/info",  "wake-Ethernet 2-support/pass/info",
                                    "wake-以太网-support/fail/critical", "wake-以太网-ipv4/warn/warning",
                                    "wake-以太网-gateway/warn/warning", "wake-以太网-vlan/manual/manual",
@@ -95,7 +96,7 @@ TEST(LocalChecks, SupportRowFiveAndAbsentAddresses) {
     i.Addresses.reset();
     Report r;
     r.Interfaces = std::vector<InterfaceReport>{i};
-    addLocalChecks(r);
+    addLocalChecks(r, addWindowsChecks);
     EXPECT_EQ(r.Checks[1].ID, "wake-eth-support");
     EXPECT_EQ(r.Checks[1].Status, CheckStatus::Warn);
     EXPECT_EQ(r.Checks[1].Severity, CheckSeverity::Warning);

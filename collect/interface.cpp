@@ -1,9 +1,7 @@
 #include "collect/interface.h"
 
 #include "collect/address.h"
-#include "collect/gateway.h"
-#include "collect/vlan.h"
-#include "collect/wake.h"
+#include "collect/platform.h"
 
 namespace netrouse {
 namespace {
@@ -77,9 +75,10 @@ InterfaceReport collectInterface(const NetInterface& ifc, const Sources& sources
   r.HardwareAddr = hardwareAddrText(ifc.HardwareAddr);
   r.Flags = flagNames(ifc.Flags);
   r.Addresses = collectAddresses(ifc, sources);
-  r.VLAN = detectVLAN(ifc.Name, sources.run);
-  r.Wake = (ifc.Flags & kFlagLoopback) ? loopbackWake() : detectWake(ifc.Name, sources.run);
-  r.Gateway = detectGateway(ifc.Name, sources.run);
+  const Platform& platform = *sources.platform;
+  r.VLAN = platform.detectVLAN(ifc, sources);
+  r.Wake = (ifc.Flags & kFlagLoopback) ? loopbackWake() : platform.detectWake(ifc, sources);
+  r.Gateway = platform.detectGateway(ifc, sources);
   r.Name = ifc.Name;
   r.MTU = ifc.MTU;
   r.Up = (ifc.Flags & kFlagUp) != 0;

@@ -1,11 +1,13 @@
 #include "collect/sources.h"
 
+#include "collect/platform.h"
 #include "sys/hostname.h"
 
 namespace netrouse {
 
 Sources systemSources() {
   Sources s;
+  s.platform = &systemPlatform();
   s.hostName = hostName;
   s.now = utcNow;
   s.listInterfaces = listInterfaces;

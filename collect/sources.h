@@ -14,7 +14,12 @@
 
 namespace netrouse {
 
+class Platform;
+// Windows evidence: what tests that script Windows tools expect.
+const Platform& windowsPlatform();
+
 struct Sources {
+  const Platform* platform = &windowsPlatform();  // whose evidence is collected
   std::function<std::optional<std::string>()> hostName;
   std::function<UtcTime()> now;
   std::function<tl::expected<std::vector<NetInterface>, std::string>()> listInterfaces;
@@ -23,6 +28,8 @@ struct Sources {
   DatagramSender send;  // the one datagram of --send-wol
 };
 
+// The system's own sources and the evidence of the system the program
+// was built for.
 Sources systemSources();
 
 }  // namespace netrouse

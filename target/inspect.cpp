@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "probe/regex.h"
 #include "probe/text_probes.h"
 #include "probe/unicode.h"
 
@@ -53,7 +52,7 @@ void validate(TargetInspection& in, const TargetRequest& request) {
 // Where a magic packet would leave from: the interface, the neighbour
 // entry, the subnet and the broadcast address, and the VLAN comparison.
 void locate(TargetInspection& in, const Report& report, const TargetRequest& request,
-            const CommandRunner& run) {
+            const NeighborLookup& lookup) {
   TargetReport& t = in.report;
   const InterfaceReport* chosen = selectInterface(report, request.Interface, in.address);
   if (!chosen) {
@@ -69,7 +68,7 @@ void locate(TargetInspection& in, const Report& report, const TargetRequest& req
   const std::vector<AddressReport> none;
   const auto& addresses = chosen->Addresses ? *chosen->Addresses : none;
   if (in.address) {
-    Neighbor n = detectNeighbor(ipv4Text(*in.address), run);
+    Neighbor n = lookup(ipv4Text(*in.address));
     t.NeighborMAC = n.MAC;
     t.NeighborState = n.State;
     t.NeighborSource = n.Source;
@@ -220,61 +219,11 @@ const InterfaceReport* selectInterface(const Report& report, std::string_view na
   return nullptr;
 }
 
-namespace {
-
-bool isHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// The next "\b[0-9a-f]{2}([:-][0-9a-f]{2}){5}\b" (any case) from `from`,
-// scanned by hand: a regex engine takes most of a second on 10 MB.
-std::optional<std::size_t> nextMACText(std::string_view s, std::size_t from) {
-  constexpr std::size_t kLength = 17;
-  for (std::size_t i = from; i + kLength <= s.size(); ++i) {
-    if (i > 0 && isWordChar(s[i - 1])) continue;
-    bool shaped = true;
-    for (std::size_t k = 0; k < kLength && shaped; ++k) {
-      const char c = s[i + k];
-      shaped = k % 3 == 2 ? (c == ':' || c == '-') : isHex(c);
-    }
-    if (shaped && (i + kLength == s.size() || !isWordChar(s[i + kLength]))) return i;
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-Neighbor neighborFromOutput(std::string_view output) {
-  static const boost::regex kState(
-      "(?i)\\b(REACHABLE|STALE|DELAY|PROBE|FAILED|INCOMPLETE|PERMANENT|NOARP|UNKNOWN)\\b",
-      boost::regex::perl);
-  Neighbor n;
-  // The first usable MAC: Windows lists unresolved entries as
-  // "00-00-00-00-00-00 invalid", and broadcast and multicast addresses
-  // (ff-ff-..., 01-00-5e-...) belong to no neighbour.
-  for (auto at = nextMACText(output, 0); at; at = nextMACText(output, *at + 17)) {
-    const std::string_view mac = output.substr(*at, 17);
-    const auto bytes = macBytes(mac);
-    if (!bytes) continue;  // mixed separators
-    const bool zero = std::all_of(bytes->begin(), bytes->end(), [](std::uint8_t b) { return b == 0; });
-    if (zero || ((*bytes)[0] & 1) != 0) continue;  // all-zero, broadcast or multicast
-    n.MAC = normalizeMAC(mac).value_or("");
-    break;
-  }
-  n.State = toUpper(matchGroup(kState, output, 1).value_or(""));
-  n.Source = "arp.exe";  // also when nothing was found or arp could not run
-  return n;
-}
-
-Neighbor detectNeighbor(const std::string& ipv4, const CommandRunner& run) {
-  return neighborFromOutput(run("arp", {"-a", ipv4}).output);  // errors ignored
-}
-
 TargetInspection inspectTarget(const Report& report, const TargetRequest& request,
-                               const CommandRunner& run) {
+                               const NeighborLookup& lookup) {
   TargetInspection in;
   validate(in, request);
-  locate(in, report, request, run);
+  locate(in, report, request, lookup);
   judge(in, request);
   return in;
 }

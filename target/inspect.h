@@ -3,12 +3,13 @@
 // the target's checks.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "collect/address.h"
-#include "probe/runner.h"
+#include "collect/neighbor.h"
 #include "report/report.h"
 #include "target/request.h"
 
@@ -24,20 +25,16 @@ struct TargetInspection {
   std::optional<IPv4> suggestedBroadcast;   // the record's SuggestedBroadcast
 };
 
+// The system's neighbour-table lookup for a dotted IPv4 text.
+using NeighborLookup = std::function<Neighbor(const std::string& ipv4)>;
+
 // Never fails: every problem becomes a check of the returned record.
 TargetInspection inspectTarget(const Report& report, const TargetRequest& request,
-                               const CommandRunner& run);
+                               const NeighborLookup& lookup);
 
 // By exact name, then an up non-loopback interface whose prefix holds the
 // target, then the first up non-loopback interface with a MAC.
 const InterfaceReport* selectInterface(const Report& report, std::string_view name,
                                        const std::optional<IPv4>& target);
-
-struct Neighbor {
-  std::string MAC, State, Source;
-};
-Neighbor detectNeighbor(const std::string& ipv4, const CommandRunner& run);
-// The reading of `arp -a` output, apart from running it.
-Neighbor neighborFromOutput(std::string_view output);
 
 }  // namespace netrouse

@@ -54,7 +54,11 @@ constexpr char kPathSeparator = ':';
 #endif
 
 ProgramRun runNetrouse(const std::vector<std::string>& args) {
-  const auto program = testBinaryDir() / ("netrouse" + executableSuffix());
+#ifdef _WIN32
+  const auto program = testBinaryDir() / "netrouse.exe";
+#else
+  const auto program = testBinaryDir() / "netrouse-wintest";  // Windows evidence on this host
+#endif
   auto p = runProcess(program.string(), args, std::chrono::seconds(120));
   if (!p) return {-1, "", p.error()};
   return {static_cast<int>(p->exitCode), p->out, p->err};

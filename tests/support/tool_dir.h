@@ -17,7 +17,8 @@ void setEnv(const std::string& name, const std::string& value);
 void unsetEnv(const std::string& name);
 std::string executableSuffix();  // ".exe" on Windows
 
-// The program under test, started beside the test binary.
+// The program with the Windows evidence, beside the test binary: the
+// product on Windows, the test build of it elsewhere.
 struct ProgramRun {
   int status = -1;
   std::string out, err;

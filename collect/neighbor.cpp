@@ -1,0 +1,61 @@
+#include "collect/neighbor.h"
+
+#include <algorithm>
+
+#include "collect/address.h"
+#include "probe/regex.h"
+#include "probe/text_probes.h"
+#include "probe/unicode.h"
+
+namespace netrouse {
+namespace {
+
+bool isHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The next "\b[0-9a-f]{2}([:-][0-9a-f]{2}){5}\b" (any case) from `from`,
+// scanned by hand: a regex engine takes most of a second on 10 MB.
+std::optional<std::size_t> nextMACText(std::string_view s, std::size_t from) {
+  constexpr std::size_t kLength = 17;
+  for (std::size_t i = from; i + kLength <= s.size(); ++i) {
+    if (i > 0 && isWordChar(s[i - 1])) continue;
+    bool shaped = true;
+    for (std::size_t k = 0; k < kLength && shaped; ++k) {
+      const char c = s[i + k];
+      shaped = k % 3 == 2 ? (c == ':' || c == '-') : isHex(c);
+    }
+    if (shaped && (i + kLength == s.size() || !isWordChar(s[i + kLength]))) return i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Neighbor neighborFromOutput(std::string_view output) {
+  static const boost::regex kState(
+      "(?i)\\b(REACHABLE|STALE|DELAY|PROBE|FAILED|INCOMPLETE|PERMANENT|NOARP|UNKNOWN)\\b",
+      boost::regex::perl);
+  Neighbor n;
+  // The first usable MAC: Windows lists unresolved entries as
+  // "00-00-00-00-00-00 invalid", and broadcast and multicast addresses
+  // (ff-ff-..., 01-00-5e-...) belong to no neighbour.
+  for (auto at = nextMACText(output, 0); at; at = nextMACText(output, *at + 17)) {
+    const std::string_view mac = output.substr(*at, 17);
+    const auto bytes = macBytes(mac);
+    if (!bytes) continue;  // mixed separators
+    const bool zero = std::all_of(bytes->begin(), bytes->end(), [](std::uint8_t b) { return b == 0; });
+    if (zero || ((*bytes)[0] & 1) != 0) continue;  // all-zero, broadcast or multicast
+    n.MAC = normalizeMAC(mac).value_or("");
+    break;
+  }
+  n.State = toUpper(matchGroup(kState, output, 1).value_or(""));
+  n.Source = "arp.exe";  // also when nothing was found or arp could not run
+  return n;
+}
+
+Neighbor detectNeighbor(const std::string& ipv4, const CommandRunner& run) {
+  return neighborFromOutput(run("arp", {"-a", ipv4}).output);  // errors ignored
+}
+
+}  // namespace netrouse
