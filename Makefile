@@ -10,7 +10,8 @@ FUZZ_SECONDS ?= 110
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-HOST_PACKAGES := cmake g++ make googletest libboost1.81-dev nlohmann-json3-dev libexpected-dev
+HOST_PACKAGES := cmake g++ make googletest libboost1.81-dev nlohmann-json3-dev libexpected-dev \
+	libyaml-cpp-dev
 DEBIAN_PACKAGES := $(HOST_PACKAGES) python3 g++-mingw-w64-x86-64-posix wine64 nodejs iproute2 \
 	strace clang libclang-rt-14-dev locales
 

@@ -32,12 +32,16 @@ void addInterfaceChecks(Report& r, const InterfaceReport& ifc) {
                         .Action = "在操作系统网卡电源设置中启用 Wake on Magic Packet；Linux 可尝试 "
                                   "sudo ethtool -s " + n + " wol g。"});
   } else {
+    // The Linux driver query has its own way out: root, or another card.
+    const bool ethtool = w.Source == "ethtool";
     r.Checks.push_back({.ID = p + "-support",
                         .Status = CheckStatus::Warn,
                         .Severity = CheckSeverity::Warning,
                         .Title = n + " 的 WoL 能力无法自动确认",
                         .Evidence = joinTexts(w.Details, " "),
-                        .Action = "人工查看网卡高级属性/设备管理器/ethtool，并确认关机后网口灯仍供电。"});
+                        .Action = ethtool ? "权限不足时用 sudo 运行 netrouse；驱动不支持时换用支持 WoL 的有线网卡或"
+                                            "主板网口；也可人工执行 sudo ethtool " + n + " 查看 Wake-on 一行。"
+                                          : "人工查看网卡高级属性/设备管理器/ethtool，并确认关机后网口灯仍供电。"});
   }
   if (ipv4Addresses(ifc).empty()) {
     r.Checks.push_back({.ID = p + "-ipv4",

@@ -1,8 +1,11 @@
-// Placeholder until the Linux evidence lands: the Windows collectors.
-#include "collect/platform.h"
+// The Linux program collects Linux evidence.
+#include "collect/linux_platform.h"
 
 namespace netrouse {
 
-const Platform& systemPlatform() { return windowsPlatform(); }
+const Platform& systemPlatform() {
+  static const std::unique_ptr<Platform> platform = linuxPlatform(realLinuxSystem());
+  return *platform;
+}
 
 }  // namespace netrouse

@@ -22,7 +22,8 @@ std::int64_t digitsValue(std::string_view digits) {
   return v;
 }
 
-// Digits at the very end of the name, right after a dot or "vlan".
+}  // namespace
+
 std::optional<std::int64_t> nameVLAN(std::string_view name) {
   std::size_t start = name.size();
   while (start > 0 && isDigit(name[start - 1])) --start;
@@ -32,6 +33,8 @@ std::optional<std::int64_t> nameVLAN(std::string_view name) {
   }
   return std::nullopt;
 }
+
+namespace {
 
 VLANReport outcome(std::optional<std::int64_t> id, const char* source, const char* note) {
   VLANReport v;

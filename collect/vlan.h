@@ -24,6 +24,10 @@ std::optional<std::int64_t> findVLANID(std::string_view text);
 // The first "name|value|keyword" line whose value is a VLAN number.
 std::optional<std::int64_t> findWindowsVLANID(std::string_view text);
 
+// Digits at the very end of an interface name, right after a dot or
+// "vlan" ("eth0.20", "vlan20"): the name rule, the last resort.
+std::optional<std::int64_t> nameVLAN(std::string_view name);
+
 // 0 to 9999 for a text of one to four digits (after trimming), else -1.
 std::int64_t parseVLANNumber(std::string_view text);
 

@@ -17,6 +17,35 @@ const std::string kNone = "无";
 const std::string kNotDetected = "未检测到";
 const std::string kNotGiven = "未提供";
 
+std::string joinOr(const std::vector<std::string>& items, const std::string& fallback) {
+  return items.empty() ? fallback : joinTexts(items, " ");
+}
+
+template <typename Line>
+void formatLinux(const LinuxReport& l, Line& line) {
+  std::vector<std::string> memSleep;
+  for (const auto& m : l.MemSleep) memSleep.push_back(m == l.MemSleepDefault ? "[" + m + "]" : m);
+  std::string tlp = "未安装";
+  if (l.TLP.Installed) {
+    tlp = "WOL_DISABLE=" + l.TLP.WOLDisable + "（" + (l.TLP.Source == "default" ? "默认值" : l.TLP.Source) + "）";
+  }
+  line("Linux: 发行版=" + orElse(l.Distribution, kUnknown) + " 睡眠状态=" + joinOr(l.SleepStates, kUnknown) +
+       " mem_sleep=" + joinOr(memSleep, kUnknown) + " TLP=" + tlp);
+  for (const auto& i : l.Interfaces) {
+    std::string now = i.WakeEnabled.empty() ? "未知（" + orElse(i.WakeError, kUnknown) + "）" : i.WakeEnabled;
+    std::string boot(nextBootWord(i.NextBoot));
+    if (i.Decider && *i.Decider < i.Owners.size()) boot += "（" + ownerText(i.Owners[*i.Decider]) + "）";
+    line("  " + i.Name + ": 当前 Wake-on=" + now + " 支持=" + orElse(i.WakeSupported, kUnknown) +
+         " 重启后=" + boot + " 设备唤醒=" + orElse(i.DeviceWakeup, kNone) +
+         " 出厂 MAC=" + orElse(i.PermanentMAC, kUnknown));
+    for (const auto& o : i.Owners) {
+      line("      配置: " + ownerText(o) + " -> " + std::string(bootWakeWord(o.Effect)) +
+           (o.Note.empty() ? "" : "（" + o.Note + "）"));
+    }
+  }
+  for (const auto& n : l.Notes) line("  Linux 说明: " + n);
+}
+
 }  // namespace
 
 std::string formatVLAN(const VLANReport& v) {
@@ -86,6 +115,7 @@ std::string formatReport(const Report& r) {
     line("  powercfg 可编程唤醒设备: " + joinTexts(w.WakeProgrammable, " | "));
   }
   if (!w.WakeArmed.empty()) line("  powercfg 当前 armed 设备: " + joinTexts(w.WakeArmed, " | "));
+  if (r.Linux) formatLinux(*r.Linux, line);
 
   if (r.Target) {
     const TargetReport& t = *r.Target;

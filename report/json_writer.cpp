@@ -269,6 +269,62 @@ void writeWindows(Writer& w, const WindowsReport& r) {
   w.endObject();
 }
 
+void writeOwner(Writer& w, const WakeOwnerReport& o) {
+  w.beginObject();
+  text(w, "owner", o.Owner);
+  optText(w, "file", o.File);
+  if (o.Line > 0) {
+    w.key("line");
+    w.integer(o.Line);
+  }
+  optText(w, "setting", o.Setting);
+  text(w, "effect", bootWakeWord(o.Effect));
+  optText(w, "profile", o.Profile);
+  optText(w, "note", o.Note);
+  w.endObject();
+}
+
+void writeLinux(Writer& w, const LinuxReport& r) {
+  w.key("linux");
+  w.beginObject();
+  optText(w, "distribution", r.Distribution);
+  optList(w, "sleep_states", r.SleepStates);
+  optList(w, "mem_sleep", r.MemSleep);
+  optText(w, "mem_sleep_default", r.MemSleepDefault);
+  w.key("tlp");
+  w.beginObject();
+  flag(w, "installed", r.TLP.Installed);
+  optText(w, "wol_disable", r.TLP.WOLDisable);
+  optText(w, "source", r.TLP.Source);
+  w.endObject();
+  w.key("interfaces");
+  w.beginArray();
+  for (const auto& i : r.Interfaces) {
+    w.beginObject();
+    text(w, "name", i.Name);
+    optText(w, "wol_supported", i.WakeSupported);
+    optText(w, "wol_enabled", i.WakeEnabled);
+    optText(w, "wol_error", i.WakeError);
+    optText(w, "device_wakeup", i.DeviceWakeup);
+    optText(w, "acpi_wakeup", i.ACPIWakeup);
+    optText(w, "permanent_mac", i.PermanentMAC);
+    optText(w, "addr_assign_type", i.AddressAssignment);
+    text(w, "next_boot", nextBootWord(i.NextBoot));
+    if (i.Decider && *i.Decider < i.Owners.size()) {
+      w.key("next_boot_owner");
+      w.integer(static_cast<std::int64_t>(*i.Decider));
+    }
+    w.key("owners");
+    w.beginArray();
+    for (const auto& o : i.Owners) writeOwner(w, o);
+    w.endArray();
+    w.endObject();
+  }
+  w.endArray();
+  optList(w, "notes", r.Notes);
+  w.endObject();
+}
+
 void writeTarget(Writer& w, const TargetReport& t) {
   w.key("target");
   w.beginObject();
@@ -375,6 +431,7 @@ tl::expected<std::string, std::string> encodeReportJSON(const Report& r) {
   }
   writeFirmware(w, r.Firmware);
   writeWindows(w, r.Windows);
+  if (r.Linux) writeLinux(w, *r.Linux);
   if (r.Target) writeTarget(w, *r.Target);
   writeChecks(w, r.Checks);
   w.endObject();

@@ -17,11 +17,16 @@ enum class CheckStatus { Pass, Warn, Fail, Manual, Info };
 enum class CheckSeverity { Critical, Warning, Manual, Info };
 enum class WakeSupport { Unknown, Yes };
 enum class WakeState { Unknown, Enabled, Disabled };
+// What a Linux configuration does to magic-packet wake at the next boot
+// or connection; the verdict of all of them for one interface.
+enum class BootWake { None, On, Off, Unknown };
 
 std::string_view statusWord(CheckStatus status);      // "pass", "warn", ...
 std::string_view severityWord(CheckSeverity severity);  // "critical", ...
 std::string_view supportWord(WakeSupport support);    // "unknown", "yes"
 std::string_view wakeStateWord(WakeState state);      // "unknown", "enabled", "disabled"
+std::string_view bootWakeWord(BootWake effect);       // one owner: "none", "on", "off", "unknown"
+std::string_view nextBootWord(BootWake verdict);      // all owners: "unmanaged", "on", ...
 
 // A UTC time: seconds since 1970-01-01T00:00:00Z and the nanoseconds
 // within that second.
@@ -135,6 +140,50 @@ struct WindowsReport {
   std::vector<std::string> Notes;
 };
 
+// One configuration that sets (or could set) Wake-on-LAN on Linux.
+struct WakeOwnerReport {
+  std::string Owner;    // "systemd-link", "netplan", "udev", "ifupdown", "networkmanager", "tlp"
+  std::string File;     // as on the machine; empty for a built-in default
+  std::int64_t Line = 0;
+  std::string Setting;  // as written, or what the default amounts to
+  BootWake Effect = BootWake::None;
+  std::string Note;     // why it applies, does not apply or cannot be judged
+  std::string Profile;  // the NetworkManager connection or netplan ID, for the advice
+};
+
+// "owner file:line setting", leaving out what is empty.
+std::string ownerText(const WakeOwnerReport& owner);
+
+struct LinuxInterfaceReport {
+  std::string Name;
+  std::string WakeSupported;      // ethtool's letters ("pumbg"); empty when unknown
+  std::string WakeEnabled;        // the letters enabled now, "d" for none
+  std::string WakeError;          // why the driver did not tell: "EOPNOTSUPP", "EPERM", ...
+  std::string DeviceWakeup;       // device/power/wakeup: "enabled", "disabled"; empty when absent
+  std::string ACPIWakeup;         // the device's line of /proc/acpi/wakeup
+  std::string PermanentMAC;
+  std::string AddressAssignment;  // addr_assign_type: "permanent", "random", "stolen", "set"
+  BootWake NextBoot = BootWake::None;
+  std::optional<std::size_t> Decider;  // the owner in Owners that decides NextBoot
+  std::vector<WakeOwnerReport> Owners;
+};
+
+struct TLPReport {
+  bool Installed = false;
+  std::string WOLDisable;  // the value in force, "Y" or "N"
+  std::string Source;      // "file:line", or "default" for TLP's own default
+};
+
+struct LinuxReport {
+  std::string Distribution;
+  std::vector<std::string> SleepStates;  // /sys/power/state
+  std::vector<std::string> MemSleep;     // /sys/power/mem_sleep, without brackets
+  std::string MemSleepDefault;           // the bracketed one
+  TLPReport TLP;
+  std::vector<LinuxInterfaceReport> Interfaces;  // every collected interface but loopbacks
+  std::vector<std::string> Notes;
+};
+
 struct TargetReport {
   std::string MAC;
   std::string MACSource;
@@ -164,6 +213,7 @@ struct Report {
   std::optional<std::vector<InterfaceReport>> Interfaces;  // absent: none collected
   FirmwareReport Firmware;
   WindowsReport Windows;
+  std::optional<LinuxReport> Linux;  // Linux evidence only
   std::optional<TargetReport> Target;
   std::vector<Check> Checks;
 };

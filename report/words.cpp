@@ -37,4 +37,18 @@ std::string_view wakeStateWord(WakeState state) {
   return "unknown";
 }
 
+std::string_view bootWakeWord(BootWake effect) {
+  switch (effect) {
+    case BootWake::On: return "on";
+    case BootWake::Off: return "off";
+    case BootWake::Unknown: return "unknown";
+    case BootWake::None: return "none";
+  }
+  return "none";
+}
+
+std::string_view nextBootWord(BootWake verdict) {
+  return verdict == BootWake::None ? "unmanaged" : bootWakeWord(verdict);
+}
+
 }  // namespace netrouse

@@ -107,7 +107,9 @@ else
   timeout 120 script -q -c "$cmd" /dev/null </dev/null >"$tmp/tty" 2>&1
   tr -d '\r' <"$tmp/tty" | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' >"$tmp/tty.txt"
   check "console title" $(grep -q '^Netrouse - 远程开机诊断$' "$tmp/tty.txt"; echo $?)
-  check "console tally" $(grep -q '^统计: FAIL=1 WARN=[0-9]* MANUAL=3 PASS=0$' "$tmp/tty.txt"; echo $?)
+  # Linux adds manual checks of its own (the default suspend mode).
+  if [ "$platform" = windows ]; then manual=3; else manual='[0-9]*'; fi
+  check "console tally" $(grep -q "^统计: FAIL=1 WARN=[0-9]* MANUAL=$manual PASS=0\$" "$tmp/tty.txt"; echo $?)
 fi
 
 # The documented way to save the report from Windows PowerShell 5.1:

@@ -1,0 +1,44 @@
+// Linux: the kernel's link and neighbour tables, read over rtnetlink.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+namespace netrouse {
+
+struct LinkDetails {
+  std::string kind;                    // "vlan", "veth", "bridge", ...; empty for a plain device
+  std::optional<std::int64_t> vlanID;  // a VLAN link's 802.1Q ID
+  std::string parent;                  // a VLAN link's lower device
+};
+
+// The kernel's neighbour states (NUD_*).
+enum NeighborState : std::uint16_t {
+  kNudIncomplete = 0x01,
+  kNudReachable = 0x02,
+  kNudStale = 0x04,
+  kNudDelay = 0x08,
+  kNudProbe = 0x10,
+  kNudFailed = 0x20,
+  kNudNoARP = 0x40,
+  kNudPermanent = 0x80,
+};
+
+struct NeighborEntry {
+  int interfaceIndex = 0;
+  std::vector<std::uint8_t> address;      // IPv4, 4 bytes
+  std::vector<std::uint8_t> linkAddress;  // empty while unresolved
+  std::uint16_t state = 0;
+};
+
+// RTM_GETLINK for one interface; fails with the reason.
+tl::expected<LinkDetails, std::string> linkDetails(const std::string& interfaceName);
+
+// The IPv4 neighbour table (RTM_GETNEIGH dump); fails with the reason.
+tl::expected<std::vector<NeighborEntry>, std::string> ipv4Neighbors();
+
+}  // namespace netrouse
