@@ -71,6 +71,9 @@ struct ChildStart {
     _exit(127);
   }
   const int e = errno;
+  // Known to the handlers before they can run: a signal that arrived
+  // meanwhile ends this tool's group too.
+  if (pid > 0) runningGroup.store(pid);
   sigprocmask(SIG_SETMASK, &old, nullptr);
   errno = e;
   return pid;
@@ -172,7 +175,6 @@ tl::expected<ProcessOutcome, std::string> runProcess(const std::string& path,
     return tl::unexpected(std::strerror(forkError));
   }
   setpgid(pid, pid);  // also here, so a kill of the group cannot come too early
-  runningGroup.store(pid);
   int execError = 0;
   ssize_t got;
   do {
