@@ -1,0 +1,179 @@
+#include "checks/linux_checks.h"
+
+#include <gtest/gtest.h>
+
+namespace netrouse {
+namespace {
+
+InterfaceReport active(const std::string& name, const std::string& mac = "3c:7c:3f:1a:2b:3c") {
+  InterfaceReport i;
+  i.Name = name;
+  i.Up = true;
+  i.HardwareAddr = mac;
+  return i;
+}
+
+WakeOwnerReport owner(const std::string& who, const std::string& file, int line, const std::string& setting,
+                      BootWake effect, const std::string& profile = "") {
+  WakeOwnerReport o;
+  o.Owner = who;
+  o.File = file;
+  o.Line = line;
+  o.Setting = setting;
+  o.Effect = effect;
+  o.Profile = profile;
+  return o;
+}
+
+LinuxInterfaceReport record(const std::string& name, BootWake next, std::vector<WakeOwnerReport> owners = {},
+                            std::optional<std::size_t> decider = std::nullopt) {
+  LinuxInterfaceReport li;
+  li.Name = name;
+  li.WakeSupported = "pumbg";
+  li.WakeEnabled = "g";
+  li.PermanentMAC = "3c:7c:3f:1a:2b:3c";
+  li.NextBoot = next;
+  li.Owners = std::move(owners);
+  li.Decider = decider;
+  return li;
+}
+
+Report machine(std::vector<std::pair<InterfaceReport, LinuxInterfaceReport>> cards) {
+  Report r;
+  r.Interfaces.emplace();
+  r.Linux.emplace();
+  for (auto& [ifc, li] : cards) {
+    r.Interfaces->push_back(ifc);
+    r.Linux->Interfaces.push_back(li);
+  }
+  return r;
+}
+
+std::vector<std::string> ids(const Report& r) {
+  std::vector<std::string> out;
+  for (const auto& c : r.Checks) {
+    out.push_back(c.ID + "/" + std::string(statusWord(c.Status)) + "/" + std::string(severityWord(c.Severity)));
+  }
+  return out;
+}
+
+TEST(LinuxChecks, PersistenceVerdicts) {
+  const std::string nm = "/etc/NetworkManager/system-connections/Wired connection 1.nmconnection";
+  Report r = machine({
+      {active("on0"), record("on0", BootWake::On, {owner("systemd-link", "/etc/systemd/network/50-wired-wol.link", 8,
+                                                          "WakeOnLan=magic", BootWake::On)}, 0)},
+      {active("off0"), record("off0", BootWake::Off,
+                              {owner("networkmanager", nm, 10, "wake-on-lan=0", BootWake::Off, "it's mine")}, 0)},
+      {active("none0"), record("none0", BootWake::None)},
+      {active("what0"), record("what0", BootWake::Unknown,
+                               {owner("networkmanager", "/etc/NetworkManager/system-connections", 0, "", BootWake::Unknown)},
+                               0)},
+  });
+  addLinuxChecks(r);
+  EXPECT_EQ(ids(r), (std::vector<std::string>{
+                        "wol-persist-on0/pass/info", "permanent-mac-on0/pass/info",
+                        "wol-persist-off0/fail/critical", "permanent-mac-off0/pass/info",
+                        "wol-persist-none0/warn/warning", "permanent-mac-none0/pass/info",
+                        "wol-persist-what0/manual/manual", "permanent-mac-what0/pass/info"}));
+  EXPECT_EQ(r.Checks[0].Evidence,
+            "systemd-link /etc/systemd/network/50-wired-wol.link:8 WakeOnLan=magic");
+  EXPECT_EQ(r.Checks[2].Evidence, "networkmanager " + nm + ":10 wake-on-lan=0");
+  // The action can be pasted: the profile name is one shell word.
+  EXPECT_EQ(r.Checks[2].Action,
+            "立即开启：sudo ethtool -s off0 wol g；持久开启：sudo nmcli connection modify 'it'\\''s mine' "
+            "802-3-ethernet.wake-on-lan magic && sudo nmcli connection up 'it'\\''s mine'。");
+  // Nothing sets it: a .link file of its own, keyed to the permanent MAC.
+  EXPECT_NE(r.Checks[4].Action.find("[Match] PermanentMACAddress=3c:7c:3f:1a:2b:3c"), std::string::npos);
+  EXPECT_NE(r.Checks[4].Action.find("WakeOnLan=magic"), std::string::npos);
+  EXPECT_NE(r.Checks[6].Action.find("sudo"), std::string::npos);
+}
+
+TEST(LinuxChecks, FixesForEachOwner) {
+  const struct {
+    WakeOwnerReport owner;
+    const char* fix;
+  } cases[] = {
+      {owner("systemd-link", "/run/systemd/network/10-netplan-lan.link", 6, "WakeOnLan=off", BootWake::Off),
+       "把 /run/systemd/network/10-netplan-lan.link:6 改为 WakeOnLan=magic"},
+      {owner("netplan", "/etc/netplan/01-network-manager-all.yaml", 5,
+             "ethernets.lan.wakeonlan: 未设置（renderer NetworkManager）", BootWake::Off, "lan"),
+       "ethernet.wake-on-lan=magic"},
+      {owner("netplan", "/etc/netplan/00.yaml", 6, "ethernets.enp3s0.wakeonlan: false（renderer networkd）",
+             BootWake::Off, "enp3s0"),
+       "在 /etc/netplan/00.yaml 的 ethernets.enp3s0 下写 wakeonlan: true，然后 sudo netplan apply。"},
+      {owner("tlp", "", 0, "WOL_DISABLE 未设置（TLP 默认 Y）", BootWake::Off), "WOL_DISABLE=N"},
+      {owner("udev", "/etc/udev/rules.d/70-wol.rules", 1, "ethtool wol d", BootWake::Off), "改为 wol g"},
+      {owner("ifupdown", "/etc/network/interfaces", 12, "ethernet-wol d", BootWake::Off), "ethernet-wol g"},
+  };
+  for (const auto& c : cases) {
+    Report r = machine({{active("enp3s0"), record("enp3s0", BootWake::Off, {c.owner}, 0)}});
+    addLinuxChecks(r);
+    ASSERT_FALSE(r.Checks.empty());
+    EXPECT_NE(r.Checks[0].Action.find(c.fix), std::string::npos) << r.Checks[0].Action;
+  }
+}
+
+TEST(LinuxChecks, DeviceMACTLPAndSuspend) {
+  LinuxInterfaceReport li = record("enp3s0", BootWake::On);
+  li.DeviceWakeup = "disabled";
+  li.ACPIWakeup = "GLAN S4 *disabled pci:0000:03:00.0";
+  li.AddressAssignment = "permanent";
+  Report r = machine({{active("enp3s0", "02:11:22:33:44:55"), li}});
+  r.Linux->TLP = {true, "Y", "default"};
+  r.Linux->MemSleep = {"s2idle", "deep"};
+  r.Linux->MemSleepDefault = "s2idle";
+  addLinuxChecks(r);
+  EXPECT_EQ(ids(r), (std::vector<std::string>{"wol-persist-enp3s0/pass/info", "device-wakeup-enp3s0/warn/warning",
+                                              "permanent-mac-enp3s0/warn/warning", "tlp-wol/fail/critical",
+                                              "s2idle-suspend/manual/manual"}));
+  EXPECT_EQ(r.Checks[1].Action.rfind("echo enabled | sudo tee /sys/class/net/enp3s0/device/power/wakeup；echo GLAN "
+                                     "| sudo tee /proc/acpi/wakeup",
+                                     0),
+            0u);
+  EXPECT_EQ(r.Checks[2].Evidence,
+            "当前=02:11:22:33:44:55，出厂=3c:7c:3f:1a:2b:3c，addr_assign_type=permanent。关机后的网卡只认出厂 MAC。");
+  EXPECT_NE(r.Checks[2].Action.find("--target-mac 3c:7c:3f:1a:2b:3c"), std::string::npos);
+  EXPECT_EQ(r.Checks[3].Evidence, "WOL_DISABLE=Y（来源 TLP 默认值）");
+  EXPECT_EQ(r.Checks[4].Evidence.rfind("/sys/power/mem_sleep: [s2idle] deep。", 0), 0u);
+
+  // Enabled device wake; TLP that keeps WoL; deep suspend; random MAC
+  // without a permanent one.
+  li.DeviceWakeup = "enabled";
+  li.ACPIWakeup = "";
+  li.PermanentMAC = "";
+  li.AddressAssignment = "random";
+  Report s = machine({{active("enp3s0", "02:11:22:33:44:55"), li}});
+  s.Linux->TLP = {true, "N", "/etc/tlp.d/10-wol.conf:2"};
+  s.Linux->MemSleepDefault = "deep";
+  addLinuxChecks(s);
+  EXPECT_EQ(ids(s), (std::vector<std::string>{"wol-persist-enp3s0/pass/info", "device-wakeup-enp3s0/pass/info",
+                                              "permanent-mac-enp3s0/warn/warning", "tlp-wol/pass/info"}));
+}
+
+TEST(LinuxChecks, OnlyActiveCardsWithMagicWake) {
+  LinuxInterfaceReport veth = record("veth0", BootWake::None);
+  veth.WakeSupported = "";
+  veth.WakeError = "EOPNOTSUPP";
+  veth.PermanentMAC = "";
+  LinuxInterfaceReport link = record("phy0", BootWake::None);
+  link.WakeSupported = "p";  // wake on link only
+  InterfaceReport down = active("down0");
+  down.Up = false;
+  Report r = machine({{active("veth0"), veth}, {active("phy0"), link}, {down, record("down0", BootWake::Off)}});
+  addLinuxChecks(r);
+  EXPECT_EQ(ids(r), (std::vector<std::string>{"permanent-mac-phy0/pass/info"}));
+  // Not a Linux report: nothing.
+  Report w;
+  addLinuxChecks(w);
+  EXPECT_TRUE(w.Checks.empty());
+}
+
+TEST(LinuxChecks, ShellQuote) {
+  EXPECT_EQ(shellQuote("Wired connection 1"), "'Wired connection 1'");
+  EXPECT_EQ(shellQuote("a'b"), "'a'\\''b'");
+  EXPECT_EQ(shellQuote("$(reboot)"), "'$(reboot)'");
+  EXPECT_EQ(shellQuote(""), "''");
+}
+
+}  // namespace
+}  // namespace netrouse
