@@ -51,6 +51,7 @@ bench: deps host
 	python3 bench/bench.py $(HOST_DIR) $(BENCH_RUNS)
 	./$(HOST_DIR)/bench_probes 10
 	python3 bench/listen_burst.py $(HOST_DIR)/netrouse-listen 10000
+	python3 bench/linux_bench.py $(HOST_DIR) $(BENCH_RUNS)
 
 # One-line mutations of the core promises; every one must be killed.
 mutants: deps

@@ -27,10 +27,16 @@ tl::expected<std::string, std::string> RootedFiles::read(std::string_view path) 
   errno = 0;
   std::ifstream in(onDisk(path), std::ios::binary);
   if (!in) return tl::unexpected(reason(std::error_code(errno ? errno : ENOENT, std::generic_category())));
-  std::string text(kFileLimit, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  // In small pieces: most files are a line long, and a buffer of the
+  // whole limit would cost more than the reading.
+  std::string text;
+  char piece[8192];
+  while (text.size() < kFileLimit) {
+    in.read(piece, static_cast<std::streamsize>(std::min(sizeof piece, kFileLimit - text.size())));
+    text.append(piece, static_cast<std::size_t>(in.gcount()));
+    if (!in) break;
+  }
   if (in.bad()) return tl::unexpected(reason(std::error_code(errno ? errno : EIO, std::generic_category())));
-  text.resize(static_cast<std::size_t>(in.gcount()));
   return text;
 }
 

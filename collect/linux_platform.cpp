@@ -1,6 +1,8 @@
 #include "collect/linux_platform.h"
 
 #include <cerrno>
+#include <map>
+#include <optional>
 
 #include "checks/linux_checks.h"
 #include "collect/address.h"
@@ -17,6 +19,7 @@ class LinuxPlatform final : public Platform {
   explicit LinuxPlatform(LinuxSystem system) : sys_(std::move(system)) {}
 
   void collectSystem(Report& report, const Sources&) const override {
+    run_ = {};  // a new run asks the kernel afresh
     report.Host.Kernel = sys_.kernel();
     LinuxReport& record = report.Linux.emplace();
     record.Distribution = linuxDistribution(sys_.files);
@@ -32,8 +35,8 @@ class LinuxPlatform final : public Platform {
   }
 
   std::string detectGateway(const NetInterface& ifc, const Sources&) const override {
-    auto table = sys_.files.read("/proc/net/route");
-    return table ? gatewayFromRouteTable(*table, ifc.Name) : "";
+    if (!run_.routes) run_.routes = sys_.files.read("/proc/net/route");
+    return *run_.routes ? gatewayFromRouteTable(**run_.routes, ifc.Name) : "";
   }
 
   void completeInterfaces(Report& report, const Sources&) const override {
@@ -58,20 +61,32 @@ class LinuxPlatform final : public Platform {
   }
 
  private:
+  // The kernel's answers for an interface, asked once per run: the
+  // interface pass and the Linux record both use them.
   tl::expected<LinkDetails, std::string> details(const std::string& name) const {
-    if (!isPlainInterfaceName(name)) return tl::unexpected(std::string("接口名不可用"));
-    return sys_.linkDetails(name);
+    if (!run_.links) run_.links = sys_.links();
+    const auto& links = *run_.links;
+    if (!links) return tl::unexpected(links.error());
+    auto it = links->find(name);
+    if (it == links->end()) return tl::unexpected(std::string("内核链路表中没有该接口"));
+    return it->second;
   }
-  tl::expected<WakeModes, int> wakeModes(const std::string& name) const {
-    if (!isPlainInterfaceName(name)) return tl::unexpected(ENODEV);
-    return sys_.wakeOnLan(name);
+  const tl::expected<WakeModes, int>& wakeModes(const std::string& name) const {
+    auto it = run_.wake.find(name);
+    if (it == run_.wake.end()) {
+      it = run_.wake
+               .emplace(name, isPlainInterfaceName(name) ? sys_.wakeOnLan(name)
+                                                         : tl::expected<WakeModes, int>(tl::unexpect, ENODEV))
+               .first;
+    }
+    return it->second;
   }
 
   LinuxInterfaceReport interfaceRecord(const InterfaceReport& ifc, const PersistenceConfig& config) const {
     LinuxInterfaceReport r;
     r.Name = ifc.Name;
     if (!isPlainInterfaceName(ifc.Name)) return r;
-    if (auto modes = wakeModes(ifc.Name)) {
+    if (const auto& modes = wakeModes(ifc.Name)) {
       r.WakeSupported = wakeLetters(modes->supported);
       r.WakeEnabled = wakeLetters(modes->enabled);
     } else {
@@ -82,8 +97,8 @@ class LinuxPlatform final : public Platform {
     r.DeviceWakeup = deviceWakeup(sys_.files, ifc.Name);
     r.ACPIWakeup = acpiWakeupLine(sys_.files, ifc.Name);
     const auto link = details(ifc.Name);
-    const LinkFacts facts =
-        linkFacts(sys_.files, ifc.Name, ifc.HardwareAddr, r.PermanentMAC, link ? link->kind : "");
+    if (link) r.Kind = link->kind;
+    const LinkFacts facts = linkFacts(sys_.files, ifc.Name, ifc.HardwareAddr, r.PermanentMAC, r.Kind);
     Persistence p = interfacePersistence(config, facts);
     r.Owners = std::move(p.owners);
     r.NextBoot = p.verdict.wake;
@@ -92,6 +107,13 @@ class LinuxPlatform final : public Platform {
   }
 
   LinuxSystem sys_;
+  // What one run has asked of the kernel so far.
+  struct RunCache {
+    std::optional<tl::expected<std::map<std::string, LinkDetails>, std::string>> links;
+    std::map<std::string, tl::expected<WakeModes, int>> wake;
+    std::optional<tl::expected<std::string, std::string>> routes;
+  };
+  mutable RunCache run_;
 };
 
 }  // namespace
@@ -104,7 +126,7 @@ LinuxSystem realLinuxSystem() {
     ifc.Name = name;
     return permanentAddress(ifc);
   };
-  s.linkDetails = linkDetails;
+  s.links = allLinkDetails;
   s.neighbors = ipv4Neighbors;
   s.kernel = kernelRelease;
   return s;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ struct LinuxSystem {
   RootedFiles files;
   std::function<tl::expected<WakeModes, int>(const std::string&)> wakeOnLan;
   std::function<std::vector<std::uint8_t>(const std::string&)> permanentAddress;
-  std::function<tl::expected<LinkDetails, std::string>(const std::string&)> linkDetails;
+  std::function<tl::expected<std::map<std::string, LinkDetails>, std::string>()> links;
   std::function<tl::expected<std::vector<NeighborEntry>, std::string>()> neighbors;
   std::function<std::string()> kernel;
 };

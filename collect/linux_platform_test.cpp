@@ -51,9 +51,9 @@ struct LinuxMachine {
     sys.permanentAddress = [](const std::string& name) {
       return name == "enp3s0" ? kPermanent : std::vector<std::uint8_t>{};
     };
-    sys.linkDetails = [](const std::string& name) -> tl::expected<LinkDetails, std::string> {
-      if (name == "enp3s0.20") return LinkDetails{"vlan", 20, "enp3s0"};
-      return LinkDetails{};
+    sys.links = [] {
+      return tl::expected<std::map<std::string, LinkDetails>, std::string>(std::map<std::string, LinkDetails>{
+          {"lo", {}}, {"enp3s0", {}}, {"enp3s0.20", {"vlan", 20, "enp3s0"}}});
     };
     sys.neighbors = [] {
       return tl::expected<std::vector<NeighborEntry>, std::string>(std::vector<NeighborEntry>{

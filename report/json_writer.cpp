@@ -302,6 +302,7 @@ void writeLinux(Writer& w, const LinuxReport& r) {
   for (const auto& i : r.Interfaces) {
     w.beginObject();
     text(w, "name", i.Name);
+    optText(w, "kind", i.Kind);
     optText(w, "wol_supported", i.WakeSupported);
     optText(w, "wol_enabled", i.WakeEnabled);
     optText(w, "wol_error", i.WakeError);

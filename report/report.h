@@ -156,6 +156,7 @@ std::string ownerText(const WakeOwnerReport& owner);
 
 struct LinuxInterfaceReport {
   std::string Name;
+  std::string Kind;               // the link's kind: "veth", "vlan", ...; empty for hardware
   std::string WakeSupported;      // ethtool's letters ("pumbg"); empty when unknown
   std::string WakeEnabled;        // the letters enabled now, "d" for none
   std::string WakeError;          // why the driver did not tell: "EOPNOTSUPP", "EPERM", ...

@@ -10,6 +10,8 @@
 #include <linux/ethtool.h>
 #include <linux/if_packet.h>
 #include <linux/sockios.h>
+
+#include "sys/rtnetlink.h"
 #endif
 
 #include <algorithm>
@@ -29,14 +31,11 @@ unsigned flagBits(unsigned f) {
   return bits;
 }
 
-std::int64_t mtuOf(const std::string& name) {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+std::int64_t mtuOf(int fd, const std::string& name) {
   if (fd < 0) return 0;
   ifreq req{};
   std::strncpy(req.ifr_name, name.c_str(), IFNAMSIZ - 1);
-  const std::int64_t mtu = ioctl(fd, SIOCGIFMTU, &req) == 0 ? req.ifr_mtu : 0;
-  close(fd);
-  return mtu;
+  return ioctl(fd, SIOCGIFMTU, &req) == 0 ? req.ifr_mtu : 0;
 }
 
 std::vector<std::uint8_t> bytesOf(const sockaddr* sa) {
@@ -63,6 +62,7 @@ tl::expected<std::vector<NetInterface>, std::string> listInterfaces() {
     // The same form as the Windows build's message.
     return tl::unexpected(std::string("route ip+net: getifaddrs: ") + std::strerror(errno));
   }
+  const int query = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);  // one for every MTU
   for (ifaddrs* a = head; a; a = a->ifa_next) {
     if (!a->ifa_name) continue;
     auto it = std::find_if(list.begin(), list.end(),
@@ -72,7 +72,7 @@ tl::expected<std::vector<NetInterface>, std::string> listInterfaces() {
       ifc.Name = a->ifa_name;
       ifc.Index = static_cast<int>(if_nametoindex(a->ifa_name));
       ifc.Flags = flagBits(a->ifa_flags);
-      ifc.MTU = mtuOf(ifc.Name);
+      ifc.MTU = mtuOf(query, ifc.Name);
       list.push_back(ifc);
       it = std::prev(list.end());
     }
@@ -88,6 +88,7 @@ tl::expected<std::vector<NetInterface>, std::string> listInterfaces() {
 #endif
   }
   freeifaddrs(head);
+  if (query >= 0) close(query);
   return list;
 }
 
@@ -117,6 +118,13 @@ std::vector<std::uint8_t> permanentAddress(const NetInterface& ifc) {
 }
 
 std::optional<std::vector<AddressEntry>> interfaceAddresses(const NetInterface& ifc) {
+#if defined(__linux__)
+  // The address table alone: getifaddrs would read every link's
+  // statistics for each interface asked about.
+  if (ifc.Index > 0) {
+    if (auto entries = interfaceAddressEntries(ifc.Index)) return std::move(*entries);
+  }
+#endif
   ifaddrs* head = nullptr;
   if (getifaddrs(&head) != 0) return std::nullopt;
   std::vector<AddressEntry> entries;

@@ -1,12 +1,16 @@
-// Linux: the kernel's link and neighbour tables, read over rtnetlink.
+// Linux: the kernel's link, address and neighbour tables, read over
+// rtnetlink. One socket serves a whole run.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <tl/expected.hpp>
+
+#include "sys/netif.h"
 
 namespace netrouse {
 
@@ -35,8 +39,12 @@ struct NeighborEntry {
   std::uint16_t state = 0;
 };
 
-// RTM_GETLINK for one interface; fails with the reason.
-tl::expected<LinkDetails, std::string> linkDetails(const std::string& interfaceName);
+// Every link by name (one RTM_GETLINK dump); fails with the reason.
+tl::expected<std::map<std::string, LinkDetails>, std::string> allLinkDetails();
+
+// The addresses of one interface (RTM_GETADDR), IPv4 before IPv6 as the
+// kernel lists them, each with its prefix; fails with the reason.
+tl::expected<std::vector<AddressEntry>, std::string> interfaceAddressEntries(int interfaceIndex);
 
 // The IPv4 neighbour table (RTM_GETNEIGH dump); fails with the reason.
 tl::expected<std::vector<NeighborEntry>, std::string> ipv4Neighbors();

@@ -1,5 +1,6 @@
 #include "sys/rtnetlink.h"
 
+#include <linux/if_addr.h>
 #include <linux/if_link.h>
 #include <linux/neighbour.h>
 #include <linux/netlink.h>
@@ -16,27 +17,24 @@
 namespace netrouse {
 namespace {
 
-constexpr std::uint32_t kSequence = 1;
-
-class NetlinkSocket {
- public:
-  NetlinkSocket() : fd_(socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE)) {
-    if (fd_ < 0) return;
+// The process's rtnetlink socket, opened at the first request and kept:
+// a socket per request costs more than the request.
+int routeSocket() {
+  static const int fd = [] {
+    const int s = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (s < 0) return s;
     // The kernel answers at once; a bound on the wait keeps a broken
     // kernel from hanging the run.
     timeval limit{2, 0};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  }
-  ~NetlinkSocket() {
-    if (fd_ >= 0) close(fd_);
-  }
-  NetlinkSocket(const NetlinkSocket&) = delete;
-  NetlinkSocket& operator=(const NetlinkSocket&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    // Filtered dumps (an address dump for one interface) where the kernel
+    // can; older kernels send everything, and the reader filters.
+    const int on = 1;
+    setsockopt(s, SOL_NETLINK, NETLINK_GET_STRICT_CHK, &on, sizeof on);
+    return s;
+  }();
+  return fd;
+}
 
 std::string errnoText(const char* step, int error) {
   return std::string(step) + ": " + std::strerror(error);
@@ -44,17 +42,20 @@ std::string errnoText(const char* step, int error) {
 
 // Sends one request and hands every answering message to `each` until
 // the answer ends: NLMSG_DONE for a dump, the first message otherwise.
-// Only messages from the kernel with the request's sequence count.
-tl::expected<void, std::string> exchange(const void* request, std::size_t length, bool dump,
+// Only messages from the kernel with this request's sequence number
+// count; leftovers of an earlier request are passed over.
+tl::expected<void, std::string> exchange(nlmsghdr& request, bool dump,
                                          const std::function<void(const nlmsghdr&)>& each) {
-  NetlinkSocket sock;
-  if (sock.fd() < 0) return tl::unexpected(errnoText("netlink socket", errno));
+  static std::uint32_t sequence = 0;
+  const int fd = routeSocket();
+  if (fd < 0) return tl::unexpected(errnoText("netlink socket", errno));
+  request.nlmsg_seq = ++sequence;
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
-  if (sendto(sock.fd(), request, length, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
+  if (sendto(fd, &request, request.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
     return tl::unexpected(errnoText("netlink send", errno));
   }
-  alignas(nlmsghdr) static thread_local char buffer[64 * 1024];
+  alignas(nlmsghdr) static char buffer[64 * 1024];
   for (;;) {
     sockaddr_nl from{};
     iovec iov{buffer, sizeof buffer};
@@ -63,16 +64,19 @@ tl::expected<void, std::string> exchange(const void* request, std::size_t length
     msg.msg_namelen = sizeof from;
     msg.msg_iov = &iov;
     msg.msg_iovlen = 1;
-    const ssize_t n = recvmsg(sock.fd(), &msg, 0);
+    const ssize_t n = recvmsg(fd, &msg, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
       return tl::unexpected(errnoText("netlink receive", errno));
     }
     if (msg.msg_flags & MSG_TRUNC) return tl::unexpected(std::string("netlink receive: message truncated"));
     if (from.nl_pid != 0) continue;  // not from the kernel
-    int left = static_cast<int>(n);
-    for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
-      if (h->nlmsg_seq != kSequence) continue;
+    const auto size = static_cast<std::size_t>(n);
+    for (std::size_t at = 0; at + sizeof(nlmsghdr) <= size;) {
+      const auto* h = reinterpret_cast<const nlmsghdr*>(buffer + at);
+      if (h->nlmsg_len < sizeof(nlmsghdr) || h->nlmsg_len > size - at) break;  // malformed
+      at += NLMSG_ALIGN(h->nlmsg_len);
+      if (h->nlmsg_seq != request.nlmsg_seq) continue;
       if (h->nlmsg_type == NLMSG_DONE) return {};
       if (h->nlmsg_type == NLMSG_ERROR) {
         if (h->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) {
@@ -88,15 +92,26 @@ tl::expected<void, std::string> exchange(const void* request, std::size_t length
   }
 }
 
-// Walks a run of attributes, or the attributes nested in one.
-void forEachAttribute(const void* data, int length,
-                      const std::function<void(const rtattr&)>& each) {
-  for (auto* a = static_cast<const rtattr*>(data); RTA_OK(a, length); a = RTA_NEXT(a, length)) {
+// Walks a run of attributes, or the attributes nested in one; stops at
+// the first attribute that does not fit.
+void forEachAttribute(const void* data, std::size_t length, const std::function<void(const rtattr&)>& each) {
+  const auto* bytes = static_cast<const char*>(data);
+  for (std::size_t at = 0; at + sizeof(rtattr) <= length;) {
+    const auto* a = reinterpret_cast<const rtattr*>(bytes + at);
+    if (a->rta_len < sizeof(rtattr) || a->rta_len > length - at) return;
     each(*a);
+    at += RTA_ALIGN(a->rta_len);
   }
 }
 void forEachAttribute(const rtattr& nest, const std::function<void(const rtattr&)>& each) {
-  forEachAttribute(RTA_DATA(&nest), static_cast<int>(RTA_PAYLOAD(&nest)), each);
+  forEachAttribute(RTA_DATA(&nest), RTA_PAYLOAD(&nest), each);
+}
+
+// The attributes after a message's fixed header of `header` bytes.
+void forEachAttribute(const nlmsghdr& h, std::size_t header, const std::function<void(const rtattr&)>& each) {
+  const std::size_t start = NLMSG_LENGTH(NLMSG_ALIGN(header));
+  if (h.nlmsg_len < start) return;
+  forEachAttribute(reinterpret_cast<const char*>(&h) + start, h.nlmsg_len - start, each);
 }
 
 std::string attributeText(const rtattr& a) {
@@ -106,62 +121,104 @@ std::string attributeText(const rtattr& a) {
 
 }  // namespace
 
-tl::expected<LinkDetails, std::string> linkDetails(const std::string& interfaceName) {
-  if (interfaceName.empty() || interfaceName.size() >= IFNAMSIZ) {
-    return tl::unexpected(std::string("invalid interface name"));
-  }
+tl::expected<std::map<std::string, LinkDetails>, std::string> allLinkDetails() {
   struct {
     nlmsghdr header;
     ifinfomsg info;
-    char attributes[RTA_SPACE(IFNAMSIZ)];
   } request{};
+  request.header.nlmsg_len = NLMSG_LENGTH(sizeof(ifinfomsg));
   request.header.nlmsg_type = RTM_GETLINK;
-  request.header.nlmsg_flags = NLM_F_REQUEST;
-  request.header.nlmsg_seq = kSequence;
+  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
   request.info.ifi_family = AF_UNSPEC;
-  auto* name = reinterpret_cast<rtattr*>(request.attributes);
-  name->rta_type = IFLA_IFNAME;
-  name->rta_len = RTA_LENGTH(interfaceName.size() + 1);
-  std::memcpy(RTA_DATA(name), interfaceName.c_str(), interfaceName.size() + 1);
-  request.header.nlmsg_len = NLMSG_LENGTH(sizeof(ifinfomsg)) + RTA_ALIGN(name->rta_len);
 
-  LinkDetails details;
-  bool answered = false;
-  auto done = exchange(&request, request.header.nlmsg_len, false, [&](const nlmsghdr& h) {
-    if (h.nlmsg_type != RTM_NEWLINK || h.nlmsg_len < NLMSG_LENGTH(sizeof(ifinfomsg))) return;
-    answered = true;
+  struct Row {
+    std::string name;
+    LinkDetails details;
     int parentIndex = 0;
-    bool otherNamespace = false;
-    forEachAttribute(IFLA_RTA(NLMSG_DATA(&h)), static_cast<int>(IFLA_PAYLOAD(&h)), [&](const rtattr& a) {
-      if (a.rta_type == IFLA_LINK && RTA_PAYLOAD(&a) >= sizeof(std::uint32_t)) {
-        std::memcpy(&parentIndex, RTA_DATA(&a), sizeof(std::uint32_t));
+    bool parentElsewhere = false;  // the parent index is another namespace's
+  };
+  std::map<int, Row> rows;
+  auto done = exchange(request.header, true, [&](const nlmsghdr& h) {
+    if (h.nlmsg_type != RTM_NEWLINK || h.nlmsg_len < NLMSG_LENGTH(sizeof(ifinfomsg))) return;
+    const auto* info = static_cast<const ifinfomsg*>(NLMSG_DATA(&h));
+    Row row;
+    forEachAttribute(h, sizeof(ifinfomsg), [&](const rtattr& a) {
+      if (a.rta_type == IFLA_IFNAME) {
+        row.name = attributeText(a);
+      } else if (a.rta_type == IFLA_LINK && RTA_PAYLOAD(&a) >= sizeof(std::uint32_t)) {
+        std::memcpy(&row.parentIndex, RTA_DATA(&a), sizeof(std::uint32_t));
       } else if (a.rta_type == IFLA_LINK_NETNSID) {
-        otherNamespace = true;  // the index names a link of another namespace
+        row.parentElsewhere = true;
       } else if (a.rta_type == IFLA_LINKINFO) {
-        forEachAttribute(a, [&](const rtattr& info) {
-          if (info.rta_type == IFLA_INFO_KIND) details.kind = attributeText(info);
-          if (info.rta_type == IFLA_INFO_DATA) {
-            forEachAttribute(info, [&](const rtattr& data) {
+        forEachAttribute(a, [&](const rtattr& nested) {
+          if (nested.rta_type == IFLA_INFO_KIND) row.details.kind = attributeText(nested);
+          if (nested.rta_type == IFLA_INFO_DATA) {
+            forEachAttribute(nested, [&](const rtattr& data) {
               if (data.rta_type == IFLA_VLAN_ID && RTA_PAYLOAD(&data) >= sizeof(std::uint16_t)) {
                 std::uint16_t id;
                 std::memcpy(&id, RTA_DATA(&data), sizeof id);
-                details.vlanID = id;
+                row.details.vlanID = id;
               }
             });
           }
         });
       }
     });
-    if (details.kind != "vlan") details.vlanID.reset();  // IFLA_VLAN_ID means other things elsewhere
-    char parent[IF_NAMESIZE] = {};
-    if (details.kind == "vlan" && parentIndex > 0 && !otherNamespace &&
-        if_indextoname(static_cast<unsigned>(parentIndex), parent)) {
-      details.parent = parent;
-    }
+    // IFLA_VLAN_ID means other things in other kinds' data.
+    if (row.details.kind != "vlan") row.details.vlanID.reset();
+    if (!row.name.empty()) rows[info->ifi_index] = std::move(row);
   });
   if (!done) return tl::unexpected(done.error());
-  if (!answered) return tl::unexpected(std::string("netlink: no answer for the link"));
-  return details;
+  std::map<std::string, LinkDetails> links;
+  for (auto& [index, row] : rows) {
+    if (row.details.kind == "vlan" && !row.parentElsewhere) {
+      auto parent = rows.find(row.parentIndex);
+      if (parent != rows.end()) row.details.parent = parent->second.name;
+    }
+    links.emplace(row.name, std::move(row.details));
+  }
+  return links;
+}
+
+tl::expected<std::vector<AddressEntry>, std::string> interfaceAddressEntries(int interfaceIndex) {
+  struct {
+    nlmsghdr header;
+    ifaddrmsg address;
+  } request{};
+  request.header.nlmsg_len = NLMSG_LENGTH(sizeof(ifaddrmsg));
+  request.header.nlmsg_type = RTM_GETADDR;
+  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  request.address.ifa_family = AF_UNSPEC;
+  request.address.ifa_index = static_cast<std::uint32_t>(interfaceIndex);
+
+  std::vector<AddressEntry> entries;
+  auto done = exchange(request.header, true, [&](const nlmsghdr& h) {
+    if (h.nlmsg_type != RTM_NEWADDR || h.nlmsg_len < NLMSG_LENGTH(sizeof(ifaddrmsg))) return;
+    const auto* ifa = static_cast<const ifaddrmsg*>(NLMSG_DATA(&h));
+    if (static_cast<int>(ifa->ifa_index) != interfaceIndex) return;
+    const std::size_t size = ifa->ifa_family == AF_INET ? 4 : ifa->ifa_family == AF_INET6 ? 16 : 0;
+    if (size == 0 || ifa->ifa_prefixlen > size * 8) return;
+    std::vector<std::uint8_t> address, local;
+    forEachAttribute(h, sizeof(ifaddrmsg), [&](const rtattr& a) {
+      if (RTA_PAYLOAD(&a) != size) return;
+      const auto* p = static_cast<const std::uint8_t*>(RTA_DATA(&a));
+      if (a.rta_type == IFA_ADDRESS) address.assign(p, p + size);
+      if (a.rta_type == IFA_LOCAL) local.assign(p, p + size);
+    });
+    // On a point-to-point link IFA_ADDRESS is the peer's; the own address
+    // is IFA_LOCAL, as getifaddrs reports it.
+    AddressEntry e;
+    e.kind = AddressEntry::Kind::Prefixed;
+    e.IP = local.empty() ? address : local;
+    if (e.IP.empty()) return;
+    e.Mask.assign(size, 0);
+    for (unsigned bit = 0; bit < ifa->ifa_prefixlen; ++bit) {
+      e.Mask[bit / 8] |= static_cast<std::uint8_t>(0x80 >> (bit % 8));
+    }
+    entries.push_back(std::move(e));
+  });
+  if (!done) return tl::unexpected(done.error());
+  return entries;
 }
 
 tl::expected<std::vector<NeighborEntry>, std::string> ipv4Neighbors() {
@@ -172,24 +229,21 @@ tl::expected<std::vector<NeighborEntry>, std::string> ipv4Neighbors() {
   request.header.nlmsg_len = NLMSG_LENGTH(sizeof(ndmsg));
   request.header.nlmsg_type = RTM_GETNEIGH;
   request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  request.header.nlmsg_seq = kSequence;
   request.neighbor.ndm_family = AF_INET;
 
   std::vector<NeighborEntry> entries;
-  auto done = exchange(&request, request.header.nlmsg_len, true, [&](const nlmsghdr& h) {
+  auto done = exchange(request.header, true, [&](const nlmsghdr& h) {
     if (h.nlmsg_type != RTM_NEWNEIGH || h.nlmsg_len < NLMSG_LENGTH(sizeof(ndmsg))) return;
     const auto* nd = static_cast<const ndmsg*>(NLMSG_DATA(&h));
     if (nd->ndm_family != AF_INET) return;
     NeighborEntry e;
     e.interfaceIndex = nd->ndm_ifindex;
     e.state = nd->ndm_state;
-    const int length = static_cast<int>(h.nlmsg_len - NLMSG_LENGTH(sizeof(ndmsg)));
-    forEachAttribute(reinterpret_cast<const char*>(nd) + NLMSG_ALIGN(sizeof(ndmsg)), length,
-                     [&](const rtattr& a) {
-                       const auto* p = static_cast<const std::uint8_t*>(RTA_DATA(&a));
-                       if (a.rta_type == NDA_DST && RTA_PAYLOAD(&a) == 4) e.address.assign(p, p + 4);
-                       if (a.rta_type == NDA_LLADDR) e.linkAddress.assign(p, p + RTA_PAYLOAD(&a));
-                     });
+    forEachAttribute(h, sizeof(ndmsg), [&](const rtattr& a) {
+      const auto* p = static_cast<const std::uint8_t*>(RTA_DATA(&a));
+      if (a.rta_type == NDA_DST && RTA_PAYLOAD(&a) == 4) e.address.assign(p, p + 4);
+      if (a.rta_type == NDA_LLADDR) e.linkAddress.assign(p, p + RTA_PAYLOAD(&a));
+    });
     if (e.address.size() == 4) entries.push_back(std::move(e));
   });
   if (!done) return tl::unexpected(done.error());

@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""The Linux program as an administrator runs it, in a network namespace
+and a mount namespace made by the test: a veth card with a default route,
+a VLAN on it and a static neighbour entry; the machine's /etc replaced by
+a copy holding fixture configurations; NetworkManager, TLP and netplan
+"installed" as empty programs. Run as root and as an unprivileged user,
+and under strace: no child process, nothing written.
+
+Usage: linux_test.py PROGRAM FIXTURE-DIR    (as root; exits 77 when
+namespaces cannot be made here, 1 where CI is set)
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+program, fixtures = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+failures = []
+
+
+def check(name, ok, detail=""):
+    print(("ok: " if ok else "FAIL: ") + name + ("" if ok else " " + str(detail)))
+    if not ok:
+        failures.append(name)
+
+
+def skip(reason):
+    print("SKIP: " + reason)
+    sys.exit(1 if os.environ.get("CI") else 77)
+
+
+def sh(*args):
+    subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
+
+
+for tool in ("ip", "unshare", "setpriv", "strace"):
+    if not shutil.which(tool):
+        skip(tool + " is not installed")
+ns = f"netrouse-linux-{os.getpid()}"
+peer = ns + "-t"
+if subprocess.run(["ip", "netns", "add", ns], stderr=subprocess.DEVNULL).returncode != 0:
+    skip("cannot create a network namespace here (needs root and iproute2)")
+
+tmp = tempfile.mkdtemp(prefix="netrouse-linux-")
+os.chmod(tmp, 0o755)
+try:
+    sh("ip", "netns", "add", peer)
+    sh("ip", "-n", ns, "link", "set", "lo", "up")
+    sh("ip", "-n", ns, "link", "add", "eth-wol", "address", "02:00:00:00:50:05", "type", "veth",
+       "peer", "name", "wol-peer", "netns", peer)
+    sh("ip", "-n", ns, "addr", "add", "192.168.50.5/24", "dev", "eth-wol")
+    sh("ip", "-n", ns, "link", "set", "eth-wol", "up")
+    sh("ip", "-n", peer, "link", "set", "wol-peer", "up")
+    sh("ip", "-n", ns, "route", "add", "default", "via", "192.168.50.1", "dev", "eth-wol")
+    sh("ip", "-n", ns, "neigh", "add", "192.168.50.20", "lladdr", "02:00:00:00:50:20", "dev", "eth-wol",
+       "nud", "permanent")
+    # Some kernels are built without 802.1Q (8021q); the VLAN is then
+    # checked by the unit tests alone.
+    has_vlan = subprocess.run(["ip", "-n", ns, "link", "add", "link", "eth-wol", "name", "eth-wol.30",
+                               "type", "vlan", "id", "30"], stderr=subprocess.DEVNULL).returncode == 0
+    if has_vlan:
+        sh("ip", "-n", ns, "link", "set", "eth-wol.30", "up")
+    else:
+        print("SKIP: VLAN through rtnetlink: this kernel has no 802.1Q support")
+
+    # The machine's /etc, with the fixture configurations in it.
+    etc = os.path.join(tmp, "etc")
+    shutil.copytree("/etc", etc, symlinks=True, ignore_dangling_symlinks=True)
+    def put(path, text=None, fixture=None, mode=0o644):
+        full = os.path.join(tmp, path.lstrip("/"))
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        if os.path.lexists(full):
+            os.remove(full)  # such as /etc/os-release, a link into /usr/lib
+        if fixture:
+            shutil.copy(os.path.join(fixtures, fixture), full)
+        else:
+            with open(full, "w") as f:
+                f.write(text)
+        os.chmod(full, mode)
+    profiles = "/etc/NetworkManager/system-connections/"
+    with open(os.path.join(fixtures, "Wired connection 1.nmconnection")) as f:
+        keyfile = f.read().replace("interface-name=enp3s0", "interface-name=eth-wol")
+    put(profiles + "Wired connection 1.nmconnection", keyfile, mode=0o600)  # as NetworkManager keeps them
+    put(profiles + "office-lan.nmconnection", fixture="office-lan.nmconnection", mode=0o600)
+    put("/etc/systemd/network/50-wired-wol.link", fixture="50-wired-wol.link")
+    put("/etc/systemd/network/60-eth-wol.link", "[Match]\nOriginalName=eth-wol\n\n[Link]\nWakeOnLan=magic\n")
+    put("/etc/netplan/00-installer-config.yaml", fixture="00-installer-config.yaml", mode=0o600)
+    put("/etc/tlp.conf", fixture="tlp.conf")
+    put("/etc/tlp.d/10-wol.conf", fixture="tlp.d-10-wol.conf")
+    put("/etc/os-release", fixture="os-release")
+    # A copy of the program that every user may run.
+    binary = os.path.join(tmp, "netrouse")
+    shutil.copy(program, binary)
+    os.chmod(binary, 0o755)
+
+    def run(args, user=None, trace=None):
+        """The program in both namespaces; returns (status, stdout, stderr)."""
+        inner = [binary, *args]
+        if user:
+            inner = ["setpriv", "--reuid", str(user), "--regid", str(user), "--clear-groups",
+                     "--inh-caps=-all", "--bounding-set=-all", *inner]
+        if trace:
+            inner = ["strace", "-f", "-qq", "-o", trace, "-e",
+                     "trace=execve,execveat,clone,clone3,fork,vfork,open,openat,openat2,creat,"
+                     "rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat,rmdir,truncate", *inner]
+        script = ('mount --make-rprivate / && mount --bind "$0/etc" /etc && '
+                  'mount -t tmpfs -o mode=755 tmpfs /usr/sbin && '
+                  'touch /usr/sbin/NetworkManager /usr/sbin/tlp /usr/sbin/netplan && exec "$@"')
+        p = subprocess.run(["ip", "netns", "exec", ns, "unshare", "-m", "sh", "-c", script, tmp, *inner],
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        return p.returncode, p.stdout.decode(), p.stderr.decode()
+
+    # As root, with a target found in the neighbour table.
+    trace = os.path.join(tmp, "trace")
+    status, out, err = run(["--json", "--target-ip", "192.168.50.20"], trace=trace)
+    check("root: status 0, nothing on stderr", status == 0 and err == "", (status, err))
+    doc = json.loads(out)
+    ifs = {i["name"]: i for i in doc["interfaces"]}
+    check("interfaces", sorted(ifs) == (["eth-wol", "eth-wol.30", "lo"] if has_vlan else ["eth-wol", "lo"]),
+          sorted(ifs))
+    wol = ifs["eth-wol"]
+    check("gateway from the routing table", wol.get("gateway") == "192.168.50.1", wol.get("gateway"))
+    check("veth: no WoL in the driver, said so",
+          wol["wake"]["source"] == "ethtool" and wol["wake"]["support"] == "unknown"
+          and "EOPNOTSUPP" in " ".join(wol["wake"].get("details", [])), wol["wake"])
+    if has_vlan:
+        vlan = ifs["eth-wol.30"]["vlan"]
+        check("VLAN from rtnetlink", vlan.get("id") == 30 and vlan.get("parent") == "eth-wol"
+              and vlan.get("source") == "rtnetlink", vlan)
+    check("not a VLAN: untagged", ifs["eth-wol"]["vlan"]["detected"] is False
+          and "不带 VLAN 标记" in ifs["eth-wol"]["vlan"].get("note", ""), ifs["eth-wol"]["vlan"])
+    target = doc["target"]
+    check("neighbour from rtnetlink",
+          target.get("neighbor_mac") == "02:00:00:00:50:20" and target.get("neighbor_state") == "PERMANENT"
+          and target.get("neighbor_source") == "rtnetlink" and target.get("mac_source") == "neighbor table",
+          target)
+    linux = doc["linux"]
+    check("distribution", linux.get("distribution") == "Debian GNU/Linux 12 (bookworm)", linux.get("distribution"))
+    check("TLP from /etc/tlp.d", linux["tlp"] == {"installed": True, "wol_disable": "N",
+                                                  "source": "/etc/tlp.d/10-wol.conf:2"}, linux["tlp"])
+    card = [i for i in linux["interfaces"] if i["name"] == "eth-wol"][0]
+    check("link kind from rtnetlink", card.get("kind") == "veth", card.get("kind"))
+    owners = [(o["owner"], o.get("file", ""), o.get("line", 0), o["effect"]) for o in card["owners"]]
+    want = [("systemd-link", "/etc/systemd/network/60-eth-wol.link", 5, "on"),
+            ("networkmanager", profiles + "Wired connection 1.nmconnection", 10, "off")]
+    # TLP leaves virtual cards alone: no TLP owner for a veth.
+    check("owners read through the mount", owners == want, owners)
+    check("next boot: NetworkManager turns it off",
+          card["next_boot"] == "off" and card.get("next_boot_owner") == 1, card)
+    check("no Windows checks", not [c for c in doc["checks"] if c["id"].startswith("windows")])
+    check("windows section empty", doc["windows"] == {}, doc["windows"])
+
+    # Under strace: the program's one execve, no clone or fork, nothing
+    # opened for writing.
+    starts, writes = [], []
+    with open(trace) as f:
+        for line in f:
+            call = line.split(None, 1)[1] if " " in line else line
+            if call.startswith(("execve", "execveat")):
+                starts.append(call.strip())
+            elif call.startswith(("clone", "fork", "vfork")):
+                starts.append(call.strip())
+            elif call.startswith(("open", "creat")) and any(
+                    flag in call for flag in ("O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC", "O_APPEND")):
+                writes.append(call.strip())
+            elif call.startswith(("rename", "unlink", "mkdir", "rmdir", "truncate")):
+                writes.append(call.strip())
+    check("no child process", len(starts) == 1 and binary in starts[0], starts)
+    check("nothing written", not writes, writes)
+
+    # As an unprivileged user: ETHTOOL_GWOL is refused (EPERM), and the
+    # NetworkManager profiles (mode 600) cannot be read.
+    status, out, err = run(["--json", "--interface", "eth-wol"], user=65534)
+    check("unprivileged: status 0, nothing on stderr", status == 0 and err == "", (status, err))
+    doc = json.loads(out)
+    wake = doc["interfaces"][0]["wake"]
+    check("unprivileged: EPERM said, with the way out",
+          "root" in " ".join(wake.get("details", [])) and wake["support"] == "unknown", wake)
+    card = doc["linux"]["interfaces"][0]
+    check("unprivileged: wol_error EPERM", card.get("wol_error") == "EPERM", card)
+    locked = [o for o in card["owners"] if o["owner"] == "networkmanager"]
+    check("unprivileged: unreadable profiles are unknown, with the reason",
+          locked and all(o["effect"] == "unknown" and "没有读取权限" in o.get("note", "") for o in locked), locked)
+    check("unprivileged: the verdict is unknown", card["next_boot"] == "unknown", card["next_boot"])
+    support = [c for c in doc["checks"] if c["id"] == "wake-eth-wol-support"][0]
+    check("unprivileged: the check says to use sudo", "sudo" in support.get("action", ""), support)
+
+    # The text report carries the Linux lines.
+    status, out, err = run(["--interface", "eth-wol"])
+    check("text: Linux line", "\nLinux: 发行版=Debian GNU/Linux 12 (bookworm) " in out, out[-2000:])
+    check("text: owner line",
+          "配置: networkmanager /etc/NetworkManager/system-connections/Wired connection 1.nmconnection:10 "
+          "wake-on-lan=0 -> off" in out, out[-2000:])
+finally:
+    subprocess.run(["ip", "netns", "del", ns], stderr=subprocess.DEVNULL)
+    subprocess.run(["ip", "netns", "del", peer], stderr=subprocess.DEVNULL)
+    shutil.rmtree(tmp, ignore_errors=True)
+
+print(f"{len(failures)} failed")
+sys.exit(1 if failures else 0)
