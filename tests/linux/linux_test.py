@@ -6,8 +6,10 @@ a copy holding fixture configurations; NetworkManager, TLP and netplan
 "installed" as empty programs. Run as root and as an unprivileged user,
 and under strace: no child process, nothing written.
 
-Usage: linux_test.py PROGRAM FIXTURE-DIR    (as root; exits 77 when
-namespaces cannot be made here, 1 where CI is set)
+Usage: linux_test.py PROGRAM FIXTURE-DIR [sanitized]    (as root; exits 77
+when namespaces cannot be made here, 1 where CI is set). A sanitized
+program is not traced: its leak checker cannot run under ptrace and starts
+a thread of its own.
 """
 import json
 import os
@@ -17,6 +19,7 @@ import sys
 import tempfile
 
 program, fixtures = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+traced = sys.argv[3:4] != ["sanitized"]
 failures = []
 
 
@@ -114,7 +117,7 @@ try:
 
     # As root, with a target found in the neighbour table.
     trace = os.path.join(tmp, "trace")
-    status, out, err = run(["--json", "--target-ip", "192.168.50.20"], trace=trace)
+    status, out, err = run(["--json", "--target-ip", "192.168.50.20"], trace=trace if traced else None)
     check("root: status 0, nothing on stderr", status == 0 and err == "", (status, err))
     doc = json.loads(out)
     ifs = {i["name"]: i for i in doc["interfaces"]}
@@ -155,7 +158,7 @@ try:
     # Under strace: the program's one execve, no clone or fork, nothing
     # opened for writing.
     starts, writes = [], []
-    with open(trace) as f:
+    with open(trace if traced else os.devnull) as f:
         for line in f:
             call = line.split(None, 1)[1] if " " in line else line
             if call.startswith(("execve", "execveat")):
@@ -167,8 +170,9 @@ try:
                 writes.append(call.strip())
             elif call.startswith(("rename", "unlink", "mkdir", "rmdir", "truncate")):
                 writes.append(call.strip())
-    check("no child process", len(starts) == 1 and binary in starts[0], starts)
-    check("nothing written", not writes, writes)
+    if traced:
+        check("no child process", len(starts) == 1 and binary in starts[0], starts)
+        check("nothing written", not writes, writes)
 
     # As an unprivileged user: ETHTOOL_GWOL is refused (EPERM), and the
     # NetworkManager profiles (mode 600) cannot be read.
