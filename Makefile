@@ -45,13 +45,16 @@ fuzz: deps fuzzers
 	./fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 # Whole runs with 1, 4 and 16 interfaces against a minimal spawner (root);
-# each figure is the median of BENCH_RUNS runs.
+# each figure is the median of BENCH_RUNS runs. Then the probes over 10 MB,
+# the listener's burst, and the Linux diagnosis against `ip`.
 BENCH_RUNS ?= 9
+# The Linux runs take milliseconds: more of them steady the median.
+LINUX_BENCH_RUNS ?= 31
 bench: deps host
 	python3 bench/bench.py $(HOST_DIR) $(BENCH_RUNS)
 	./$(HOST_DIR)/bench_probes 10
 	python3 bench/listen_burst.py $(HOST_DIR)/netrouse-listen 10000
-	python3 bench/linux_bench.py $(HOST_DIR) $(BENCH_RUNS)
+	python3 bench/linux_bench.py $(HOST_DIR) $(LINUX_BENCH_RUNS)
 
 # One-line mutations of the core promises; every one must be killed.
 mutants: deps
