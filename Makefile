@@ -13,9 +13,9 @@ ARGS ?=
 HOST_PACKAGES := cmake g++ make googletest libboost1.81-dev nlohmann-json3-dev libexpected-dev \
 	libyaml-cpp-dev
 DEBIAN_PACKAGES := $(HOST_PACKAGES) python3 g++-mingw-w64-x86-64-posix wine64 nodejs iproute2 \
-	strace clang libclang-rt-14-dev locales
+	strace clang libclang-rt-14-dev locales dpkg-dev lintian man-db
 
-.PHONY: all build host windows sanitize fuzzers fuzz bench mutants run test deps host-deps clean
+.PHONY: all build host windows sanitize fuzzers fuzz bench mutants run test deps host-deps clean dist
 
 all: build
 
@@ -60,6 +60,13 @@ bench: deps host
 mutants: deps
 	python3 tools/mutants.py
 
+# What an administrator downloads: the Windows zip, the .deb, SHA256SUMS.
+DIST_DIR := dist
+VERSION = $$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(HOST_DIR)/CMakeCache.txt)
+dist: build
+	rm -rf $(DIST_DIR)
+	python3 tools/dist.py $(HOST_DIR) $(WIN_DIR) $(DIST_DIR)
+
 run: host-deps
 	$(MAKE) host
 	./$(HOST_DIR)/netrouse $(ARGS)
@@ -73,6 +80,8 @@ test: deps
 	cd $(SAN_DIR) && ctest --output-on-failure -j $(JOBS) -E powershell_grammar
 	cd $(WIN_DIR) && ctest --output-on-failure
 	./fuzz/run.sh $(FUZZ_DIR) 5
+	$(MAKE) dist
+	python3 tests/dist/dist_test.py $(DIST_DIR) $(VERSION) ./cmake/wine-run.sh tests/usage.txt
 	@./tools/report-skips.sh $(HOST_DIR) $(SAN_DIR) $(WIN_DIR)
 
 host-deps:
@@ -85,4 +94,4 @@ deps:
 		(cd tests/pscheck && npm ci --ignore-scripts --no-audit --no-fund)
 
 clean:
-	rm -rf build
+	rm -rf build $(DIST_DIR)

@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Checks what `make dist` leaves, as an administrator meets it: the zip
+unpacks and both programs in it run under Wine with their file properties;
+the .deb passes lintian, installs into a throwaway root with dpkg --root,
+its programs and man pages work there, and it removes cleanly; the
+checksums hold.
+
+Usage: dist_test.py DIST-DIR VERSION WINE-RUNNER USAGE-FILE
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+dist, version, wine, usage_file = sys.argv[1:5]
+here = os.path.dirname(os.path.abspath(__file__))
+failures = []
+
+
+def check(name, ok, detail=""):
+    print(("ok: " if ok else "FAIL: ") + name + ("" if ok else " " + str(detail)[:2000]))
+    if not ok:
+        failures.append(name)
+
+
+def run(args, **kw):
+    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300, **kw)
+
+
+zip_path = os.path.join(dist, f"netrouse-{version}-windows-amd64.zip")
+deb_path = os.path.join(dist, f"netrouse_{version}_amd64.deb")
+usage = open(usage_file, "rb").read()
+tmp = tempfile.mkdtemp(prefix="netrouse-dist-")
+try:
+    # Checksums.
+    p = run(["sha256sum", "-c", "SHA256SUMS"], cwd=dist)
+    check("SHA256SUMS holds for both", p.returncode == 0 and p.stdout.count(b": OK") == 2, p.stdout)
+
+    # The zip.
+    unpacked = os.path.join(tmp, "zip")
+    with zipfile.ZipFile(zip_path) as z:
+        names = sorted(z.namelist())
+        z.extractall(unpacked)
+    want = sorted(["netrouse.exe", "netrouse-listen.exe", "说明.txt"] +
+                  (["LICENSE"] if os.path.exists(os.path.join(here, "..", "..", "LICENSE")) else []))
+    check("zip holds the programs and 说明.txt", names == want, names)
+    readme = open(os.path.join(unpacked, "说明.txt"), "rb").read()
+    text = readme.decode("utf-8-sig")
+    check("说明.txt: CRLF line ends only", b"\r\n" in readme and b"\n" not in readme.replace(b"\r\n", b""))
+    check("说明.txt: version and the saving advice",
+          f"Netrouse {version}" in text and 'cmd /c "netrouse.exe --json > report.json"' in text
+          and "[Console]::OutputEncoding" in text and "netrouse-listen.exe" in text)
+    for program, description in (("netrouse.exe", "Netrouse 远程开机诊断"),
+                                 ("netrouse-listen.exe", "Netrouse 魔术包监听器")):
+        path = os.path.join(unpacked, program)
+        objdump = run(["x86_64-w64-mingw32-objdump", "-h", "-t", path]).stdout.decode(errors="replace")
+        check(f"{program}: stripped", ".debug" not in objdump and "[  0](sec" not in objdump)
+        info = json.loads(run([sys.executable, os.path.join(here, "peinfo.py"), path]).stdout)
+        s = info["strings"]
+        check(f"{program}: file properties",
+              s.get("ProductVersion") == version and s.get("FileVersion") == version
+              and info["file_version"] == version + ".0" and s.get("FileDescription") == description
+              and s.get("ProductName") == "Netrouse" and "Copyright" in s.get("LegalCopyright", "")
+              and s.get("OriginalFilename") == program, info)
+        m = info["manifest"]
+        check(f"{program}: manifest asInvoker, Windows 10/11",
+              'level="asInvoker"' in m and "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}" in m, m)
+        p = run([wine, path, "--help"], stdin=subprocess.DEVNULL)
+        check(f"{program} --help under Wine: status 0", p.returncode == 0 and p.stdout == b"", p)
+        if program == "netrouse.exe":
+            check("netrouse.exe --help prints the usage", p.stderr == usage, p.stderr[:200])
+    p = run([wine, os.path.join(unpacked, "netrouse.exe"), "--json", "--interface", "lo"], stdin=subprocess.DEVNULL)
+    try:
+        doc = json.loads(p.stdout)
+        ok = p.returncode == 0 and doc["host"]["os"] == "windows" and doc["checks"]
+    except (ValueError, KeyError) as e:
+        ok, doc = False, e
+    check("netrouse.exe from the zip writes a JSON diagnosis", ok, (p.returncode, p.stderr[-500:]))
+
+    # The Debian package.
+    fields = run(["dpkg-deb", "-f", deb_path, "Package", "Version", "Architecture", "Depends", "Description"])
+    f = fields.stdout.decode()
+    check(".deb control fields", f"Version: {version}" in f and "Architecture: amd64" in f
+          and "Depends: libc6" in f and "Package: netrouse" in f, f)
+    if shutil.which("lintian"):
+        p = run(["lintian", "--fail-on", "error", deb_path])
+        check(".deb passes lintian without errors", p.returncode == 0, p.stdout.decode() + p.stderr.decode())
+    else:
+        print("SKIP: lintian is not installed")
+        check("lintian present (CI is set, so the skip fails)", not os.environ.get("CI"))
+    root = os.path.join(tmp, "root")
+    for d in ("var/lib/dpkg/info", "var/lib/dpkg/updates", "var/lib/dpkg/triggers"):
+        os.makedirs(os.path.join(root, d))
+    for f_ in ("var/lib/dpkg/status", "var/lib/dpkg/available"):
+        open(os.path.join(root, f_), "w").close()
+    # The throwaway root has no libc package: only the dependency is forced.
+    p = run(["dpkg", "--root=" + root, "--force-depends", "--force-not-root", "-i", deb_path])
+    check("dpkg --root installs it", p.returncode == 0, p.stderr)
+    installed = os.path.join(root, "usr/bin/netrouse")
+    for path in ("usr/bin/netrouse", "usr/bin/netrouse-listen", "usr/share/man/man1/netrouse.1.gz",
+                 "usr/share/man/man1/netrouse-listen.1.gz", "usr/share/doc/netrouse/README.md",
+                 "usr/share/doc/netrouse/copyright", "usr/share/doc/netrouse/changelog.gz"):
+        check(f"installed /{path}", os.path.exists(os.path.join(root, path)))
+    p = run([installed, "--help"])
+    check("installed netrouse --help prints the usage", p.returncode == 0 and p.stderr == usage, p.stderr[:200])
+    p = run([os.path.join(root, "usr/bin/netrouse-listen"), "--help"])
+    check("installed netrouse-listen --help", p.returncode == 0 and "netrouse-listen".encode() in p.stderr, p)
+    for page in ("netrouse", "netrouse-listen"):
+        env = dict(os.environ, LC_ALL="zh_CN.UTF-8", MANWIDTH="80")
+        p = run(["man", "--warnings", "-E", "UTF-8", "-l", os.path.join(root, f"usr/share/man/man1/{page}.1.gz")],
+                env=env)
+        check(f"man -l {page}.1: renders without warnings",
+              p.returncode == 0 and p.stderr == b"" and b"--json" in p.stdout.replace("\u2010".encode(), b"-"),
+              p.stderr.decode(errors="replace"))
+    p = run(["dpkg", "--root=" + root, "--force-not-root", "-r", "netrouse"])
+    check("dpkg --root removes it", p.returncode == 0 and not os.path.exists(installed)
+          and not os.path.exists(os.path.join(root, "usr/share/man/man1/netrouse.1.gz")), p.stderr)
+finally:
+    shutil.rmtree(tmp, ignore_errors=True)
+
+print(f"{len(failures)} failed")
+sys.exit(1 if failures else 0)
