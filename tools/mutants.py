@@ -124,8 +124,11 @@ def copy_sources():
         if not os.path.isfile(source):
             continue
         os.makedirs(os.path.dirname(target), exist_ok=True)
+        # A fresh time on every copied file: with the source's own time, an
+        # object built from a mutation of an interrupted run could look
+        # newer than the restored file and never be rebuilt.
         if not os.path.exists(target) or open(source, "rb").read() != open(target, "rb").read():
-            shutil.copy2(source, target)
+            shutil.copy(source, target)
     modules = os.path.join(ROOT, "tests", "pscheck", "node_modules")
     if not os.path.exists(modules):
         os.symlink(os.path.join(TREE, "tests", "pscheck", "node_modules"), modules)
