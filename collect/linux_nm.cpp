@@ -69,13 +69,24 @@ std::optional<bool> matches(const ConfigFile& f, const LinkFacts& link, std::str
       return std::nullopt;
     }
   }
+  // Every restriction the profile names must hold.
+  bool restricted = false;
   if (const std::string name = value(f, {"connection"}, "interface-name"); !name.empty()) {
     why = "interface-name=" + name;
-    return name == link.name;
+    if (name != link.name) return false;
+    restricted = true;
+  }
+  if (const std::string mac = value(f, {"ethernet", "802-3-ethernet"}, "mac-address"); !mac.empty()) {
+    why = restricted ? why + "，mac-address=" + mac : "mac-address=" + mac;
+    const std::string normal = normalizeMAC(mac).value_or("");
+    // NetworkManager compares with the card's permanent address.
+    const std::string& own = link.permanentMAC.empty() ? link.mac : link.permanentMAC;
+    if (normal.empty() || (normal != own && normal != link.mac)) return false;
+    restricted = true;
   }
   if (const std::string patterns = value(f, {"match"}, "interface-name"); !patterns.empty()) {
-    why = "[match] interface-name=" + patterns;
-    bool any = false;
+    why = restricted ? why + "，[match] interface-name=" + patterns : "[match] interface-name=" + patterns;
+    bool any = false, positive = false;
     std::size_t start = 0;
     while (start <= patterns.size()) {
       std::size_t end = patterns.find_first_of(",; ", start);
@@ -85,21 +96,17 @@ std::optional<bool> matches(const ConfigFile& f, const LinkFacts& link, std::str
       if (p.empty()) continue;
       const bool negated = p[0] == '!';
       if (negated) p.remove_prefix(1);
+      positive = positive || !negated;
       if (globMatch(p, link.name)) {
         if (negated) return false;
         any = true;
       }
     }
-    return any;
+    // Only exclusions: every other interface matches.
+    if (!any && positive) return false;
+    restricted = true;
   }
-  if (const std::string mac = value(f, {"ethernet", "802-3-ethernet"}, "mac-address"); !mac.empty()) {
-    why = "mac-address=" + mac;
-    const std::string normal = normalizeMAC(mac).value_or("");
-    // NetworkManager compares with the card's permanent address.
-    const std::string& own = link.permanentMAC.empty() ? link.mac : link.permanentMAC;
-    return !normal.empty() && (normal == own || normal == link.mac);
-  }
-  why = "未限定接口，可在任何有线网卡上激活";
+  if (!restricted) why = "未限定接口，可在任何有线网卡上激活";
   return true;
 }
 

@@ -131,11 +131,21 @@ TEST(NetworkManagerOwners, ProfilesThatDoNotActivate) {
              "[connection]\nid=off\ntype=ethernet\nautoconnect=false\ninterface-name=enp3s0\n[ethernet]\n"
              "wake-on-lan=0\n")
       .write(kProfiles + "wifi.nmconnection", "[connection]\nid=w\ntype=wifi\ninterface-name=enp3s0\n")
-      .write(kProfiles + "backup.nmconnection~", "[connection]\ntype=ethernet\n[ethernet]\nwake-on-lan=0\n");
+      .write(kProfiles + "backup.nmconnection~", "[connection]\ntype=ethernet\n[ethernet]\nwake-on-lan=0\n")
+      // The name matches, the MAC does not: both must.
+      .write(kProfiles + "other-card.nmconnection",
+             "[connection]\nid=o\ntype=ethernet\ninterface-name=enp3s0\n[ethernet]\nmac-address=00:11:22:33:44:55\n"
+             "wake-on-lan=0\n")
+      .write(kProfiles + "not-eth.nmconnection",
+             "[connection]\nid=n\ntype=ethernet\n[match]\ninterface-name=eth* wl*\n[ethernet]\nwake-on-lan=0\n");
   Persistence p = judge(t);
   ASSERT_EQ(p.owners.size(), 1u);
   EXPECT_EQ(p.owners[0].Effect, BootWake::None);
   EXPECT_NE(p.owners[0].Note.find("autoconnect=false"), std::string::npos);
+  // Exclusions alone match every other name.
+  t.write(kProfiles + "not-eth.nmconnection",
+          "[connection]\nid=n\ntype=ethernet\n[match]\ninterface-name=!eth*\n[ethernet]\nwake-on-lan=0\n");
+  EXPECT_EQ(verdict(judge(t)), "off@0");
 
   // Debian's ifupdown plugin leaves interfaces of /etc/network/interfaces
   // alone.
