@@ -14,6 +14,7 @@ a thread of its own.
 import json
 import os
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -70,7 +71,12 @@ try:
 
     # The machine's /etc, with the fixture configurations in it.
     etc = os.path.join(tmp, "etc")
-    shutil.copytree("/etc", etc, symlinks=True, ignore_dangling_symlinks=True)
+    def specials(folder, names):  # sockets and pipes would block the copy
+        return [n for n in names
+                if not (os.path.islink(os.path.join(folder, n)) or
+                        stat.S_ISREG(os.lstat(os.path.join(folder, n)).st_mode) or
+                        stat.S_ISDIR(os.lstat(os.path.join(folder, n)).st_mode))]
+    shutil.copytree("/etc", etc, symlinks=True, ignore_dangling_symlinks=True, ignore=specials)
     def put(path, text=None, fixture=None, mode=0o644):
         full = os.path.join(tmp, path.lstrip("/"))
         os.makedirs(os.path.dirname(full), exist_ok=True)
