@@ -93,7 +93,7 @@ MUTATIONS = [
      "  if (flags == kNMDefault) return NMWake::Default;", "  if (flags == kNMDefault) return NMWake::On;"),
     ("disagreeing profiles: the first wins", "collect/linux_persistence.cpp",
      "        v.wake = agree ? owners[*first].Effect : BootWake::Unknown;",
-     "        v.wake = owners[*first].Effect;"),
+     "        v.wake = (agree || true) ? owners[*first].Effect : BootWake::Unknown;"),
     ("TLP left out", "collect/linux_persistence.cpp",
      "  // TLP applies its settings last.\n  tlpOwners(c.tlp, link, owners);\n",
      "  // TLP applies its settings last.\n"),
