@@ -24,7 +24,8 @@ const char* const wakeListingScriptTemplate =
 
 std::string magicPacketRecordValue(std::string_view record) {
   // Format-List shows the registry value as an array: "{1}".
-  std::string_view registry = trimSpace(firstProperty(record, "RegistryValue"));
+  const std::string shown = firstProperty(record, "RegistryValue");
+  std::string_view registry = trimSpace(shown);
   if (registry.size() >= 2 && registry.front() == '{' && registry.back() == '}') {
     registry = trimSpace(registry.substr(1, registry.size() - 2));
   }
