@@ -141,6 +141,7 @@ struct ScriptLine {
 struct ScriptConfig {
   std::vector<ScriptLine> udevRules;  // rule lines that run ethtool ... wol
   std::vector<FolderError> folders;
+  std::vector<ConfigFile> unreadableRules;
   bool ifupdownInstalled = false;
   bool ethtoolHook = false;  // what carries out "ethernet-wol"
   struct Stanza {
@@ -150,7 +151,7 @@ struct ScriptConfig {
     std::vector<ScriptLine> options;  // ethernet-wol and ethtool ... wol lines
   };
   std::vector<Stanza> stanzas;
-  std::vector<ConfigFile> unreadable;
+  std::vector<ConfigFile> unreadableInterfaces;  // ifupdown's own and the files it sources
 };
 
 ScriptConfig readScripts(const RootedFiles& files);

@@ -348,6 +348,14 @@ TEST(Scripts, UdevRulesAndIfupdown) {
   FixtureTree h;
   h.program("/sbin/ifup").put("/etc/network/interfaces", "interfaces");
   EXPECT_EQ(verdict(judge(h)), "unmanaged");
+  // A file that cannot be read is named, wherever it lies: a rules file,
+  // or a file that "source" brings in from outside /etc/network.
+  FixtureTree u;
+  u.folder("/etc/udev/rules.d/70-locked.rules");
+  EXPECT_EQ(owners(judge(u)), (std::vector<std::string>{"udev /etc/udev/rules.d/70-locked.rules:0 unknown"}));
+  u.program("/sbin/ifup").write("/etc/network/interfaces", "source /srv/net/wired\n").folder("/srv/net/wired");
+  EXPECT_EQ(owners(judge(u)), (std::vector<std::string>{"udev /etc/udev/rules.d/70-locked.rules:0 unknown",
+                                                         "ifupdown /srv/net/wired:0 unknown"}));
   // Without ifupdown, the file is not read.
   FixtureTree n;
   n.put("/etc/network/interfaces", "interfaces");

@@ -165,7 +165,7 @@ void addSourced(const RootedFiles& files, const std::string& path, int depth, Sc
 void readInterfaces(const RootedFiles& files, const std::string& path, int depth, ScriptConfig& c) {
   auto text = files.read(path);
   if (!text) {
-    if (depth > 0 || text.error() != "不存在") c.unreadable.push_back({path, {}, text.error()});
+    if (depth > 0 || text.error() != "不存在") c.unreadableInterfaces.push_back({path, {}, text.error()});
     return;
   }
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -206,7 +206,7 @@ void addSourced(const RootedFiles& files, const std::string& pattern, int depth,
   }
   auto names = files.list(folder);
   if (!names) {
-    c.unreadable.push_back({folder, {}, names.error()});
+    c.unreadableInterfaces.push_back({folder, {}, names.error()});
     return;
   }
   for (const auto& n : *names) {
@@ -228,7 +228,7 @@ ScriptConfig readScripts(const RootedFiles& files) {
                                         isRulesName, c.folders)) {
     auto text = files.read(path);
     if (!text) {
-      c.unreadable.push_back({path, {}, text.error()});
+      c.unreadableRules.push_back({path, {}, text.error()});
       continue;
     }
     for (auto& [number, line] : logicalLines(*text)) {
@@ -252,6 +252,7 @@ bool hasIfupdownStanza(const ScriptConfig& scripts, std::string_view interfaceNa
 
 void udevOwners(const ScriptConfig& scripts, const LinkFacts& link, std::vector<WakeOwnerReport>& owners) {
   for (const auto& f : scripts.folders) owners.push_back(unknownOwner("udev", f.path, f.error));
+  for (const auto& f : scripts.unreadableRules) owners.push_back(unknownOwner("udev", f.path, f.error));
   for (const auto& rule : scripts.udevRules) {
     const auto keys = ruleKeys(rule.text);
     std::optional<EthtoolWol> wol;
@@ -278,9 +279,7 @@ void udevOwners(const ScriptConfig& scripts, const LinkFacts& link, std::vector<
 void ifupdownOwners(const ScriptConfig& scripts, const LinkFacts& link,
                     std::vector<WakeOwnerReport>& owners) {
   if (!scripts.ifupdownInstalled) return;
-  for (const auto& f : scripts.unreadable) {
-    if (f.path.rfind("/etc/network", 0) == 0) owners.push_back(unknownOwner("ifupdown", f.path, f.error));
-  }
+  for (const auto& f : scripts.unreadableInterfaces) owners.push_back(unknownOwner("ifupdown", f.path, f.error));
   for (const auto& s : scripts.stanzas) {
     if (s.interface != link.name) continue;
     for (const auto& option : s.options) {
