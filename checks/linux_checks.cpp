@@ -5,7 +5,7 @@
 namespace netrouse {
 namespace {
 
-bool isActive(const InterfaceReport& ifc) { return ifc.Up && !ifc.Loopback && !ifc.HardwareAddr.empty(); }
+const char* const kTLPFix = "在 /etc/tlp.conf 写入 WOL_DISABLE=N，然后 sudo tlp start。";
 
 // The driver said it has no magic-packet wake: nothing to persist.
 bool lacksMagicWake(const LinuxInterfaceReport& li) {
@@ -47,7 +47,7 @@ std::string persistentFix(const WakeOwnerReport& o) {
     }
     return fix + "。";
   }
-  if (o.Owner == "tlp") return "在 /etc/tlp.conf 写入 WOL_DISABLE=N，然后 sudo tlp start。";
+  if (o.Owner == "tlp") return kTLPFix;
   if (o.Owner == "udev") return "把 " + where + " 的 ethtool 参数改为 wol g。";
   if (o.Owner == "ifupdown") return "把 " + where + " 改为 ethernet-wol g（需要 ethtool 软件包）。";
   return "";
@@ -185,7 +185,7 @@ void addTLP(Report& r, const TLPReport& tlp) {
                       .Severity = CheckSeverity::Critical,
                       .Title = "TLP 会关闭所有有线网卡的 WoL",
                       .Evidence = "WOL_DISABLE=" + tlp.WOLDisable + "（来源 " + source + "）",
-                      .Action = "在 /etc/tlp.conf 写入 WOL_DISABLE=N，然后 sudo tlp start。"});
+                      .Action = kTLPFix});
 }
 
 void addSuspend(Report& r, const LinuxReport& record) {
@@ -221,7 +221,7 @@ void addLinuxChecks(Report& r) {
   const LinuxReport& record = *r.Linux;
   if (r.Interfaces) {
     for (const auto& ifc : *r.Interfaces) {
-      if (!isActive(ifc)) continue;
+      if (!ifc.isActive()) continue;
       for (const auto& li : record.Interfaces) {
         if (li.Name != ifc.Name) continue;
         if (!lacksMagicWake(li)) {

@@ -6,11 +6,6 @@
 namespace netrouse {
 namespace {
 
-// Up, not a loopback, and with a hardware address.
-bool isActiveInterface(const InterfaceReport& ifc) {
-  return ifc.Up && !ifc.Loopback && !ifc.HardwareAddr.empty();
-}
-
 void addInterfaceChecks(Report& r, const InterfaceReport& ifc) {
   // The name stands unchanged in IDs and texts: spaces, case and all, so
   // that scripts can find an interface's checks by its exact name.
@@ -75,7 +70,7 @@ void addLocalChecks(Report& r, const SystemChecks& systemChecks) {
   std::vector<const InterfaceReport*> active;
   if (r.Interfaces) {
     for (const auto& ifc : *r.Interfaces) {
-      if (isActiveInterface(ifc)) active.push_back(&ifc);
+      if (ifc.isActive()) active.push_back(&ifc);
     }
   }
   if (!active.empty()) {

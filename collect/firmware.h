@@ -14,6 +14,10 @@ namespace netrouse {
 extern const char* const biosScript;
 extern const char* const vendorBIOSScript;
 
+// The start of every firmware record: no system interface shows the
+// BIOS/UEFI menus, so the wake setting is unread and the notes say what
+// to check by hand.
+FirmwareReport firmwareMenusUnread();
 FirmwareReport detectFirmware(const CommandRunner& run);
 std::string detectWindowsBootMode(const CommandRunner& run);
 std::vector<BIOSSettingReport> detectWindowsBIOSSettings(const CommandRunner& run);

@@ -6,15 +6,15 @@
 
 namespace netrouse {
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
+bool isConfName(std::string_view name) { return name.ends_with(".conf") && name[0] != '.'; }
 
-std::vector<std::string> mergedFolders(const RootedFiles& files, const std::vector<std::string>& folders,
-                                       bool (*wanted)(std::string_view name),
-                                       std::vector<FolderError>& errors) {
-  std::map<std::string, std::string> chosen;  // name -> path; sorted by name
-  std::vector<std::string> masked;
+namespace {
+
+// Each wanted name of each folder, folder by folder; a folder that cannot
+// be listed is recorded and passed over.
+template <typename Visit>
+void eachWanted(const RootedFiles& files, const std::vector<std::string>& folders,
+                bool (*wanted)(std::string_view name), std::vector<FolderError>& errors, Visit visit) {
   for (const auto& folder : folders) {
     auto names = files.list(folder);
     if (!names) {
@@ -22,18 +22,27 @@ std::vector<std::string> mergedFolders(const RootedFiles& files, const std::vect
       continue;
     }
     for (const auto& name : *names) {
-      if (!wanted(name) || chosen.count(name) ||
-          std::find(masked.begin(), masked.end(), name) != masked.end()) {
-        continue;
-      }
-      const std::string path = folder + "/" + name;
-      if (files.isMask(path)) {
-        masked.push_back(name);
-      } else {
-        chosen.emplace(name, path);
-      }
+      if (wanted(name)) visit(folder, name);
     }
   }
+}
+
+}  // namespace
+
+std::vector<std::string> mergedFolders(const RootedFiles& files, const std::vector<std::string>& folders,
+                                       bool (*wanted)(std::string_view name),
+                                       std::vector<FolderError>& errors) {
+  std::map<std::string, std::string> chosen;  // name -> path; sorted by name
+  std::vector<std::string> masked;
+  eachWanted(files, folders, wanted, errors, [&](const std::string& folder, const std::string& name) {
+    if (chosen.count(name) || std::find(masked.begin(), masked.end(), name) != masked.end()) return;
+    const std::string path = folder + "/" + name;
+    if (files.isMask(path)) {
+      masked.push_back(name);
+    } else {
+      chosen.emplace(name, path);
+    }
+  });
   std::vector<std::string> paths;
   for (auto& [name, path] : chosen) paths.push_back(std::move(path));
   return paths;
@@ -43,16 +52,8 @@ std::vector<std::string> allInFolders(const RootedFiles& files, const std::vecto
                                       bool (*wanted)(std::string_view name),
                                       std::vector<FolderError>& errors) {
   std::vector<std::string> paths;
-  for (const auto& folder : folders) {
-    auto names = files.list(folder);
-    if (!names) {
-      errors.push_back({folder, names.error()});
-      continue;
-    }
-    for (const auto& name : *names) {
-      if (wanted(name)) paths.push_back(folder + "/" + name);
-    }
-  }
+  eachWanted(files, folders, wanted, errors,
+             [&](const std::string& folder, const std::string& name) { paths.push_back(folder + "/" + name); });
   return paths;
 }
 

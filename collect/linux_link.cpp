@@ -5,25 +5,13 @@
 #include "collect/linux_owners.h"
 #include "collect/address.h"
 #include "probe/glob.h"
+#include "probe/text_probes.h"
 #include "probe/unicode.h"
 
 namespace netrouse {
 namespace {
 
-bool isLinkName(std::string_view name) { return endsWith(name, ".link") && name[0] != '.'; }
-
-std::vector<std::string> words(std::string_view text) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    std::size_t end = i;
-    while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
-    if (end > i) out.emplace_back(text.substr(i, end - i));
-    i = end;
-  }
-  return out;
-}
+bool isLinkName(std::string_view name) { return name.ends_with(".link") && name[0] != '.'; }
 
 // The words of every assignment of a key; an empty assignment clears the
 // list, and a leading "!" on the first assignment's value negates it.
@@ -48,7 +36,7 @@ MatchKey collect(const ConfigFile& f, const std::string& key) {
       k.negated = true;
       v.remove_prefix(1);
     }
-    for (auto& w : words(v)) k.values.push_back(std::move(w));
+    for (auto& w : splitWords(v)) k.values.push_back(std::move(w));
   }
   return k;
 }
@@ -148,7 +136,7 @@ void linkFileOwners(const LinkConfig& links, const LinkFacts& link, std::vector<
     if (wol) {
       o.Line = wol->line;
       o.Setting = "WakeOnLan=" + wol->value;
-      const std::vector<std::string> modes = words(wol->value);
+      const std::vector<std::string> modes = splitWords(wol->value);
       bool magic = false;
       for (const auto& w : modes) magic = magic || w == "magic";
       // "WakeOnLan=" alone leaves the card as it is.

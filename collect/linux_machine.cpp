@@ -1,29 +1,18 @@
 #include "collect/linux_machine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 
 #include "collect/address.h"
+#include "collect/firmware.h"
 #include "collect/vlan.h"
 #include "probe/text_probes.h"
 #include "probe/unicode.h"
 
 namespace netrouse {
 namespace {
-
-std::vector<std::string> words(std::string_view text) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && isPatternSpace(text[i])) ++i;
-    std::size_t end = i;
-    while (end < text.size() && !isPatternSpace(text[end])) ++end;
-    if (end > i) out.emplace_back(text.substr(i, end - i));
-    i = end;
-  }
-  return out;
-}
 
 std::string trimmedFirstLine(const RootedFiles& files, const std::string& path) {
   auto line = files.firstLine(path);
@@ -65,9 +54,9 @@ std::string linuxDistribution(const RootedFiles& files) {
 }
 
 void readSleepStates(const RootedFiles& files, LinuxReport& record) {
-  if (auto state = files.firstLine("/sys/power/state")) record.SleepStates = words(*state);
+  if (auto state = files.firstLine("/sys/power/state")) record.SleepStates = splitWords(*state);
   if (auto mem = files.firstLine("/sys/power/mem_sleep")) {
-    for (auto& w : words(*mem)) {
+    for (auto& w : splitWords(*mem)) {
       if (w.size() > 2 && w.front() == '[' && w.back() == ']') {
         w = w.substr(1, w.size() - 2);
         record.MemSleepDefault = w;
@@ -78,11 +67,7 @@ void readSleepStates(const RootedFiles& files, LinuxReport& record) {
 }
 
 FirmwareReport linuxFirmware(const RootedFiles& files) {
-  FirmwareReport f;
-  f.WOLSetting = "not-readable";
-  f.Notes = std::vector<std::string>{
-      "通用用户态程序不能可靠读取所有 BIOS/UEFI 的 Wake on LAN、PCIe wake、ErP/Deep Sleep 菜单状态。",
-      "请在关机后仍给网卡供电的前提下，人工核对 Wake on LAN/PCIe Wake=Enabled，ErP/Deep Sleep=Disabled。"};
+  FirmwareReport f = firmwareMenusUnread();
   f.Vendor = trimmedFirstLine(files, "/sys/class/dmi/id/bios_vendor");
   f.Version = trimmedFirstLine(files, "/sys/class/dmi/id/bios_version");
   f.ReleaseDate = trimmedFirstLine(files, "/sys/class/dmi/id/bios_date");
@@ -179,7 +164,7 @@ std::string gatewayFromRouteTable(std::string_view table, std::string_view inter
       header = false;
       continue;
     }
-    const std::vector<std::string> f = words(line);
+    const std::vector<std::string> f = splitWords(line);
     if (f.size() < 8 || f[0] != interfaceName) continue;
     auto hex = [](const std::string& s, std::uint64_t& v) {
       auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 16);
@@ -222,9 +207,9 @@ Neighbor neighborFromTable(const tl::expected<std::vector<NeighborEntry>, std::s
   if (!table) return n;
   for (const auto& e : *table) {
     if (e.address != address) continue;
-    const bool usable = e.linkAddress.size() == 6 && (e.linkAddress[0] & 1) == 0 &&
-                        e.linkAddress != std::vector<std::uint8_t>(6, 0);
-    if (usable) {
+    MACBytes mac{};
+    if (e.linkAddress.size() == 6) std::copy(e.linkAddress.begin(), e.linkAddress.end(), mac.begin());
+    if (e.linkAddress.size() == 6 && isNeighborMAC(mac)) {
       n.MAC = hardwareAddrText(e.linkAddress);
       n.State = neighborStateWord(e.state);
       return n;
@@ -271,7 +256,7 @@ std::string acpiWakeupLine(const RootedFiles& files, const std::string& name) {
   auto table = files.read("/proc/acpi/wakeup");
   if (!table) return "";
   for (std::string_view line : splitLines(*table)) {
-    const std::vector<std::string> w = words(line);
+    const std::vector<std::string> w = splitWords(line);
     for (const auto& word : w) {
       const std::size_t colon = word.find(':');
       if (colon != std::string::npos && word.substr(colon + 1) == *device) return joinTexts(w, " ");

@@ -14,7 +14,7 @@
 namespace netrouse {
 namespace {
 
-bool isYAMLName(std::string_view name) { return endsWith(name, ".yaml") && name[0] != '.'; }
+bool isYAMLName(std::string_view name) { return name.ends_with(".yaml") && name[0] != '.'; }
 
 int lineOf(const YAML::Node& n) { return n.Mark().line + 1; }
 

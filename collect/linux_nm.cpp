@@ -19,12 +19,10 @@ bool isProfileName(std::string_view name) {
   if (name.empty() || name[0] == '.') return false;
   for (const char* suffix : {"~", ".swp", ".swpx", ".bak", ".tmp", ".nmmeta", ".rpmnew", ".rpmsave",
                              ".dpkg-old", ".dpkg-new", ".dpkg-dist", ".dpkg-tmp"}) {
-    if (endsWith(name, suffix)) return false;
+    if (name.ends_with(suffix)) return false;
   }
   return true;
 }
-
-bool isConfName(std::string_view name) { return endsWith(name, ".conf") && name[0] != '.'; }
 
 const IniEntry* find(const ConfigFile& f, std::initializer_list<std::string_view> sections,
                      std::string_view key) {
@@ -51,7 +49,7 @@ std::string profileName(const ConfigFile& f) {
   std::string id = value(f, {"connection"}, "id");
   if (!id.empty()) return id;
   std::string name = f.path.substr(f.path.rfind('/') + 1);
-  if (endsWith(name, ".nmconnection")) name.resize(name.size() - 13);
+  if (name.ends_with(".nmconnection")) name.resize(name.size() - 13);
   return name;
 }
 

@@ -51,7 +51,8 @@ std::vector<std::string> allInFolders(const RootedFiles& files, const std::vecto
                                       bool (*wanted)(std::string_view name),
                                       std::vector<FolderError>& errors);
 ConfigFile readConfigFile(const RootedFiles& files, const std::string& path);
-bool endsWith(std::string_view text, std::string_view suffix);
+// A *.conf file that is not hidden.
+bool isConfName(std::string_view name);
 // An owner whose effect cannot be known, with the reason.
 WakeOwnerReport unknownOwner(std::string owner, std::string path, std::string reason);
 

@@ -9,7 +9,7 @@
 namespace netrouse {
 namespace {
 
-bool isRulesName(std::string_view name) { return endsWith(name, ".rules") && name[0] != '.'; }
+bool isRulesName(std::string_view name) { return name.ends_with(".rules") && name[0] != '.'; }
 
 bool mentionsWol(std::string_view line) {
   return line.find("ethtool") != std::string_view::npos && line.find("wol") != std::string_view::npos;
@@ -37,19 +37,6 @@ std::vector<std::pair<int, std::string>> logicalLines(std::string_view text) {
   return out;
 }
 
-std::vector<std::string> words(std::string_view text) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    std::size_t end = i;
-    while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
-    if (end > i) out.emplace_back(text.substr(i, end - i));
-    i = end;
-  }
-  return out;
-}
-
 // The device and letters of "ethtool ... -s DEV ... wol LETTERS" in a
 // command line.
 struct EthtoolWol {
@@ -57,7 +44,7 @@ struct EthtoolWol {
   std::string letters;
 };
 std::optional<EthtoolWol> ethtoolWol(std::string_view command) {
-  const std::vector<std::string> w = words(command);
+  const std::vector<std::string> w = splitWords(command);
   std::optional<EthtoolWol> found;
   for (std::size_t i = 0; i < w.size(); ++i) {
     const std::string& word = w[i];
@@ -173,7 +160,7 @@ void readInterfaces(const RootedFiles& files, const std::string& path, int depth
   for (auto& [number, raw] : logicalLines(*text)) {
     const std::string_view line = trimSpace(raw);
     if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> w = words(line);
+    const std::vector<std::string> w = splitWords(line);
     const std::string& first = w[0];
     if (first == "iface" && w.size() >= 2) {
       current = c.stanzas.size();
@@ -288,7 +275,7 @@ void ifupdownOwners(const ScriptConfig& scripts, const LinkFacts& link,
       o.File = option.file;
       o.Line = option.line;
       o.Setting = option.text;
-      const std::vector<std::string> w = words(option.text);
+      const std::vector<std::string> w = splitWords(option.text);
       if (w[0] == "ethernet-wol") {
         if (w.size() < 2) continue;
         if (scripts.ethtoolHook) {

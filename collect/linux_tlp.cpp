@@ -8,8 +8,6 @@
 namespace netrouse {
 namespace {
 
-bool isConfName(std::string_view name) { return endsWith(name, ".conf") && name[0] != '.'; }
-
 std::string unquote(std::string_view v) {
   v = trimSpace(v);
   if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);

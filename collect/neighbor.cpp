@@ -1,7 +1,5 @@
 #include "collect/neighbor.h"
 
-#include <algorithm>
-
 #include "collect/address.h"
 #include "probe/regex.h"
 #include "probe/text_probes.h"
@@ -38,14 +36,11 @@ Neighbor neighborFromOutput(std::string_view output) {
       boost::regex::perl);
   Neighbor n;
   // The first usable MAC: Windows lists unresolved entries as
-  // "00-00-00-00-00-00 invalid", and broadcast and multicast addresses
-  // (ff-ff-..., 01-00-5e-...) belong to no neighbour.
+  // "00-00-00-00-00-00 invalid".
   for (auto at = nextMACText(output, 0); at; at = nextMACText(output, *at + 17)) {
     const std::string_view mac = output.substr(*at, 17);
     const auto bytes = macBytes(mac);
-    if (!bytes) continue;  // mixed separators
-    const bool zero = std::all_of(bytes->begin(), bytes->end(), [](std::uint8_t b) { return b == 0; });
-    if (zero || ((*bytes)[0] & 1) != 0) continue;  // all-zero, broadcast or multicast
+    if (!bytes || !isNeighborMAC(*bytes)) continue;  // mixed separators, or no neighbour's
     n.MAC = normalizeMAC(mac).value_or("");
     break;
   }

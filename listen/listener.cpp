@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "probe/text_probes.h"
 #include "report/json_line.h"
 #include "report/json_writer.h"
 
@@ -87,12 +88,7 @@ void ListenSession::start(const std::vector<std::string>& listening,
   failures_ = failures;
   for (const auto& f : failures) outputs_.err(describeFailure(f) + "\n");
   if (!config_.json && !listening.empty()) {
-    std::string list;
-    for (const auto& l : listening) {
-      if (!list.empty()) list += "、";
-      list += l;
-    }
-    outputs_.out("正在监听 " + list + (config_.timeout > 0 ? "，最多 " + std::to_string(config_.timeout) + " 秒"
+    outputs_.out("正在监听 " + joinTexts(listening, "、") + (config_.timeout > 0 ? "，最多 " + std::to_string(config_.timeout) + " 秒"
                                                            : "") +
                  "；按 Ctrl+C 结束。\n");
   }

@@ -85,6 +85,19 @@ std::vector<std::string_view> listRecords(std::string_view output) {
   return records;
 }
 
+std::vector<std::string> splitWords(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && isPatternSpace(text[i])) ++i;
+    std::size_t end = i;
+    while (end < text.size() && !isPatternSpace(text[end])) ++end;
+    if (end > i) out.emplace_back(text.substr(i, end - i));
+    i = end;
+  }
+  return out;
+}
+
 std::string joinTexts(const std::vector<std::string>& items, std::string_view separator) {
   std::string out;
   for (std::size_t i = 0; i < items.size(); ++i) {

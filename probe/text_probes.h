@@ -49,6 +49,8 @@ std::vector<std::string_view> listRecords(std::string_view output);
 // on its line.
 std::vector<std::string_view> splitLines(std::string_view output);
 
+// The words of a text, split at runs of isPatternSpace characters.
+std::vector<std::string> splitWords(std::string_view text);
 // The items joined by the separator.
 std::string joinTexts(const std::vector<std::string>& items, std::string_view separator);
 

@@ -91,6 +91,10 @@ struct InterfaceReport {
   std::string Gateway;
   VLANReport VLAN;
   WakeReport Wake;
+
+  // Up, not a loopback, and with a hardware address: an interface that
+  // can send a magic packet or be woken by one.
+  bool isActive() const { return Up && !Loopback && !HardwareAddr.empty(); }
 };
 
 struct BIOSSettingReport {

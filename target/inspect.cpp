@@ -214,7 +214,7 @@ const InterfaceReport* selectInterface(const Report& report, std::string_view na
     }
   }
   for (const auto& i : list) {
-    if (i.Up && !i.Loopback && !i.HardwareAddr.empty()) return &i;
+    if (i.isActive()) return &i;
   }
   return nullptr;
 }
