@@ -40,12 +40,10 @@ std::string errnoText(const char* step, int error) {
   return std::string(step) + ": " + std::strerror(error);
 }
 
-// Sends one request and hands every answering message to `each` until
-// the answer ends: NLMSG_DONE for a dump, the first message otherwise.
-// Only messages from the kernel with this request's sequence number
-// count; leftovers of an earlier request are passed over.
-tl::expected<void, std::string> exchange(nlmsghdr& request, bool dump,
-                                         const std::function<void(const nlmsghdr&)>& each) {
+// Sends one dump request and hands every answering message to `each`
+// until NLMSG_DONE. Only messages from the kernel with this request's
+// sequence number count; leftovers of an earlier request are passed over.
+tl::expected<void, std::string> exchange(nlmsghdr& request, const std::function<void(const nlmsghdr&)>& each) {
   static std::uint32_t sequence = 0;
   const int fd = routeSocket();
   if (fd < 0) return tl::unexpected(errnoText("netlink socket", errno));
@@ -87,7 +85,6 @@ tl::expected<void, std::string> exchange(nlmsghdr& request, bool dump,
         return tl::unexpected(errnoText("netlink", -e->error));
       }
       each(*h);
-      if (!dump) return {};
     }
   }
 }
@@ -114,6 +111,26 @@ void forEachAttribute(const nlmsghdr& h, std::size_t header, const std::function
   forEachAttribute(reinterpret_cast<const char*>(&h) + start, h.nlmsg_len - start, each);
 }
 
+// Dumps one kind of object: a request of `type` with the fixed header
+// `query`; each answer of type `answer` goes to `each` with its own fixed
+// header, which the kernel sends before the attributes.
+template <typename Header>
+tl::expected<void, std::string> dump(std::uint16_t type, const Header& query, std::uint16_t answer,
+                                     const std::function<void(const nlmsghdr&, const Header&)>& each) {
+  struct {
+    nlmsghdr header;
+    Header body;
+  } request{};
+  request.header.nlmsg_len = NLMSG_LENGTH(sizeof(Header));
+  request.header.nlmsg_type = type;
+  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  request.body = query;
+  return exchange(request.header, [&](const nlmsghdr& h) {
+    if (h.nlmsg_type != answer || h.nlmsg_len < NLMSG_LENGTH(sizeof(Header))) return;
+    each(h, *static_cast<const Header*>(NLMSG_DATA(&h)));
+  });
+}
+
 std::string attributeText(const rtattr& a) {
   const auto* p = static_cast<const char*>(RTA_DATA(&a));
   return std::string(p, strnlen(p, RTA_PAYLOAD(&a)));
@@ -122,15 +139,6 @@ std::string attributeText(const rtattr& a) {
 }  // namespace
 
 tl::expected<std::map<std::string, LinkDetails>, std::string> allLinkDetails() {
-  struct {
-    nlmsghdr header;
-    ifinfomsg info;
-  } request{};
-  request.header.nlmsg_len = NLMSG_LENGTH(sizeof(ifinfomsg));
-  request.header.nlmsg_type = RTM_GETLINK;
-  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  request.info.ifi_family = AF_UNSPEC;
-
   struct Row {
     std::string name;
     LinkDetails details;
@@ -138,9 +146,9 @@ tl::expected<std::map<std::string, LinkDetails>, std::string> allLinkDetails() {
     bool parentElsewhere = false;  // the parent index is another namespace's
   };
   std::map<int, Row> rows;
-  auto done = exchange(request.header, true, [&](const nlmsghdr& h) {
-    if (h.nlmsg_type != RTM_NEWLINK || h.nlmsg_len < NLMSG_LENGTH(sizeof(ifinfomsg))) return;
-    const auto* info = static_cast<const ifinfomsg*>(NLMSG_DATA(&h));
+  ifinfomsg query{};
+  query.ifi_family = AF_UNSPEC;
+  auto done = dump<ifinfomsg>(RTM_GETLINK, query, RTM_NEWLINK, [&](const nlmsghdr& h, const ifinfomsg& info) {
     Row row;
     forEachAttribute(h, sizeof(ifinfomsg), [&](const rtattr& a) {
       if (a.rta_type == IFLA_IFNAME) {
@@ -166,7 +174,7 @@ tl::expected<std::map<std::string, LinkDetails>, std::string> allLinkDetails() {
     });
     // IFLA_VLAN_ID means other things in other kinds' data.
     if (row.details.kind != "vlan") row.details.vlanID.reset();
-    if (!row.name.empty()) rows[info->ifi_index] = std::move(row);
+    if (!row.name.empty()) rows[info.ifi_index] = std::move(row);
   });
   if (!done) return tl::unexpected(done.error());
   std::map<std::string, LinkDetails> links;
@@ -181,23 +189,14 @@ tl::expected<std::map<std::string, LinkDetails>, std::string> allLinkDetails() {
 }
 
 tl::expected<std::vector<AddressEntry>, std::string> interfaceAddressEntries(int interfaceIndex) {
-  struct {
-    nlmsghdr header;
-    ifaddrmsg address;
-  } request{};
-  request.header.nlmsg_len = NLMSG_LENGTH(sizeof(ifaddrmsg));
-  request.header.nlmsg_type = RTM_GETADDR;
-  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  request.address.ifa_family = AF_UNSPEC;
-  request.address.ifa_index = static_cast<std::uint32_t>(interfaceIndex);
-
+  ifaddrmsg query{};
+  query.ifa_family = AF_UNSPEC;
+  query.ifa_index = static_cast<std::uint32_t>(interfaceIndex);
   std::vector<AddressEntry> entries;
-  auto done = exchange(request.header, true, [&](const nlmsghdr& h) {
-    if (h.nlmsg_type != RTM_NEWADDR || h.nlmsg_len < NLMSG_LENGTH(sizeof(ifaddrmsg))) return;
-    const auto* ifa = static_cast<const ifaddrmsg*>(NLMSG_DATA(&h));
-    if (static_cast<int>(ifa->ifa_index) != interfaceIndex) return;
-    const std::size_t size = ifa->ifa_family == AF_INET ? 4 : ifa->ifa_family == AF_INET6 ? 16 : 0;
-    if (size == 0 || ifa->ifa_prefixlen > size * 8) return;
+  auto done = dump<ifaddrmsg>(RTM_GETADDR, query, RTM_NEWADDR, [&](const nlmsghdr& h, const ifaddrmsg& ifa) {
+    if (static_cast<int>(ifa.ifa_index) != interfaceIndex) return;
+    const std::size_t size = ifa.ifa_family == AF_INET ? 4 : ifa.ifa_family == AF_INET6 ? 16 : 0;
+    if (size == 0 || ifa.ifa_prefixlen > size * 8) return;
     std::vector<std::uint8_t> address, local;
     forEachAttribute(h, sizeof(ifaddrmsg), [&](const rtattr& a) {
       if (RTA_PAYLOAD(&a) != size) return;
@@ -212,7 +211,7 @@ tl::expected<std::vector<AddressEntry>, std::string> interfaceAddressEntries(int
     e.IP = local.empty() ? address : local;
     if (e.IP.empty()) return;
     e.Mask.assign(size, 0);
-    for (unsigned bit = 0; bit < ifa->ifa_prefixlen; ++bit) {
+    for (unsigned bit = 0; bit < ifa.ifa_prefixlen; ++bit) {
       e.Mask[bit / 8] |= static_cast<std::uint8_t>(0x80 >> (bit % 8));
     }
     entries.push_back(std::move(e));
@@ -222,23 +221,14 @@ tl::expected<std::vector<AddressEntry>, std::string> interfaceAddressEntries(int
 }
 
 tl::expected<std::vector<NeighborEntry>, std::string> ipv4Neighbors() {
-  struct {
-    nlmsghdr header;
-    ndmsg neighbor;
-  } request{};
-  request.header.nlmsg_len = NLMSG_LENGTH(sizeof(ndmsg));
-  request.header.nlmsg_type = RTM_GETNEIGH;
-  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  request.neighbor.ndm_family = AF_INET;
-
+  ndmsg query{};
+  query.ndm_family = AF_INET;
   std::vector<NeighborEntry> entries;
-  auto done = exchange(request.header, true, [&](const nlmsghdr& h) {
-    if (h.nlmsg_type != RTM_NEWNEIGH || h.nlmsg_len < NLMSG_LENGTH(sizeof(ndmsg))) return;
-    const auto* nd = static_cast<const ndmsg*>(NLMSG_DATA(&h));
-    if (nd->ndm_family != AF_INET) return;
+  auto done = dump<ndmsg>(RTM_GETNEIGH, query, RTM_NEWNEIGH, [&](const nlmsghdr& h, const ndmsg& nd) {
+    if (nd.ndm_family != AF_INET) return;
     NeighborEntry e;
-    e.interfaceIndex = nd->ndm_ifindex;
-    e.state = nd->ndm_state;
+    e.interfaceIndex = nd.ndm_ifindex;
+    e.state = nd.ndm_state;
     forEachAttribute(h, sizeof(ndmsg), [&](const rtattr& a) {
       const auto* p = static_cast<const std::uint8_t*>(RTA_DATA(&a));
       if (a.rta_type == NDA_DST && RTA_PAYLOAD(&a) == 4) e.address.assign(p, p + 4);
