@@ -102,6 +102,10 @@ void flag(Writer& w, std::string_view k, bool v) {
   w.key(k);
   w.boolean(v);
 }
+void number(Writer& w, std::string_view k, std::int64_t v) {
+  w.key(k);
+  w.integer(v);
+}
 void optList(Writer& w, std::string_view k, const std::vector<std::string>& v) {
   if (!v.empty()) {
     w.key(k);
@@ -152,10 +156,7 @@ void writeVLAN(Writer& w, const VLANReport& v) {
   w.key("vlan");
   w.beginObject();
   flag(w, "detected", v.Detected);
-  if (v.ID) {
-    w.key("id");
-    w.integer(*v.ID);
-  }
+  if (v.ID) number(w, "id", *v.ID);
   optText(w, "parent", v.Parent);
   optText(w, "source", v.Source);
   optText(w, "note", v.Note);
@@ -181,10 +182,7 @@ void writeInterface(Writer& w, const InterfaceReport& i) {
   optText(w, "hardware_addr", i.HardwareAddr);
   w.key("flags");
   w.stringList(i.Flags);
-  if (i.MTU != 0) {
-    w.key("mtu");
-    w.integer(i.MTU);
-  }
+  if (i.MTU != 0) number(w, "mtu", i.MTU);
   flag(w, "up", i.Up);
   flag(w, "loopback", i.Loopback);
   w.key("addresses");
@@ -273,10 +271,7 @@ void writeOwner(Writer& w, const WakeOwnerReport& o) {
   w.beginObject();
   text(w, "owner", o.Owner);
   optText(w, "file", o.File);
-  if (o.Line > 0) {
-    w.key("line");
-    w.integer(o.Line);
-  }
+  if (o.Line > 0) number(w, "line", o.Line);
   optText(w, "setting", o.Setting);
   text(w, "effect", bootWakeWord(o.Effect));
   optText(w, "profile", o.Profile);
@@ -312,8 +307,7 @@ void writeLinux(Writer& w, const LinuxReport& r) {
     optText(w, "addr_assign_type", i.AddressAssignment);
     text(w, "next_boot", nextBootWord(i.NextBoot));
     if (i.Decider && *i.Decider < i.Owners.size()) {
-      w.key("next_boot_owner");
-      w.integer(static_cast<std::int64_t>(*i.Decider));
+      number(w, "next_boot_owner", static_cast<std::int64_t>(*i.Decider));
     }
     w.key("owners");
     w.beginArray();
@@ -332,10 +326,7 @@ void writeTarget(Writer& w, const TargetReport& t) {
   optText(w, "mac", t.MAC);
   optText(w, "mac_source", t.MACSource);
   optText(w, "ip", t.IP);
-  if (t.VLANID) {
-    w.key("vlan_id");
-    w.integer(*t.VLANID);
-  }
+  if (t.VLANID) number(w, "vlan_id", *t.VLANID);
   optText(w, "selected_interface", t.SelectedInterface);
   optText(w, "neighbor_mac", t.NeighborMAC);
   optText(w, "neighbor_state", t.NeighborState);
