@@ -215,12 +215,8 @@ OpenedSource openPacketSource(const std::vector<std::uint16_t>& ports, bool raw)
 }
 
 std::optional<std::string> udpPortOwner(std::uint16_t port) {
-  // From System32 only, like every DLL that is not a KnownDLL.
   using GetTable = DWORD(WINAPI*)(PVOID, PDWORD, BOOL, ULONG, UDP_TABLE_CLASS, ULONG);
-  HMODULE dll = LoadLibraryExW(L"iphlpapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (!dll) return std::nullopt;
-  auto getTable = reinterpret_cast<GetTable>(
-      reinterpret_cast<void*>(GetProcAddress(dll, "GetExtendedUdpTable")));
+  const auto getTable = reinterpret_cast<GetTable>(iphlpapiFunction("GetExtendedUdpTable"));
   std::optional<DWORD> pid;
   for (const ULONG family : {static_cast<ULONG>(AF_INET), static_cast<ULONG>(AF_INET6)}) {
     if (!getTable || pid) break;
@@ -241,7 +237,6 @@ std::optional<std::string> udpPortOwner(std::uint16_t port) {
       }
     }
   }
-  FreeLibrary(dll);
   if (!pid) return std::nullopt;
   std::string name = "?";
   if (HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, *pid)) {

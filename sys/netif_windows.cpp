@@ -19,17 +19,8 @@ struct AdapterTable {
 
 using GetAdaptersAddressesFn = ULONG(WINAPI*)(ULONG, ULONG, PVOID, PIP_ADAPTER_ADDRESSES, PULONG);
 
-// IPHLPAPI.DLL is not one of the KnownDLLs, so a static import would be
-// looked for beside the program first: a DLL dropped there would run
-// elevated. It is loaded from System32 only.
 GetAdaptersAddressesFn getAdaptersAddresses() {
-  static const GetAdaptersAddressesFn fn = [] {
-    HMODULE dll = LoadLibraryExW(L"iphlpapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    return dll ? reinterpret_cast<GetAdaptersAddressesFn>(
-                     reinterpret_cast<void*>(GetProcAddress(dll, "GetAdaptersAddresses")))
-               : nullptr;
-  }();
-  return fn;
+  return reinterpret_cast<GetAdaptersAddressesFn>(iphlpapiFunction("GetAdaptersAddresses"));
 }
 
 AdapterTable readAdapters() {

@@ -1,4 +1,5 @@
-// UTF-8 and UTF-16 conversions for the Windows implementations.
+// What the Windows implementations share: UTF-8 and UTF-16 conversions,
+// the system's messages, and the functions of IPHLPAPI.DLL.
 #pragma once
 
 #include <string>
@@ -13,5 +14,11 @@ std::string fromWide(std::wstring_view wide);
 // The system's message for an error code, without trailing line breaks;
 // a "%1" in it is filled with `insert`.
 std::string systemMessage(unsigned long code, const std::string& insert = "");
+
+// A function of IPHLPAPI.DLL, or null (GetLastError says why). The DLL is
+// not one of the KnownDLLs, so a static import would be looked for beside
+// the program first, where a planted copy would run elevated: it is
+// loaded from System32 only, once, and kept.
+void* iphlpapiFunction(const char* name);
 
 }  // namespace netrouse

@@ -45,4 +45,9 @@ std::string systemMessage(unsigned long code, const std::string& insert) {
   return text;
 }
 
+void* iphlpapiFunction(const char* name) {
+  static const HMODULE dll = LoadLibraryExW(L"iphlpapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  return dll ? reinterpret_cast<void*>(GetProcAddress(dll, name)) : nullptr;
+}
+
 }  // namespace netrouse
