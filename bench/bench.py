@@ -14,10 +14,11 @@ import json
 import os
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
-import time
+
+from machine import make_machine, remove_machine
+import machine
 
 build = os.path.abspath(sys.argv[1])
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 9
@@ -39,35 +40,11 @@ ANSWERS = {
 }
 
 
-def sh(*args):
-    subprocess.run(args, check=True)
-
-
-def make_machine(ns, peer, count):
-    sh("ip", "netns", "add", ns)
-    sh("ip", "netns", "add", peer)
-    sh("ip", "-n", ns, "link", "set", "lo", "up")
-    for i in range(count):
-        sh("ip", "-n", ns, "link", "add", f"bench{i}", "type", "veth", "peer", "name", f"peer{i}",
-           "netns", peer)
-        sh("ip", "-n", ns, "addr", "add", f"10.{i}.0.5/24", "dev", f"bench{i}")
-        sh("ip", "-n", ns, "link", "set", f"bench{i}", "up")
-        sh("ip", "-n", peer, "link", "set", f"peer{i}", "up")
-
-
 def measure(argv, env):
-    """Wall seconds, CPU seconds (with the processes it waited for) and
-    peak RSS (KiB) of one program, started by the small launcher."""
-    run = subprocess.run(argv[:4] + [spawner, "--measure"] + argv[4:], env=env,
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    lines = run.stdout.decode(errors="replace").strip().splitlines()
-    if run.returncode != 0 or not lines:
-        raise SystemExit(f"{argv} failed: {run.stderr.decode(errors='replace')}")
-    figures = json.loads(lines[-1])
-    # A run that failed is no diagnosis, however fast it was.
-    if figures["status"] != 0:
-        raise SystemExit(f"{argv} ended with status {figures['status']}")
-    return figures["wall"], figures["cpu"], figures["maxrss_kib"]
+    """Wall seconds, CPU seconds and peak RSS (KiB) of one program run in
+    the namespace that the first four words of argv enter."""
+    f = machine.measure(argv[:4], spawner, argv[4:], env)
+    return f["wall"], f["cpu"], f["maxrss_kib"]
 
 
 def main():
@@ -120,8 +97,7 @@ def main():
                 "own_rss_kib": own_rss, "tree_rss_kib": max(r[2] for r in results),
             })
         finally:
-            subprocess.run(["ip", "netns", "del", ns], stderr=subprocess.DEVNULL)
-            subprocess.run(["ip", "netns", "del", peer], stderr=subprocess.DEVNULL)
+            remove_machine(ns, peer)
             shutil.rmtree(tmp, ignore_errors=True)
 
     print(f"median of {runs} runs; base = the minimal spawner running the same commands")

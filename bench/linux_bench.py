@@ -7,13 +7,13 @@ medians of RUNS runs; the goal is a wall-time ratio of at most 3.
 
 Usage: linux_bench.py BUILD-DIR [RUNS]    (as root)
 """
-import json
 import os
 import shutil
 import statistics
-import subprocess
 import sys
-import tempfile
+
+from machine import make_machine, remove_machine
+import machine
 
 build = os.path.abspath(sys.argv[1])
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 9
@@ -22,21 +22,10 @@ spawner = os.path.join(build, "bench_spawner")
 GOAL = 3.0
 
 
-def sh(*args):
-    subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
-
-
 def measure(ns, argv):
     """Wall seconds and peak RSS (KiB) of one program in the namespace."""
-    run = subprocess.run(["ip", "netns", "exec", ns, spawner, "--measure", *argv],
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    lines = run.stdout.decode(errors="replace").strip().splitlines()
-    if run.returncode != 0 or not lines:
-        raise SystemExit(f"{argv} failed: {run.stderr.decode(errors='replace')}")
-    figures = json.loads(lines[-1])
-    if figures["status"] != 0:
-        raise SystemExit(f"{argv} ended with status {figures['status']}")
-    return figures["wall"], figures["maxrss_kib"]
+    f = machine.measure(["ip", "netns", "exec", ns], spawner, argv)
+    return f["wall"], f["maxrss_kib"]
 
 
 def main():
@@ -48,14 +37,7 @@ def main():
     for count in (1, 4, 16):
         ns, peer = f"nrlbench-{os.getpid()}-{count}", f"nrlbench-{os.getpid()}-{count}-t"
         try:
-            sh("ip", "netns", "add", ns)
-            sh("ip", "netns", "add", peer)
-            sh("ip", "-n", ns, "link", "set", "lo", "up")
-            for i in range(count):
-                sh("ip", "-n", ns, "link", "add", f"bench{i}", "type", "veth", "peer", "name", f"peer{i}",
-                   "netns", peer)
-                sh("ip", "-n", ns, "addr", "add", f"10.{i}.0.5/24", "dev", f"bench{i}")
-                sh("ip", "-n", ns, "link", "set", f"bench{i}", "up")
+            make_machine(ns, peer, count)
             ours = [measure(ns, [program, "--json"]) for _ in range(runs)]
             base = [measure(ns, [ip, "-json", "address", "show"]) for _ in range(runs)]
             rows.append({
@@ -66,8 +48,7 @@ def main():
                 "base_rss": max(r[1] for r in base),
             })
         finally:
-            subprocess.run(["ip", "netns", "del", ns], stderr=subprocess.DEVNULL)
-            subprocess.run(["ip", "netns", "del", peer], stderr=subprocess.DEVNULL)
+            remove_machine(ns, peer)
 
     print(f"Linux diagnosis, median of {runs} runs; base = one `ip -json address show`")
     print("| interfaces | wall ms | base wall ms | ratio | peak RSS MiB | base peak RSS MiB |")
