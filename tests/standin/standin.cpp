@@ -231,7 +231,16 @@ int main(int argc, char** argv) {
     writeRaw(bytes("stdout_hex"));
     writeRawError(bytes("stderr_hex"));
     const std::string out = rule.value("stdout", std::string());
-    for (long long i = 0, n = rule.value("repeat", 1LL); i < n; ++i) writeStdout(out);
+    // Repeats go out in pieces of at least 64 KiB: a write per repeat made
+    // ten megabytes take longer than the runner's time limit under Wine.
+    std::string piece;
+    for (long long i = 0, n = rule.value("repeat", 1LL); i < n; ++i) {
+      piece += out;
+      if (piece.size() >= 65536 || i + 1 == n) {
+        writeStdout(piece);
+        piece.clear();
+      }
+    }
     writeStderr(rule.value("stderr", std::string()));
     if (int g = rule.value("grandchild_ms", 0); g > 0) {
       leaveGrandchild(g, rule.value("grandchild_file", std::string()));
