@@ -67,8 +67,10 @@ dist: build
 	rm -rf $(DIST_DIR)
 	python3 tools/dist.py $(HOST_DIR) $(WIN_DIR) $(DIST_DIR)
 
+# Only the program: the tests and the other programs are make test's.
 run: host-deps
-	$(MAKE) host
+	cmake -S . -B $(HOST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(HOST_DIR) -j $(JOBS) --target netrouse
 	./$(HOST_DIR)/netrouse $(ARGS)
 
 # Installs what is missing (Debian packages, as root), builds both targets

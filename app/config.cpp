@@ -3,7 +3,7 @@
 namespace netrouse {
 
 bool hasTargetOptions(const Config& c) {
-  return !c.TargetMAC.empty() || !c.TargetIP.empty() || c.TargetVLAN >= 0 ||
+  return !c.TargetMAC.empty() || !c.TargetIP.empty() || c.TargetVLAN.has_value() ||
          !c.Broadcast.empty() || c.SendWOL;
 }
 

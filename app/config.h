@@ -2,9 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
-#include "target/request.h"
+#include "collect/target_request.h"
 
 namespace netrouse {
 
@@ -12,7 +13,7 @@ struct Config {
   std::string Interface;
   std::string TargetMAC;
   std::string TargetIP;
-  std::int64_t TargetVLAN = -1;  // negative: not given
+  std::optional<std::int64_t> TargetVLAN;  // absent: not given (a negative value is not one)
   std::string Broadcast;
   std::int64_t Port = 9;
   bool SendWOL = false;

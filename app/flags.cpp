@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "app/flag_parser.h"
-#include "probe/unicode.h"
+#include "util/flag_parser.h"
+#include "util/unicode.h"
 #include "sys/console.h"
 
 namespace netrouse {
@@ -58,7 +58,10 @@ FlagParse parseFlagArgs(const std::vector<std::string>& args) {
   text("target-mac", c.TargetMAC);
   text("target-ip", c.TargetIP);
   text("broadcast", c.Broadcast);
-  integer("target-vlan", c.TargetVLAN);
+  // The usage shows -1 as the default: any negative value means "unknown".
+  if (auto it = v.integers.find("target-vlan"); it != v.integers.end() && it->second >= 0) {
+    c.TargetVLAN = it->second;
+  }
   integer("port", c.Port);
   boolean("send-wol", c.SendWOL);
   boolean("json", c.JSON);

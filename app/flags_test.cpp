@@ -41,7 +41,7 @@ TEST(Flags, DefaultsWithoutArguments) {
   FlagParse p = parseFlagArgs({});
   ASSERT_EQ(p.outcome, FlagParse::Outcome::Ok);
   EXPECT_EQ(p.config.Port, 9);
-  EXPECT_EQ(p.config.TargetVLAN, -1);
+  EXPECT_FALSE(p.config.TargetVLAN);
   EXPECT_FALSE(p.config.JSON || p.config.Strict || p.config.SendWOL);
   EXPECT_TRUE(p.config.Interface.empty());
 }
@@ -65,10 +65,13 @@ TEST(Flags, AcceptedForms) {
       {{"--port=0x_1F"}, [](const Config& c) { return c.Port == 31; }, "underscore after prefix"},
       {{"--port=+5"}, [](const Config& c) { return c.Port == 5; }, "plus sign"},
       {{"--port=0"}, [](const Config& c) { return c.Port == 0; }, "zero"},
-      {{"--target-vlan", "-1"}, [](const Config& c) { return c.TargetVLAN == -1; },
+      {{"--port", "-1"}, [](const Config& c) { return c.Port == -1; },
        "negative value from the next argument"},
-      {{"--target-vlan=-9223372036854775808"},
-       [](const Config& c) { return c.TargetVLAN == INT64_MIN; }, "lowest 64-bit"},
+      {{"--target-vlan", "-1"}, [](const Config& c) { return !c.TargetVLAN; },
+       "a negative VLAN is the default: not given"},
+      {{"--target-vlan", "0"}, [](const Config& c) { return c.TargetVLAN == 0; }, "VLAN 0 is given"},
+      {{"--port=-9223372036854775808"}, [](const Config& c) { return c.Port == INT64_MIN; },
+       "lowest 64-bit"},
       {{"--port=9223372036854775807"}, [](const Config& c) { return c.Port == INT64_MAX; },
        "highest 64-bit"},
       {{"--interface="}, [](const Config& c) { return c.Interface.empty(); }, "empty value"},

@@ -1,11 +1,11 @@
 // The whole program from its arguments to its exit status, for the
-// evidence of one operating system.
+// machine its composition root built.
 #pragma once
 
-#include "collect/platform.h"
+#include "app/machine.h"
 
 namespace netrouse {
 
-int runProgram(int argc, char** argv, const Platform& platform);
+int runProgram(int argc, char** argv, const Machine& machine);
 
 }  // namespace netrouse

@@ -1,35 +1,42 @@
 #include "app/run.h"
 
-#include "app/collect_report.h"
-#include "collect/platform.h"
+#include "checks/local_checks.h"
+#include "checks/target_checks.h"
+#include "collect/collect_report.h"
+#include "collect/target.h"
+#include "render/json_writer.h"
 #include "render/text_report.h"
-#include "report/json_writer.h"
-#include "target/inspect.h"
-#include "target/sender.h"
+#include "send/sender.h"
 
 namespace netrouse {
+namespace {
 
-int runDiagnosis(const Config& config, const Sources& sources, const Output& output) {
-  Report report = collectReport(config, sources);
-
-  if (hasTargetOptions(config)) {
-    const TargetRequest request = targetRequest(config);
-    const Platform& platform = *sources.platform;
-    TargetInspection target = inspectTarget(
-        report, request, [&](const std::string& ip) { return platform.detectNeighbor(ip, sources); });
-    // The target keeps its checks; the report lists them too.
-    report.Checks.insert(report.Checks.end(), target.report.Checks.begin(),
-                         target.report.Checks.end());
-    // Nothing is ever sent without --send-wol.
-    if (request.Send) {
-      SendOutcome sent = sendWOL(report, target, request, sources.send);
-      target.report.SendStatus = sent.Status;
-      target.report.SendMessage = sent.Message;
-      // The send check stands only in the report's list, after the target's.
-      if (sent.SendCheck) report.Checks.push_back(*sent.SendCheck);
-    }
-    report.Target = std::move(target.report);
+// The target step: what is known of the target, its checks, and with
+// --send-wol the one packet.
+void inspectTarget(Report& report, const Config& config, const Machine& machine) {
+  const TargetRequest request = targetRequest(config);
+  TargetInspection target = locateTarget(
+      report, request, [&](const std::string& ip) { return machine.evidence->detectNeighbor(ip); });
+  addTargetChecks(target, request);
+  // The target keeps its checks; the report lists them too.
+  report.Checks.insert(report.Checks.end(), target.report.Checks.begin(), target.report.Checks.end());
+  // Nothing is ever sent without --send-wol.
+  if (request.Send) {
+    const SendOutcome sent = sendWOL(report, target, request, machine.send);
+    target.report.SendStatus = sent.Status;
+    target.report.SendMessage = sent.Message;
+    // The send check stands only in the report's list, after the target's.
+    if (auto check = sendCheck(sent)) report.Checks.push_back(*check);
   }
+  report.Target = std::move(target.report);
+}
+
+}  // namespace
+
+int runDiagnosis(const Config& config, const Machine& machine, const Output& output) {
+  Report report = collectReport(config.Interface, machine.sources, *machine.evidence);
+  addLocalChecks(report, machine.systemChecks);
+  if (hasTargetOptions(config)) inspectTarget(report, config, machine);
 
   if (config.JSON) {
     auto json = encodeReportJSON(report);

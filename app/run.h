@@ -1,12 +1,12 @@
-// The run sequence after parsing: collect, inspect the target, write the
-// report, and decide the exit status.
+// The run sequence after parsing, in one place: collect, judge, inspect
+// the target (and send), render, and decide the exit status.
 #pragma once
 
 #include <functional>
 #include <string_view>
 
 #include "app/config.h"
-#include "collect/sources.h"
+#include "app/machine.h"
 
 namespace netrouse {
 
@@ -17,6 +17,6 @@ struct Output {
 
 // Returns the exit status: 0, 1 (strict and a check failed) or 2 (the JSON
 // document could not be built).
-int runDiagnosis(const Config& config, const Sources& sources, const Output& output);
+int runDiagnosis(const Config& config, const Machine& machine, const Output& output);
 
 }  // namespace netrouse

@@ -4,17 +4,33 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/collect_report.h"
-#include "report/json_writer.h"
+#include "app/windows_machine.h"
+#include "collect/collect_report.h"
+#include "render/json_writer.h"
 #include "tests/support/printers.h"
 #include "tests/support/scripted_runner.h"
 
 namespace netrouse {
 namespace {
 
-// A machine with scripted interfaces and nothing else.
-Sources scriptedMachine(std::vector<NetInterface> interfaces) {
-  Sources s;
+// A Windows machine with scripted interfaces and no tool at all; tests
+// change its seams before they build the machine.
+struct Scripted {
+  Sources sources;
+  CommandRunner run = [](const std::string& name, const std::vector<std::string>&) {
+    return CommandResult{"", "找不到命令 " + name};
+  };
+  DatagramSender send;
+  Machine machine() const { return windowsMachine(sources, run, send); }
+  Report collect(std::string_view only = "") const {
+    const Machine m = machine();
+    return collectReport(only, m.sources, *m.evidence);
+  }
+};
+
+Scripted scriptedMachine(std::vector<NetInterface> interfaces) {
+  Scripted m;
+  Sources& s = m.sources;
   s.hostName = [] { return std::optional<std::string>("pc-01"); };
   s.now = [] { return UtcTime(std::chrono::seconds(1740816930)); };
   s.listInterfaces = [interfaces] {
@@ -23,18 +39,15 @@ Sources scriptedMachine(std::vector<NetInterface> interfaces) {
   s.interfaceAddresses = [](const NetInterface&) {
     return std::optional<std::vector<AddressEntry>>(std::vector<AddressEntry>{});
   };
-  s.run = [](const std::string& name, const std::vector<std::string>&) {
-    return CommandResult{"", "找不到命令 " + name};
-  };
-  return s;
+  return m;
 }
 
-Sources failingEnumeration() {
-  Sources s = scriptedMachine({});
-  s.listInterfaces = []() -> tl::expected<std::vector<NetInterface>, std::string> {
+Scripted failingEnumeration() {
+  Scripted m = scriptedMachine({});
+  m.sources.listInterfaces = []() -> tl::expected<std::vector<NetInterface>, std::string> {
     return tl::unexpected(std::string("route ip+net: getadaptersaddresses: access denied"));
   };
-  return s;
+  return m;
 }
 
 std::vector<std::string> names(const Report& r) {
@@ -46,11 +59,11 @@ std::vector<std::string> names(const Report& r) {
 }
 
 TEST(CollectReport, HostIdentityAndSortedInterfaces) {
-  Sources s = scriptedMachine({{3, 1500, "Wi-Fi", {}, 0},
+  Scripted s = scriptedMachine({{3, 1500, "Wi-Fi", {}, 0},
                                {1, 1500, "ethernet", {}, 0},
                                {2, 1500, "Ethernet 2", {}, 0},
                                {4, 1500, "Ethernet", {}, 0}});
-  Report r = collectReport(Config{}, s);
+  Report r = s.collect();
   EXPECT_EQ(r.Host.Hostname, "pc-01");
   EXPECT_EQ(r.GeneratedAt.unixSeconds, 1740816930);
   EXPECT_FALSE(r.Host.OS.empty());
@@ -71,26 +84,23 @@ TEST(CollectReport, ClockBefore1970) {
       {k1970 + 17408169301234567ull, "2025-03-01T08:15:30.1234567Z"},
   };
   for (const auto& c : cases) {
-    Sources s = scriptedMachine({});
-    s.now = [&] { return fromFileTime(c.fileTime); };
-    EXPECT_EQ(formatRFC3339(collectReport(Config{}, s).GeneratedAt), c.text);
+    Scripted s = scriptedMachine({});
+    s.sources.now = [&] { return fromFileTime(c.fileTime); };
+    EXPECT_EQ(formatRFC3339(s.collect().GeneratedAt), c.text);
   }
 }
 
 TEST(CollectReport, InterfaceFilterIsExact) {
-  Sources s = scriptedMachine({{1, 1500, "Ethernet", {}, 0}, {2, 1500, "Wi-Fi", {}, 0}});
+  Scripted s = scriptedMachine({{1, 1500, "Ethernet", {}, 0}, {2, 1500, "Wi-Fi", {}, 0}});
   int queried = 0;
-  s.interfaceAddresses = [&](const NetInterface&) {
+  s.sources.interfaceAddresses = [&](const NetInterface&) {
     ++queried;
     return std::optional<std::vector<AddressEntry>>(std::vector<AddressEntry>{});
   };
-  Config c;
-  c.Interface = "Wi-Fi";
-  EXPECT_EQ(names(collectReport(c, s)), std::vector<std::string>{"Wi-Fi"});
+  EXPECT_EQ(names(s.collect("Wi-Fi")), std::vector<std::string>{"Wi-Fi"});
   EXPECT_EQ(queried, 1);  // nothing is run for a skipped interface
   for (const char* other : {"wi-fi", "Wi-Fi ", "Wi"}) {
-    c.Interface = other;
-    EXPECT_FALSE(collectReport(c, s).Interfaces) << other;
+    EXPECT_FALSE(s.collect(other).Interfaces) << other;
   }
 }
 
@@ -104,13 +114,13 @@ TEST(CollectReport, KernelTextOnlyFromASuccessfulRun) {
       {{"partial", "partial: exit status 1"}, ""},
   };
   for (const auto& c : cases) {
-    Sources s = scriptedMachine({});
+    Scripted s = scriptedMachine({});
     std::vector<std::string> seen;
     s.run = [&](const std::string& name, const std::vector<std::string>& args) {
       seen.push_back(name + " " + args.back());
       return c.result;
     };
-    EXPECT_EQ(collectReport(Config{}, s).Host.Kernel, c.kernel);
+    EXPECT_EQ(s.collect().Host.Kernel, c.kernel);
     ASSERT_GE(seen.size(), 2u);  // the kernel text first
     EXPECT_EQ(seen[0], "powershell.exe [Console]::OutputEncoding=[Text.Encoding]::UTF8; "
                        "[System.Environment]::OSVersion.VersionString");
@@ -128,12 +138,12 @@ TEST(CollectReport, InventoryFillsHostAndKernel) {
       {"", "NT text", "", ""},
   };
   for (const auto& c : cases) {
-    Sources s = scriptedMachine({});
+    Scripted s = scriptedMachine({});
     testing::ScriptedRunner runner;
     runner.onPowerShell("OSVersion", "NT text");
     if (!c.document.empty()) runner.onPowerShell("ConvertTo-Json -Depth 8", c.document);
     s.run = runner.runner();
-    Report r = collectReport(Config{}, s);
+    Report r = s.collect();
     EXPECT_EQ(r.Host.Kernel, c.kernel);
     EXPECT_EQ(r.Host.Edition, c.edition);
     EXPECT_EQ(r.Host.Build, c.build);
@@ -141,25 +151,19 @@ TEST(CollectReport, InventoryFillsHostAndKernel) {
 }
 
 TEST(CollectReport, HostNameErrorLeavesItEmpty) {
-  Sources s = scriptedMachine({});
-  s.hostName = [] { return std::optional<std::string>(); };
-  Report r = collectReport(Config{}, s);
+  Scripted s = scriptedMachine({});
+  s.sources.hostName = [] { return std::optional<std::string>(); };
+  Report r = s.collect();
   EXPECT_EQ(r.Host.Hostname, "");
   EXPECT_FALSE(r.Interfaces);  // the machine lists none
 }
 
 TEST(CollectReport, EnumerationFailureEndsThePass) {
-  Report r = collectReport(Config{}, failingEnumeration());
+  Report r = failingEnumeration().collect();
   EXPECT_FALSE(r.Interfaces);
   EXPECT_FALSE(r.Firmware.Notes);
-  ASSERT_EQ(r.Checks.size(), 1u);
-  const Check& c = r.Checks[0];
-  EXPECT_EQ(c.ID, "interfaces");
-  EXPECT_EQ(c.Status, CheckStatus::Fail);
-  EXPECT_EQ(c.Severity, CheckSeverity::Critical);
-  EXPECT_EQ(c.Title, "无法读取系统网卡");
-  EXPECT_EQ(c.Evidence, "route ip+net: getadaptersaddresses: access denied");
-  EXPECT_EQ(c.Action, "确认程序有读取网络接口的权限。");
+  EXPECT_EQ(r.InterfaceListError, "route ip+net: getadaptersaddresses: access denied");
+  EXPECT_TRUE(r.Checks.empty());  // collecting judges nothing
 }
 
 struct Captured {
@@ -174,24 +178,24 @@ TEST(RunDiagnosis, StrictStatusFollowsTheChecks) {
     Config c;
     c.JSON = json;
     Captured cap;
-    EXPECT_EQ(runDiagnosis(c, failingEnumeration(), cap.sinks()), 0);
+    EXPECT_EQ(runDiagnosis(c, failingEnumeration().machine(), cap.sinks()), 0);
     c.Strict = true;
     Captured strict;
-    EXPECT_EQ(runDiagnosis(c, failingEnumeration(), strict.sinks()), 1);
+    EXPECT_EQ(runDiagnosis(c, failingEnumeration().machine(), strict.sinks()), 1);
     EXPECT_EQ(strict.out, cap.out);  // the whole report is written first
     EXPECT_NE(strict.out.find(json ? "\"interfaces\"" : "[FAIL] 无法读取系统网卡"),
               std::string::npos);
     EXPECT_EQ(strict.err, "");
     Captured clean;  // warnings and manual checks only
-    EXPECT_EQ(runDiagnosis(c, scriptedMachine({{1, 1500, "eth0", {0, 1, 2, 3, 4, 5}, kFlagUp}}),
+    EXPECT_EQ(runDiagnosis(c, scriptedMachine({{1, 1500, "eth0", {0, 1, 2, 3, 4, 5}, kFlagUp}}).machine(),
                            clean.sinks()),
               0);
   }
 }
 
 TEST(RunDiagnosis, TargetStep) {
-  Sources s = scriptedMachine({{1, 1500, "eth0", {0, 1, 2, 3, 4, 5}, kFlagUp | kFlagBroadcast}});
-  s.interfaceAddresses = [](const NetInterface&) {
+  Scripted s = scriptedMachine({{1, 1500, "eth0", {0, 1, 2, 3, 4, 5}, kFlagUp | kFlagBroadcast}});
+  s.sources.interfaceAddresses = [](const NetInterface&) {
     return std::optional<std::vector<AddressEntry>>(std::vector<AddressEntry>{
         {AddressEntry::Kind::Prefixed, {192, 168, 1, 5}, {255, 255, 255, 0}}});
   };
@@ -206,14 +210,14 @@ TEST(RunDiagnosis, TargetStep) {
   c.JSON = true;
   c.Port = 7;
   c.Interface = "eth0";
-  runDiagnosis(c, s, none.sinks());
+  runDiagnosis(c, s.machine(), none.sinks());
   EXPECT_EQ(none.out.find("\"target\""), std::string::npos);  // --port and --interface alone
 
   c.TargetMAC = "00:11:22:33:44:55";
   c.SendWOL = true;
   c.Strict = true;
   Captured sent1;
-  EXPECT_EQ(runDiagnosis(c, s, sent1.sinks()), 0);
+  EXPECT_EQ(runDiagnosis(c, s.machine(), sent1.sinks()), 0);
   EXPECT_EQ(sent, 1);
   auto doc = nlohmann::json::parse(sent1.out);
   const auto& checks = doc["checks"];
@@ -229,7 +233,7 @@ TEST(RunDiagnosis, TargetStep) {
   // A refused send adds no check, so --strict does not see it.
   c.TargetMAC = "";
   Captured refused;
-  EXPECT_EQ(runDiagnosis(c, s, refused.sinks()), 1);  // target-mac-valid failed
+  EXPECT_EQ(runDiagnosis(c, s.machine(), refused.sinks()), 1);  // target-mac-valid failed
   EXPECT_EQ(sent, 1);
   doc = nlohmann::json::parse(refused.out);
   EXPECT_EQ(doc["target"]["send_message"], "目标 MAC 无效，未发送。");
@@ -237,13 +241,13 @@ TEST(RunDiagnosis, TargetStep) {
 }
 
 TEST(RunDiagnosis, JsonFailureWritesNothingToStandardOutput) {
-  Sources s = failingEnumeration();
-  s.now = [] { return UtcTime(std::chrono::seconds(253402300800)); };  // year 10000
+  Scripted s = failingEnumeration();
+  s.sources.now = [] { return UtcTime(std::chrono::seconds(253402300800)); };  // year 10000
   Config c;
   c.JSON = true;
   c.Strict = true;
   Captured cap;
-  EXPECT_EQ(runDiagnosis(c, s, cap.sinks()), 2);
+  EXPECT_EQ(runDiagnosis(c, s.machine(), cap.sinks()), 2);
   EXPECT_EQ(cap.out, "");
   EXPECT_EQ(cap.err.rfind("生成 JSON 失败: ", 0), 0u);
   EXPECT_EQ(cap.err.back(), '\n');
@@ -253,7 +257,7 @@ TEST(RunDiagnosis, JsonDocumentEndsWithOneLineFeed) {
   Config c;
   c.JSON = true;
   Captured cap;
-  EXPECT_EQ(runDiagnosis(c, scriptedMachine({}), cap.sinks()), 0);
+  EXPECT_EQ(runDiagnosis(c, scriptedMachine({}).machine(), cap.sinks()), 0);
   EXPECT_EQ(cap.out.front(), '{');
   EXPECT_EQ(cap.out.substr(cap.out.size() - 2), "}\n");
 }

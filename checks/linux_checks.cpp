@@ -1,6 +1,6 @@
 #include "checks/linux_checks.h"
 
-#include "probe/text_probes.h"
+#include "util/text.h"
 
 namespace netrouse {
 namespace {

@@ -1,7 +1,7 @@
 #include "checks/local_checks.h"
 
-#include "collect/interface.h"
-#include "probe/text_probes.h"
+#include "report/queries.h"
+#include "util/text.h"
 
 namespace netrouse {
 namespace {
@@ -67,6 +67,16 @@ void addInterfaceChecks(Report& r, const InterfaceReport& ifc) {
 }  // namespace
 
 void addLocalChecks(Report& r, const SystemChecks& systemChecks) {
+  if (r.InterfaceListError) {
+    // The one finding: every other check would only repeat it.
+    r.Checks.push_back({.ID = "interfaces",
+                        .Status = CheckStatus::Fail,
+                        .Severity = CheckSeverity::Critical,
+                        .Title = "无法读取系统网卡",
+                        .Evidence = *r.InterfaceListError,
+                        .Action = "确认程序有读取网络接口的权限。"});
+    return;
+  }
   std::vector<const InterfaceReport*> active;
   if (r.Interfaces) {
     for (const auto& ifc : *r.Interfaces) {

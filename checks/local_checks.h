@@ -12,7 +12,8 @@ namespace netrouse {
 using SystemChecks = std::function<void(Report&)>;
 
 // Appends the checks in their fixed order, the system's checks after the
-// interface checks; changes nothing else.
+// interface checks; changes nothing else. When the interfaces could not
+// be listed, that is the one check.
 void addLocalChecks(Report& report, const SystemChecks& systemChecks);
 
 }  // namespace netrouse

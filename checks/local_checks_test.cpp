@@ -45,6 +45,21 @@ TEST(LocalChecks, NoInterfaces) {
   EXPECT_EQ(r.Checks[2].Evidence, "已读取固件识别信息： （来源 ），但系统没有统一接口返回 BIOS 菜单状态。");
 }
 
+TEST(LocalChecks, UnlistedInterfacesAreTheOneFinding) {
+  Report r;
+  r.Windows.Edition = "Windows 11";
+  r.InterfaceListError = "route ip+net: getadaptersaddresses: access denied";
+  addLocalChecks(r, addWindowsChecks);
+  ASSERT_EQ(r.Checks.size(), 1u);
+  const Check& c = r.Checks[0];
+  EXPECT_EQ(c.ID, "interfaces");
+  EXPECT_EQ(c.Status, CheckStatus::Fail);
+  EXPECT_EQ(c.Severity, CheckSeverity::Critical);
+  EXPECT_EQ(c.Title, "无法读取系统网卡");
+  EXPECT_EQ(c.Evidence, "route ip+net: getadaptersaddresses: access denied");
+  EXPECT_EQ(c.Action, "确认程序有读取网络接口的权限。");
+}
+
 TEST(LocalChecks, PerInterfaceRowsInReportOrder) {
   InterfaceReport healthy = active("Ethernet 2");
   InterfaceReport bad = active("以太网");

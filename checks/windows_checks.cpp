@@ -1,9 +1,8 @@
 #include "checks/windows_checks.h"
 
-#include "collect/firmware.h"
-#include "collect/windows_inventory.h"
-#include "probe/text_probes.h"
-#include "probe/unicode.h"
+#include "util/text.h"
+#include "util/unicode.h"
+#include "report/queries.h"
 
 namespace netrouse {
 namespace {

@@ -1,7 +1,6 @@
 #include "collect/interface.h"
 
-#include "collect/address.h"
-#include "collect/platform.h"
+#include "util/address.h"
 
 namespace netrouse {
 namespace {
@@ -60,25 +59,15 @@ std::optional<std::vector<AddressReport>> collectAddresses(const NetInterface& i
   return addressReports(*entries);
 }
 
-std::vector<AddressReport> ipv4Addresses(const InterfaceReport& ifc) {
-  std::vector<AddressReport> out;
-  if (!ifc.Addresses) return out;
-  for (const auto& a : *ifc.Addresses) {
-    auto ip = parseIP(a.Address);
-    if (ip && ipv4Form(*ip)) out.push_back(a);
-  }
-  return out;
-}
-
-InterfaceReport collectInterface(const NetInterface& ifc, const Sources& sources) {
+InterfaceReport collectInterface(const NetInterface& ifc, const Sources& sources,
+                                 const SystemEvidence& evidence) {
   InterfaceReport r;
   r.HardwareAddr = hardwareAddrText(ifc.HardwareAddr);
   r.Flags = flagNames(ifc.Flags);
   r.Addresses = collectAddresses(ifc, sources);
-  const Platform& platform = *sources.platform;
-  r.VLAN = platform.detectVLAN(ifc, sources);
-  r.Wake = (ifc.Flags & kFlagLoopback) ? loopbackWake() : platform.detectWake(ifc, sources);
-  r.Gateway = platform.detectGateway(ifc, sources);
+  r.VLAN = evidence.detectVLAN(ifc);
+  r.Wake = (ifc.Flags & kFlagLoopback) ? loopbackWake() : evidence.detectWake(ifc);
+  r.Gateway = evidence.detectGateway(ifc);
   r.Name = ifc.Name;
   r.MTU = ifc.MTU;
   r.Up = (ifc.Flags & kFlagUp) != 0;

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "collect/sources.h"
+#include "collect/system_evidence.h"
 #include "report/report.h"
 
 namespace netrouse {
 
-InterfaceReport collectInterface(const NetInterface& ifc, const Sources& sources);
+InterfaceReport collectInterface(const NetInterface& ifc, const Sources& sources,
+                                 const SystemEvidence& evidence);
 
 // Absent when the system cannot list the interface's addresses.
 std::optional<std::vector<AddressReport>> collectAddresses(const NetInterface& ifc,
@@ -21,8 +23,5 @@ std::vector<AddressReport> addressReports(const std::vector<AddressEntry>& entri
 
 // Names of the five flag bits, always in table order.
 std::vector<std::string> flagNames(unsigned flags);
-
-// Those address records whose Address parses as an IPv4 address.
-std::vector<AddressReport> ipv4Addresses(const InterfaceReport& ifc);
 
 }  // namespace netrouse

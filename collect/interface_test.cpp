@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "collect/address.h"
-#include "tests/support/scripted_runner.h"
+#include "tests/support/fake_evidence.h"
+#include "util/address.h"
 
 namespace netrouse {
 namespace {
@@ -58,20 +58,6 @@ TEST(Addresses, TextForms) {
   EXPECT_EQ(list[1].Address, "10.0.0.1");
 }
 
-TEST(Addresses, IPv4AddressesFilter) {
-  InterfaceReport ifc;
-  EXPECT_TRUE(ipv4Addresses(ifc).empty());  // absent list
-  ifc.Addresses = std::vector<AddressReport>{{"fe80::1", "fe80::1/64", "", ""},
-                                             {"10.1.2.3", "10.1.2.3/8", "10.0.0.0/8", "10.255.255.255"},
-                                             {"bogus", "bogus", "", ""},
-                                             {"::ffff:10.0.0.9", "x", "", ""}};
-  auto v4 = ipv4Addresses(ifc);
-  ASSERT_EQ(v4.size(), 2u);
-  EXPECT_EQ(v4[0].CIDR, "10.1.2.3/8");
-  EXPECT_EQ(v4[0].Broadcast, "10.255.255.255");
-  EXPECT_EQ(v4[1].Address, "::ffff:10.0.0.9");
-}
-
 TEST(Interfaces, FlagNamesInTableOrder) {
   EXPECT_EQ(flagNames(0), std::vector<std::string>{});
   EXPECT_EQ(flagNames(64), std::vector<std::string>{});  // e.g. a running bit
@@ -82,15 +68,15 @@ TEST(Interfaces, FlagNamesInTableOrder) {
 }
 
 TEST(Interfaces, CollectInterfaceRecord) {
-  testing::ScriptedRunner runner;
+  testing::FakeEvidence evidence;
+  evidence.wake.Source = "the system's";
   Sources s;
-  s.run = runner.runner();
   s.interfaceAddresses = [](const NetInterface& i) -> std::optional<std::vector<AddressEntry>> {
     if (i.Index == 2) return std::nullopt;
     return std::vector<AddressEntry>{prefixed("127.0.0.1", mask(4, 8))};
   };
   NetInterface lo{1, -1, "Loopback Pseudo-Interface 1", {}, kFlagUp | kFlagLoopback | kFlagMulticast};
-  InterfaceReport r = collectInterface(lo, s);
+  InterfaceReport r = collectInterface(lo, s, evidence);
   EXPECT_EQ(r.Name, lo.Name);
   EXPECT_EQ(r.MTU, -1);
   EXPECT_TRUE(r.Up);
@@ -102,29 +88,26 @@ TEST(Interfaces, CollectInterfaceRecord) {
   EXPECT_EQ(r.Wake.Details, std::vector<std::string>{"回环接口不具备物理网卡 WoL 能力。"});
 
   NetInterface eth{2, 1500, "Ethernet", {0, 0x11, 0x22, 0x33, 0x44, 0x55}, 0};
-  r = collectInterface(eth, s);
+  r = collectInterface(eth, s, evidence);
   EXPECT_FALSE(r.Addresses);  // the address query failed
   EXPECT_TRUE(r.Flags.empty());
   EXPECT_FALSE(r.Up);
   EXPECT_EQ(r.HardwareAddr, "00:11:22:33:44:55");
-  EXPECT_EQ(r.Wake.Source, "PowerShell unavailable");  // the wake queries ran
+  EXPECT_EQ(r.Wake.Source, "the system's");  // the system was asked
 }
 
 TEST(Interfaces, QueriesInFixedOrder) {
-  testing::ScriptedRunner runner;
-  runner.onPowerShell("Get-NetIPConfiguration -InterfaceAlias 'lo'", "127.0.0.254");
+  testing::FakeEvidence evidence;
+  evidence.gateway = "127.0.0.254";
   Sources s;
-  s.run = runner.runner();
   s.interfaceAddresses = [](const NetInterface&) {
     return std::optional<std::vector<AddressEntry>>(std::vector<AddressEntry>{});
   };
   // A loopback interface still gets its VLAN and gateway lookups.
-  InterfaceReport r = collectInterface({1, 65536, "lo", {}, kFlagUp | kFlagLoopback}, s);
-  std::vector<std::string> order;
-  for (const auto& c : runner.calls) order.push_back(c.script().substr(0, 30));
-  EXPECT_EQ(order, (std::vector<std::string>{"$x=Get-NetAdapterVlan -Name 'l",
-                                             "Get-NetAdapterAdvancedProperty",
-                                             "$x=Get-NetIPConfiguration -Int"}));
+  InterfaceReport r = collectInterface({1, 65536, "lo", {}, kFlagUp | kFlagLoopback}, s, evidence);
+  collectInterface({2, 1500, "eth0", {}, kFlagUp}, s, evidence);
+  EXPECT_EQ(evidence.asked, (std::vector<std::string>{"vlan lo", "gateway lo", "vlan eth0", "wake eth0",
+                                                      "gateway eth0"}));
   EXPECT_EQ(r.Gateway, "127.0.0.254");
   EXPECT_FALSE(r.VLAN.Detected);
   EXPECT_EQ(r.Wake.Source, "loopback");

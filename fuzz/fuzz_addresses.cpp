@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "collect/address.h"
+#include "util/address.h"
 
 using namespace netrouse;
 

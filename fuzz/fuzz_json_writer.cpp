@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "report/utf8.h"
-#include "report/json_writer.h"
+#include "util/utf8.h"
+#include "render/json_writer.h"
 
 using namespace netrouse;
 

@@ -9,9 +9,10 @@
 #include <fstream>
 #include <string>
 
-#include "collect/linux_machine.h"
-#include "collect/linux_owners.h"
-#include "probe/glob.h"
+#include "collect/linux/distribution.h"
+#include "collect/linux/gateway.h"
+#include "collect/linux/owners.h"
+#include "util/glob.h"
 
 using namespace netrouse;
 namespace fs = std::filesystem;

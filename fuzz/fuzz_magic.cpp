@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "listen/magic.h"
+#include "util/magic_packet.h"
 
 using namespace netrouse;
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "collect/firmware.h"
-#include "collect/ps_json.h"
-#include "collect/windows_inventory.h"
+#include "collect/windows/firmware.h"
+#include "collect/windows/ps_json.h"
+#include "collect/windows/inventory.h"
 
 using namespace netrouse;
 

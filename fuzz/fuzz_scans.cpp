@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <string>
 
-#include "collect/gateway.h"
-#include "collect/vlan.h"
-#include "target/inspect.h"
+#include "collect/windows/gateway.h"
+#include "collect/windows/vlan.h"
+#include "collect/target.h"
 
 using namespace netrouse;
 

@@ -2,11 +2,11 @@
 #include <cstdint>
 #include <string>
 
-#include "collect/firmware.h"
-#include "collect/wake.h"
-#include "probe/runner.h"
-#include "probe/text_probes.h"
-#include "probe/unicode.h"
+#include "collect/windows/firmware.h"
+#include "collect/windows/wake.h"
+#include "collect/windows/tool_runner.h"
+#include "util/text.h"
+#include "util/unicode.h"
 
 using namespace netrouse;
 

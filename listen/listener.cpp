@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "probe/text_probes.h"
-#include "report/json_line.h"
-#include "report/json_writer.h"
+#include "util/text.h"
+#include "render/json_line.h"
+#include "render/json_writer.h"
 
 namespace netrouse {
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "listen/magic.h"
+#include "util/magic_packet.h"
 #include "listen/options.h"
 #include "report/report.h"
 #include "sys/clock.h"

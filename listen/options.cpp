@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/flag_parser.h"
-#include "probe/unicode.h"
+#include "util/flag_parser.h"
+#include "util/unicode.h"
 
 namespace netrouse {
 namespace {

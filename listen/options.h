@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "collect/address.h"
+#include "util/address.h"
 
 namespace netrouse {
 

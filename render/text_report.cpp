@@ -1,7 +1,7 @@
 #include "render/text_report.h"
 
-#include "probe/text_probes.h"
-#include "probe/unicode.h"
+#include "util/text.h"
+#include "util/unicode.h"
 
 namespace netrouse {
 namespace {

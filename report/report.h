@@ -210,8 +210,10 @@ struct TargetReport {
 
 struct Report {
   // Not part of the document: the name of every interface the system
-  // listed, also those that --interface left out.
+  // listed, also those that --interface left out; and why the system
+  // could not list them, when it could not.
   std::vector<std::string> EnumeratedNames;
+  std::optional<std::string> InterfaceListError;
 
   TimePoint GeneratedAt;
   HostReport Host;

@@ -1,5 +1,7 @@
 #include "sys/process.h"
 
+#include "sys/descriptor_posix.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -132,21 +134,9 @@ tl::expected<ProcessOutcome, std::string> runProcess(const std::string& path,
                                                      const RunOptions& options) {
   ProcessOutcome result;
   const auto deadline = Clock::now() + limit;
-  int outPipe[2], errPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0) return tl::unexpected(std::strerror(errno));
-  if (pipe2(errPipe, O_CLOEXEC) != 0) {
-    const int e = errno;
-    close(outPipe[0]);
-    close(outPipe[1]);
-    return tl::unexpected(std::strerror(e));
-  }
-
-  int execPipe[2];  // carries errno back when the exec fails
-  if (pipe2(execPipe, O_CLOEXEC) != 0) {
-    const int e = errno;
-    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
-    return tl::unexpected(std::strerror(e));
-  }
+  // Standard output, standard error, and errno back from a failed exec.
+  Pipe out, err, exec;
+  if (!openPipe(out) || !openPipe(err) || !openPipe(exec)) return tl::unexpected(std::strerror(errno));
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -162,28 +152,21 @@ tl::expected<ProcessOutcome, std::string> runProcess(const std::string& path,
   }
   envp.push_back(nullptr);
 
-  const pid_t pid = startChild({path.c_str(), argv.data(), envp.data(), outPipe[1], errPipe[1],
-                                execPipe[1]});
+  const pid_t pid = startChild({path.c_str(), argv.data(), envp.data(), out.write.get(), err.write.get(),
+                                exec.write.get()});
   const int forkError = errno;
-  close(outPipe[1]);
-  close(errPipe[1]);
-  close(execPipe[1]);
-  if (pid < 0) {
-    close(outPipe[0]);
-    close(errPipe[0]);
-    close(execPipe[0]);
-    return tl::unexpected(std::strerror(forkError));
-  }
+  // Only the child writes: our write ends go, so its exit ends the reads.
+  out.write.reset();
+  err.write.reset();
+  exec.write.reset();
+  if (pid < 0) return tl::unexpected(std::strerror(forkError));
   setpgid(pid, pid);  // also here, so a kill of the group cannot come too early
   int execError = 0;
   ssize_t got;
   do {
-    got = read(execPipe[0], &execError, sizeof execError);
+    got = read(exec.read.get(), &execError, sizeof execError);
   } while (got < 0 && errno == EINTR);
-  close(execPipe[0]);
   if (got == static_cast<ssize_t>(sizeof execError)) {
-    close(outPipe[0]);
-    close(errPipe[0]);
     waitpid(pid, nullptr, 0);
     runningGroup.store(0);
     return tl::unexpected(std::strerror(execError));
@@ -192,17 +175,17 @@ tl::expected<ProcessOutcome, std::string> runProcess(const std::string& path,
   // A pidfd becomes readable when the child exits, so the wait below wakes
   // at once; without one (old kernels) the exit is polled for.
 #if defined(SYS_pidfd_open)
-  int exitFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  const Descriptor exitFd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
 #else
-  int exitFd = -1;
+  const Descriptor exitFd;
 #endif
-  int fds[2] = {outPipe[0], errPipe[0]};
+  Descriptor* fds[2] = {&out.read, &err.read};
   std::string* sinks[2] = {&result.out, &result.err};
   bool exited = false, killed = false, groupKilled = false;
   int status = 0;
   auto drainUntil = Clock::time_point::max();
   char buffer[65536];
-  while (fds[0] >= 0 || fds[1] >= 0 || !exited) {
+  while (*fds[0] || *fds[1] || !exited) {
     if (!exited) {
       const pid_t w = waitpid(pid, &status, WNOHANG);
       if (w == pid) {
@@ -225,20 +208,20 @@ tl::expected<ProcessOutcome, std::string> runProcess(const std::string& path,
     nfds_t n = 0;
     int index[3];
     for (int i = 0; i < 2; ++i) {
-      if (fds[i] >= 0) {
-        pfd[n] = {fds[i], POLLIN, 0};
+      if (*fds[i]) {
+        pfd[n] = {fds[i]->get(), POLLIN, 0};
         index[n++] = i;
       }
     }
-    if (!exited && exitFd >= 0) {
-      pfd[n] = {exitFd, POLLIN, 0};
+    if (!exited && exitFd) {
+      pfd[n] = {exitFd.get(), POLLIN, 0};
       index[n++] = 2;
     }
     const auto until = exited ? drainUntil : (killed ? now + kKillGrace : deadline);
     int waitMs = static_cast<int>(
                      std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count()) +
                  1;
-    if (!exited && exitFd < 0 && waitMs > 10) waitMs = 10;  // poll for the exit
+    if (!exited && !exitFd && waitMs > 10) waitMs = 10;  // poll for the exit
     if (waitMs < 1) waitMs = 1;
     if (n == 0) {
       if (!exited) poll(nullptr, 0, waitMs);  // nothing left to read; wait for the exit
@@ -249,20 +232,15 @@ tl::expected<ProcessOutcome, std::string> runProcess(const std::string& path,
       if (!(pfd[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       const int i = index[k];
       if (i == 2) continue;  // the exit itself is collected by waitpid above
-      const ssize_t got = read(fds[i], buffer, sizeof buffer);
+      const ssize_t got = read(fds[i]->get(), buffer, sizeof buffer);
       if (got > 0) {
         std::string& sink = *sinks[i];
         sink.append(buffer, std::min(static_cast<std::size_t>(got), kOutputLimit - sink.size()));
       } else if (got == 0 || errno != EINTR) {
-        close(fds[i]);
-        fds[i] = -1;
+        fds[i]->reset();
       }
     }
   }
-  for (int fd : fds) {
-    if (fd >= 0) close(fd);
-  }
-  if (exitFd >= 0) close(exitFd);
   runningGroup.store(0);
   if (killed) {
     result.exitCode = 1;

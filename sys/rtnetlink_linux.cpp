@@ -1,5 +1,7 @@
 #include "sys/rtnetlink.h"
 
+#include "sys/netlink_dump.h"
+
 #include <linux/if_addr.h>
 #include <linux/if_link.h>
 #include <linux/neighbour.h>
@@ -13,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace netrouse {
 namespace {
@@ -41,9 +44,10 @@ std::string errnoText(const char* step, int error) {
 }
 
 // Sends one dump request and hands every answering message to `each`
-// until NLMSG_DONE. Only messages from the kernel with this request's
-// sequence number count; leftovers of an earlier request are passed over.
-tl::expected<void, std::string> exchange(nlmsghdr& request, const std::function<void(const nlmsghdr&)>& each) {
+// until NLMSG_DONE; returns whether the kernel marked the dump as
+// interrupted. Only messages from the kernel with this request's sequence
+// number count; leftovers of an earlier request are passed over.
+tl::expected<bool, std::string> exchange(nlmsghdr& request, const std::function<void(const nlmsghdr&)>& each) {
   static std::uint32_t sequence = 0;
   const int fd = routeSocket();
   if (fd < 0) return tl::unexpected(errnoText("netlink socket", errno));
@@ -54,7 +58,8 @@ tl::expected<void, std::string> exchange(nlmsghdr& request, const std::function<
     return tl::unexpected(errnoText("netlink send", errno));
   }
   alignas(nlmsghdr) static char buffer[64 * 1024];
-  for (;;) {
+  DumpProgress progress;
+  while (!progress.done) {
     sockaddr_nl from{};
     iovec iov{buffer, sizeof buffer};
     msghdr msg{};
@@ -69,24 +74,10 @@ tl::expected<void, std::string> exchange(nlmsghdr& request, const std::function<
     }
     if (msg.msg_flags & MSG_TRUNC) return tl::unexpected(std::string("netlink receive: message truncated"));
     if (from.nl_pid != 0) continue;  // not from the kernel
-    const auto size = static_cast<std::size_t>(n);
-    for (std::size_t at = 0; at + sizeof(nlmsghdr) <= size;) {
-      const auto* h = reinterpret_cast<const nlmsghdr*>(buffer + at);
-      if (h->nlmsg_len < sizeof(nlmsghdr) || h->nlmsg_len > size - at) break;  // malformed
-      at += NLMSG_ALIGN(h->nlmsg_len);
-      if (h->nlmsg_seq != request.nlmsg_seq) continue;
-      if (h->nlmsg_type == NLMSG_DONE) return {};
-      if (h->nlmsg_type == NLMSG_ERROR) {
-        if (h->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) {
-          return tl::unexpected(std::string("netlink: short error message"));
-        }
-        const auto* e = static_cast<const nlmsgerr*>(NLMSG_DATA(h));
-        if (e->error == 0) return {};
-        return tl::unexpected(errnoText("netlink", -e->error));
-      }
-      each(*h);
-    }
+    readDumpDatagram(buffer, static_cast<std::size_t>(n), request.nlmsg_seq, progress, each);
   }
+  if (!progress.error.empty()) return tl::unexpected(progress.error);
+  return progress.interrupted;
 }
 
 // Walks a run of attributes, or the attributes nested in one; stops at
@@ -111,6 +102,9 @@ void forEachAttribute(const nlmsghdr& h, std::size_t header, const std::function
   forEachAttribute(reinterpret_cast<const char*>(&h) + start, h.nlmsg_len - start, each);
 }
 
+// How often a dump is asked for while the kernel reports it interrupted.
+constexpr int kDumpAttempts = 3;
+
 // Dumps one kind of object: a request of `type` with the fixed header
 // `query`; each answer of type `answer` goes to `each` with its own fixed
 // header, which the kernel sends before the attributes.
@@ -125,10 +119,24 @@ tl::expected<void, std::string> dump(std::uint16_t type, const Header& query, st
   request.header.nlmsg_type = type;
   request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
   request.body = query;
-  return exchange(request.header, [&](const nlmsghdr& h) {
-    if (h.nlmsg_type != answer || h.nlmsg_len < NLMSG_LENGTH(sizeof(Header))) return;
-    each(h, *static_cast<const Header*>(NLMSG_DATA(&h)));
-  });
+  // A dump that a change of the table interrupted is asked again; its
+  // answers are kept apart until one comes through whole.
+  for (int attempt = 1;; ++attempt) {
+    std::vector<std::vector<char>> answers;
+    auto interrupted = exchange(request.header, [&](const nlmsghdr& h) {
+      if (h.nlmsg_type != answer || h.nlmsg_len < NLMSG_LENGTH(sizeof(Header))) return;
+      const auto* bytes = reinterpret_cast<const char*>(&h);
+      answers.emplace_back(bytes, bytes + h.nlmsg_len);
+    });
+    if (!interrupted) return tl::unexpected(interrupted.error());
+    if (*interrupted && attempt < kDumpAttempts) continue;
+    if (*interrupted) return tl::unexpected(std::string("netlink: the table kept changing during the dump"));
+    for (const auto& a : answers) {
+      const auto* h = reinterpret_cast<const nlmsghdr*>(a.data());
+      each(*h, *static_cast<const Header*>(NLMSG_DATA(h)));
+    }
+    return {};
+  }
 }
 
 std::string attributeText(const rtattr& a) {

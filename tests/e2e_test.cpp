@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "report/utf8.h"
+#include "util/utf8.h"
 #include "tests/support/scripted_runner.h"
 #include "tests/support/tool_dir.h"
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "probe/runner.h"
+#include "collect/windows/tool_runner.h"
 #include "tests/support/scripted_runner.h"
 #include "tests/support/tool_dir.h"
 

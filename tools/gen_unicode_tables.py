@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Writes probe/unicode_tables.inc from the Unicode Character Database.
+"""Writes util/unicode_tables.inc from the Unicode Character Database.
 
 Run by hand when moving to a newer Unicode version (Debian package
 unicode-data puts the files in /usr/share/unicode):
 
-    python3 tools/gen_unicode_tables.py /usr/share/unicode > probe/unicode_tables.inc
+    python3 tools/gen_unicode_tables.py /usr/share/unicode > util/unicode_tables.inc
 """
 import os
 import sys

@@ -6,8 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/collect_report.h"
-#include "probe/runner.h"
+#include "collect/collect_report.h"
+#include "collect/windows/powershell.h"
+#include "collect/windows/windows_evidence.h"
 
 using namespace netrouse;
 
@@ -52,7 +53,7 @@ int main() {
     return std::optional<std::vector<AddressEntry>>(std::vector<AddressEntry>{});
   };
   // Answer every query so that every follow-up query is sent too.
-  sources.run = [&](const std::string& tool, const std::vector<std::string>& args) {
+  const CommandRunner run = [&](const std::string& tool, const std::vector<std::string>& args) {
     if (tool == "powershell.exe" && !args.empty()) {
       nlohmann::json entry = {{"script", args.back()}};
       // A name stands either as a pattern (-Name) or as it is.
@@ -69,7 +70,7 @@ int main() {
     }
     return CommandResult{"Name : x", std::nullopt};
   };
-  collectReport(Config{}, sources);
+  collectReport("", sources, *windowsEvidence(run));
   std::cout << out.dump(1) << "\n";
   return 0;
 }

@@ -1,13 +1,14 @@
 #include "tests/support/probe_suite.h"
 
-#include "collect/firmware.h"
-#include "collect/gateway.h"
-#include "collect/ps_json.h"
-#include "collect/vlan.h"
-#include "collect/wake.h"
-#include "collect/windows_inventory.h"
-#include "probe/text_probes.h"
-#include "target/inspect.h"
+#include "collect/windows/arp_neighbor.h"
+#include "collect/windows/firmware.h"
+#include "collect/windows/gateway.h"
+#include "collect/windows/inventory.h"
+#include "collect/windows/ps_json.h"
+#include "collect/windows/tool_text.h"
+#include "collect/windows/vlan.h"
+#include "collect/windows/wake.h"
+#include "util/text.h"
 
 namespace netrouse::testing {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "probe/runner.h"
+#include "collect/windows/powershell.h"
 
 namespace netrouse::testing {
 

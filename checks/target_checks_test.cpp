@@ -1,0 +1,176 @@
+#include "checks/target_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "tests/support/printers.h"
+#include "tests/support/report_fixtures.h"
+
+namespace netrouse {
+namespace {
+
+using testing::interfaceRecord;
+using testing::targetMachine;
+
+// Each check as id/status/severity.
+std::vector<std::string> ids(const TargetReport& t) {
+  std::vector<std::string> out;
+  for (const auto& c : t.Checks) {
+    out.push_back(c.ID + "/" + std::string(statusWord(c.Status)) + "/" +
+                  std::string(severityWord(c.Severity)));
+  }
+  return out;
+}
+
+// A neighbour table with scripted entries; every lookup is noted.
+struct Neighbors {
+  std::map<std::string, Neighbor> entries;
+  std::vector<std::string> asked;
+  NeighborLookup lookup() {
+    return [this](const std::string& ip) {
+      asked.push_back(ip);
+      auto it = entries.find(ip);
+      return it == entries.end() ? Neighbor{"", "", "scripted"} : it->second;
+    };
+  }
+};
+
+// What the target step does: locate, then judge.
+TargetReport inspect(const Report& r, const TargetRequest& q, Neighbors& neighbors) {
+  TargetInspection in = locateTarget(r, q, neighbors.lookup());
+  addTargetChecks(in, q);
+  return in.report;
+}
+
+TEST(InspectTarget, ValidMACAndSubnet) {
+  Neighbors neighbors;
+  TargetRequest c;
+  c.MAC = " 00-1A-2B-3C-4D-5E ";
+  c.IP = "::ffff:192.168.1.20";
+  c.VLAN = 0;
+  TargetReport t = inspect(targetMachine(), c, neighbors);
+  EXPECT_EQ(t.MAC, "00:1a:2b:3c:4d:5e");
+  EXPECT_EQ(t.MACSource, "command line");
+  EXPECT_TRUE(t.IPValid);
+  EXPECT_EQ(t.SelectedInterface, "Ethernet");
+  EXPECT_EQ(t.SameSubnet, true);
+  EXPECT_EQ(t.SuggestedBroadcast, "192.168.1.255");
+  EXPECT_EQ(t.VLANID, 0);
+  EXPECT_EQ(ids(t), (std::vector<std::string>{"target-vlan/manual/manual", "target-mac-valid/pass/info",
+                                              "target-subnet/pass/info"}));
+  EXPECT_EQ(t.Checks[0].Evidence, "目标 VLAN=0；接口 Ethernet 的 VLAN 信息未知。");
+  EXPECT_EQ(t.Checks[1].Evidence, "00:1a:2b:3c:4d:5e（command line）");
+  EXPECT_EQ(t.Checks[2].Evidence, "::ffff:192.168.1.20 -> Ethernet");
+  EXPECT_EQ(neighbors.asked, (std::vector<std::string>{"192.168.1.20"}));
+}
+
+TEST(InspectTarget, NeighbourTableFillsTheMACOrDisagrees) {
+  Neighbors neighbors;
+  neighbors.entries["192.168.1.20"] = {"aa:bb:cc:dd:ee:ff", "", "arp.exe"};
+  TargetRequest c;
+  c.IP = "192.168.1.20";
+  TargetReport t = inspect(targetMachine(), c, neighbors);
+  EXPECT_EQ(t.MAC, "aa:bb:cc:dd:ee:ff");
+  EXPECT_EQ(t.MACSource, "neighbor table");
+  EXPECT_EQ(ids(t), (std::vector<std::string>{"target-mac-valid/pass/info", "target-subnet/pass/info"}));
+  EXPECT_EQ(t.Checks[0].Evidence, "aa:bb:cc:dd:ee:ff（neighbor table）");
+
+  c.MAC = "00:11:22:33:44:55";
+  t = inspect(targetMachine(), c, neighbors);
+  EXPECT_EQ(ids(t), (std::vector<std::string>{"target-mac-valid/pass/info", "target-subnet/pass/info",
+                                              "neighbor-mac-match/warn/warning"}));
+  EXPECT_EQ(t.Checks[2].Evidence,
+            "邻居表=aa:bb:cc:dd:ee:ff，目标参数=00:11:22:33:44:55。可能是旧 ARP、目标换网卡或填写了错误 MAC。");
+
+  c.MAC = "001A2B3C4D5E";  // invalid: kept raw, never replaced
+  t = inspect(targetMachine(), c, neighbors);
+  EXPECT_EQ(t.MAC, "001A2B3C4D5E");
+  EXPECT_FALSE(t.MACValid);
+  EXPECT_EQ(ids(t), (std::vector<std::string>{"target-mac/fail/critical", "target-mac-valid/warn/warning",
+                                              "target-subnet/pass/info"}));
+}
+
+TEST(InspectTarget, InvalidInputs) {
+  Neighbors neighbors;
+  TargetRequest c;
+  c.IP = "fe80::1";
+  c.Broadcast = "ff02::1";
+  c.Send = true;
+  TargetReport t = inspect(targetMachine(), c, neighbors);
+  EXPECT_EQ(ids(t), (std::vector<std::string>{"target-ip/fail/critical", "broadcast/fail/critical",
+                                              "target-mac-valid/fail/critical"}));
+  EXPECT_FALSE(t.SameSubnet);
+  EXPECT_TRUE(neighbors.asked.empty());  // no neighbour lookup without an address
+  EXPECT_EQ(t.SelectedInterface, "Ethernet");
+  EXPECT_EQ(t.SuggestedBroadcast, "10.255.255.255");  // the derived value stays
+  EXPECT_EQ(t.RequestedBroadcast, "ff02::1");
+
+  for (const char* bad : {"192.168.001.020", "192.168.1.20 "}) {
+    c = TargetRequest{};
+    c.IP = bad;
+    EXPECT_EQ(ids(inspect(targetMachine(), c, neighbors))[0], "target-ip/fail/critical") << bad;
+  }
+}
+
+TEST(InspectTarget, NoUsableInterface) {
+  Neighbors neighbors;
+  TargetRequest c;
+  c.Interface = "Ethernet 9";
+  c.Broadcast = "192.168.1.255";
+  c.VLAN = 5;
+  Report empty;
+  TargetReport t = inspect(empty, c, neighbors);
+  EXPECT_EQ(ids(t), (std::vector<std::string>{"selected-interface/fail/critical", "target-mac-valid/warn/warning",
+                                              "target-broadcast/warn/warning"}));
+  EXPECT_EQ(t.Checks[0].Evidence, "Ethernet 9");
+  EXPECT_EQ(t.RequestedBroadcast, "192.168.1.255");
+  EXPECT_EQ(t.SuggestedBroadcast, "");
+}
+
+TEST(InspectTarget, BroadcastFallbackAndVLAN) {
+  Report r;
+  InterfaceReport e = interfaceRecord("Ethernet", {{"192.168.1.5", "192.168.1.5/24", "", ""},
+                                       {"10.0.0.5", "10.0.0.5/8", "10.0.0.0/8", "10.255.255.255"}});
+  e.VLAN.ID = 20;
+  r.Interfaces = std::vector<InterfaceReport>{e};
+  Neighbors neighbors;
+  TargetRequest c;
+  c.IP = "192.168.1.20";
+  c.VLAN = 20;
+  TargetReport t = inspect(r, c, neighbors);
+  EXPECT_EQ(t.SameSubnet, true);
+  EXPECT_EQ(t.SuggestedBroadcast, "10.255.255.255");  // from a later address
+  EXPECT_EQ(ids(t)[0], "target-vlan/pass/info");
+  EXPECT_EQ(t.Checks[0].Evidence, "VLAN 20");
+  c.VLAN = 30;
+  c.IP = "172.16.0.1";
+  c.Broadcast = "::ffff:10.0.0.255";
+  t = inspect(r, c, neighbors);
+  EXPECT_EQ(t.SuggestedBroadcast, "10.0.0.255");
+  EXPECT_EQ(ids(t), (std::vector<std::string>{"target-vlan/fail/critical", "target-mac-valid/warn/warning",
+                                              "target-subnet/warn/warning"}));
+  EXPECT_EQ(t.Checks[0].Evidence, "目标 VLAN=30，本机接口 VLAN=20。");
+  EXPECT_EQ(t.Checks[2].Evidence, "172.16.0.1 不属于 Ethernet 的本地网段。");
+}
+
+TEST(SendCheck, OnlyForAnAttempt) {
+  EXPECT_FALSE(sendCheck({CheckStatus::Fail, "目标 MAC 无效，未发送。", false}));
+  auto sent = sendCheck({CheckStatus::Pass, "已向 192.168.1.255:9 发送 1 个 magic packet（目标 00:11:22:33:44:55）。", true});
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->ID, "send-wol");
+  EXPECT_EQ(sent->Status, CheckStatus::Pass);
+  EXPECT_EQ(sent->Severity, CheckSeverity::Info);
+  EXPECT_EQ(sent->Title, "WoL 魔术包已发送");
+  EXPECT_EQ(sent->Evidence, "已向 192.168.1.255:9 发送 1 个 magic packet（目标 00:11:22:33:44:55）。");
+  auto failed = sendCheck({CheckStatus::Fail, "打开 UDP socket 失败: Permission denied", true});
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->ID, "send-wol");
+  EXPECT_EQ(failed->Status, CheckStatus::Fail);
+  EXPECT_EQ(failed->Severity, CheckSeverity::Critical);
+  EXPECT_EQ(failed->Title, "WoL 魔术包发送失败");
+  EXPECT_EQ(failed->Evidence, "打开 UDP socket 失败: Permission denied");
+}
+
+}  // namespace
+}  // namespace netrouse

@@ -1,0 +1,82 @@
+// Reading the configuration folders: precedence, masking, errors.
+#include <algorithm>
+#include <map>
+
+#include "collect/linux/owners.h"
+
+namespace netrouse {
+
+bool isConfName(std::string_view name) { return name.ends_with(".conf") && name[0] != '.'; }
+
+namespace {
+
+// Each wanted name of each folder, folder by folder; a folder that cannot
+// be listed is recorded and passed over.
+template <typename Visit>
+void eachWanted(const RootedFiles& files, const std::vector<std::string>& folders,
+                bool (*wanted)(std::string_view name), std::vector<FolderError>& errors, Visit visit) {
+  for (const auto& folder : folders) {
+    auto names = files.list(folder);
+    if (!names) {
+      errors.push_back({folder, names.error()});
+      continue;
+    }
+    for (const auto& name : *names) {
+      if (wanted(name)) visit(folder, name);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> mergedFolders(const RootedFiles& files, const std::vector<std::string>& folders,
+                                       bool (*wanted)(std::string_view name),
+                                       std::vector<FolderError>& errors) {
+  std::map<std::string, std::string> chosen;  // name -> path; sorted by name
+  std::vector<std::string> masked;
+  eachWanted(files, folders, wanted, errors, [&](const std::string& folder, const std::string& name) {
+    if (chosen.count(name) || std::find(masked.begin(), masked.end(), name) != masked.end()) return;
+    const std::string path = folder + "/" + name;
+    if (files.isMask(path)) {
+      masked.push_back(name);
+    } else {
+      chosen.emplace(name, path);
+    }
+  });
+  std::vector<std::string> paths;
+  for (auto& [name, path] : chosen) paths.push_back(std::move(path));
+  return paths;
+}
+
+std::vector<std::string> allInFolders(const RootedFiles& files, const std::vector<std::string>& folders,
+                                      bool (*wanted)(std::string_view name),
+                                      std::vector<FolderError>& errors) {
+  std::vector<std::string> paths;
+  eachWanted(files, folders, wanted, errors,
+             [&](const std::string& folder, const std::string& name) { paths.push_back(folder + "/" + name); });
+  return paths;
+}
+
+ConfigFile readConfigFile(const RootedFiles& files, const std::string& path) {
+  ConfigFile f;
+  f.path = path;
+  auto text = files.read(path);
+  if (text) {
+    f.entries = parseIni(*text);
+  } else {
+    f.error = text.error();
+  }
+  return f;
+}
+
+WakeOwnerReport unknownOwner(std::string owner, std::string path, std::string reason) {
+  WakeOwnerReport o;
+  o.Owner = std::move(owner);
+  o.File = std::move(path);
+  o.Effect = BootWake::Unknown;
+  o.Note = "无法读取（" + reason + "），不能判断它是否设置 WoL";
+  o.Note += reason == "没有读取权限" ? "；请用 root 运行（sudo）。" : "。";
+  return o;
+}
+
+}  // namespace netrouse

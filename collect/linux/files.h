@@ -1,0 +1,45 @@
+// The Linux machine's files, read under a root folder: "/" on the machine,
+// a fixture tree in tests. Every path handed in is absolute as on the
+// machine ("/etc/netplan"); texts shown to the user keep that form.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+namespace netrouse {
+
+class RootedFiles {
+ public:
+  explicit RootedFiles(std::string root = "") : root_(std::move(root)) {}
+
+  // The whole file, cut at kFileLimit bytes. Fails with a sentence that
+  // says why: "不存在", "没有读取权限" or the system's message.
+  tl::expected<std::string, std::string> read(std::string_view path) const;
+  // The file's first line without its line end; nothing when unreadable.
+  std::optional<std::string> firstLine(std::string_view path) const;
+  bool exists(std::string_view path) const;
+  // Names in a folder in byte order; an empty list when it does not exist.
+  tl::expected<std::vector<std::string>, std::string> list(std::string_view folder) const;
+  // The last component of a symbolic link's target ("e1000e" for
+  // .../driver -> ../../bus/pci/drivers/e1000e); nothing when not a link.
+  std::optional<std::string> linkName(std::string_view path) const;
+  // Whether the path is a symbolic link to /dev/null or an empty file:
+  // what masks a configuration file of the same name.
+  bool isMask(std::string_view path) const;
+
+  static constexpr std::size_t kFileLimit = 1 << 20;
+
+ private:
+  std::string onDisk(std::string_view path) const;
+  std::string root_;
+};
+
+// The file's first line, trimmed; empty when unreadable.
+std::string trimmedFirstLine(const RootedFiles& files, std::string_view path);
+
+}  // namespace netrouse

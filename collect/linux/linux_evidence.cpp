@@ -1,0 +1,144 @@
+#include "collect/linux/linux_evidence.h"
+
+#include <cerrno>
+#include <map>
+#include <optional>
+
+#include "collect/linux/device_wake.h"
+#include "collect/linux/distribution.h"
+#include "collect/linux/firmware.h"
+#include "collect/linux/gateway.h"
+#include "collect/linux/link_facts.h"
+#include "collect/linux/neighbor.h"
+#include "collect/linux/owners.h"
+#include "collect/linux/sleep_states.h"
+#include "collect/linux/vlan.h"
+#include "collect/linux/wake.h"
+#include "sys/kernel.h"
+#include "sys/netif.h"
+#include "util/address.h"
+
+namespace netrouse {
+namespace {
+
+class LinuxEvidence final : public SystemEvidence {
+ public:
+  explicit LinuxEvidence(LinuxSystem system) : sys_(std::move(system)) {}
+
+  void collectSystem(Report& report) const override {
+    run_ = {};  // a new run asks the kernel afresh
+    report.Host.Kernel = sys_.kernel();
+    LinuxReport& record = report.Linux.emplace();
+    record.Distribution = linuxDistribution(sys_.files);
+    readSleepStates(sys_.files, record);
+  }
+
+  VLANReport detectVLAN(const NetInterface& ifc) const override {
+    return linuxVLAN(ifc.Name, details(ifc.Name));
+  }
+
+  WakeReport detectWake(const NetInterface& ifc) const override {
+    return linuxWake(wakeModes(ifc.Name));
+  }
+
+  std::string detectGateway(const NetInterface& ifc) const override {
+    if (!run_.routes) run_.routes = sys_.files.read("/proc/net/route");
+    return *run_.routes ? gatewayFromRouteTable(**run_.routes, ifc.Name) : "";
+  }
+
+  void completeInterfaces(Report& report) const override {
+    LinuxReport& record = report.Linux ? *report.Linux : report.Linux.emplace();
+    const PersistenceConfig config = readPersistence(sys_.files, record.Notes);
+    record.TLP = config.tlp;
+    if (!report.Interfaces) return;
+    for (const InterfaceReport& ifc : *report.Interfaces) {
+      if (ifc.Loopback) continue;
+      record.Interfaces.push_back(interfaceRecord(ifc, config));
+    }
+  }
+
+  FirmwareReport detectFirmware() const override { return linuxFirmware(sys_.files); }
+
+  Neighbor detectNeighbor(const std::string& ipv4) const override {
+    const auto ip = parseIPv4Text(ipv4);
+    if (!ip) return {"", "", "rtnetlink"};
+    return neighborFromTable(sys_.neighbors(), std::vector<std::uint8_t>(ip->begin(), ip->end()));
+  }
+
+ private:
+  // The kernel's answers for an interface, asked once per run: the
+  // interface pass and the Linux record both use them.
+  tl::expected<LinkDetails, std::string> details(const std::string& name) const {
+    if (!run_.links) run_.links = sys_.links();
+    const auto& links = *run_.links;
+    if (!links) return tl::unexpected(links.error());
+    auto it = links->find(name);
+    if (it == links->end()) return tl::unexpected(std::string("内核链路表中没有该接口"));
+    return it->second;
+  }
+  const tl::expected<WakeModes, int>& wakeModes(const std::string& name) const {
+    auto it = run_.wake.find(name);
+    if (it == run_.wake.end()) {
+      it = run_.wake
+               .emplace(name, isPlainInterfaceName(name) ? sys_.wakeOnLan(name)
+                                                         : tl::expected<WakeModes, int>(tl::unexpect, ENODEV))
+               .first;
+    }
+    return it->second;
+  }
+
+  LinuxInterfaceReport interfaceRecord(const InterfaceReport& ifc, const PersistenceConfig& config) const {
+    LinuxInterfaceReport r;
+    r.Name = ifc.Name;
+    if (!isPlainInterfaceName(ifc.Name)) return r;
+    if (const auto& modes = wakeModes(ifc.Name)) {
+      r.WakeSupported = wakeLetters(modes->supported);
+      r.WakeEnabled = wakeLetters(modes->enabled);
+    } else {
+      r.WakeError = wakeErrorName(modes.error());
+    }
+    r.PermanentMAC = hardwareAddrText(sys_.permanentAddress(ifc.Name));
+    r.AddressAssignment = addressAssignment(sys_.files, ifc.Name);
+    r.DeviceWakeup = deviceWakeup(sys_.files, ifc.Name);
+    r.ACPIWakeup = acpiWakeupLine(sys_.files, ifc.Name);
+    const auto link = details(ifc.Name);
+    if (link) r.Kind = link->kind;
+    const LinkFacts facts = linkFacts(sys_.files, ifc.Name, ifc.HardwareAddr, r.PermanentMAC, r.Kind);
+    Persistence p = interfacePersistence(config, facts);
+    r.Owners = std::move(p.owners);
+    r.NextBoot = p.verdict.wake;
+    r.Decider = p.verdict.decider;
+    return r;
+  }
+
+  LinuxSystem sys_;
+  // What one run has asked of the kernel so far.
+  struct RunCache {
+    std::optional<tl::expected<std::map<std::string, LinkDetails>, std::string>> links;
+    std::map<std::string, tl::expected<WakeModes, int>> wake;
+    std::optional<tl::expected<std::string, std::string>> routes;
+  };
+  mutable RunCache run_;
+};
+
+}  // namespace
+
+LinuxSystem realLinuxSystem() {
+  LinuxSystem s;
+  s.wakeOnLan = wakeOnLanModes;
+  s.permanentAddress = [](const std::string& name) {
+    NetInterface ifc;
+    ifc.Name = name;
+    return permanentAddress(ifc);
+  };
+  s.links = allLinkDetails;
+  s.neighbors = ipv4Neighbors;
+  s.kernel = kernelRelease;
+  return s;
+}
+
+std::unique_ptr<SystemEvidence> linuxEvidence(LinuxSystem system) {
+  return std::make_unique<LinuxEvidence>(std::move(system));
+}
+
+}  // namespace netrouse

@@ -1,0 +1,31 @@
+#include "collect/linux/neighbor.h"
+
+#include <gtest/gtest.h>
+
+namespace netrouse {
+namespace {
+
+TEST(LinuxNeighbor, TableEntries) {
+  const std::vector<std::uint8_t> ip{192, 168, 50, 20};
+  std::vector<NeighborEntry> table = {
+      {3, ip, {}, kNudFailed},
+      {2, {192, 168, 50, 21}, {0x02, 0, 0, 0, 0, 0x21}, kNudReachable},
+      {4, ip, {0x3c, 0x7c, 0x3f, 0x1a, 0x2b, 0x3c}, kNudPermanent},
+  };
+  Neighbor n = neighborFromTable(table, ip);
+  EXPECT_EQ(n.MAC, "3c:7c:3f:1a:2b:3c");
+  EXPECT_EQ(n.State, "PERMANENT");
+  EXPECT_EQ(n.Source, "rtnetlink");
+  table.pop_back();
+  n = neighborFromTable(table, ip);  // unresolved: the state alone
+  EXPECT_EQ(n.MAC, "");
+  EXPECT_EQ(n.State, "FAILED");
+  n = neighborFromTable(tl::unexpected(std::string("netlink: denied")), ip);
+  EXPECT_EQ(n.MAC + n.State, "");
+  EXPECT_EQ(n.Source, "rtnetlink");
+  EXPECT_EQ(neighborStateWord(kNudStale), "STALE");
+  EXPECT_EQ(neighborStateWord(0), "UNKNOWN");
+}
+
+}  // namespace
+}  // namespace netrouse

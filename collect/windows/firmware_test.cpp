@@ -1,0 +1,146 @@
+#include "collect/windows/firmware.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/scripted_runner.h"
+
+namespace netrouse {
+namespace {
+
+using testing::fixture;
+using testing::ScriptedRunner;
+
+BIOSSettingReport setting(const char* name, const char* status) {
+  return {name, "", status, "src", "vendor-wmi", ""};
+}
+
+TEST(Firmware, SettingStatusByWords) {
+  const struct {
+    const char* value;
+    const char* status;
+  } cases[] = {
+      {"Disabled", "disabled"}, {"Disable", "disabled"}, {"Off", "disabled"}, {" 0 ", "disabled"},
+      {"FALSE", "disabled"}, {"No", "disabled"},
+      {"Enabled", "enabled"}, {"Enable", "enabled"}, {"On", "enabled"}, {"1", "enabled"},
+      {"Enabled in S4-S5", "enabled"}, {"yes", "enabled"},
+      // Substrings no longer count: these are not "no", "on" or "off".
+      {"Unknown", "unknown"}, {"Normal", "unknown"}, {"None", "unknown"}, {"Auto", "unknown"},
+      {"Onboard", "unknown"}, {"Primary", "unknown"}, {"", "unknown"},
+      // The makers' own wake-on choices.
+      {"LanOnly", "enabled"}, {"lanwithpxeboot", "enabled"}, {"WlanOnly", "enabled"},
+      {"LanWlan", "enabled"}, {"ACOnly", "enabled"}, {"ACandBattery", "enabled"},
+      {" Boot to Network ", "enabled"}, {"Boot to Hard Drive", "enabled"},
+      {"Follow Boot Order", "enabled"},
+      // A disabling word wins.
+      {"Enabled, Off in S5", "disabled"}, {"Disabled (LanOnly)", "disabled"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(biosSettingStatus(c.value), c.status) << c.value;
+}
+
+TEST(Firmware, Summary) {
+  EXPECT_EQ(summarizeBIOSWOL({setting("Wake on LAN", "enabled"), setting("Deep Sleep", "disabled")}),
+            "vendor-wmi: 1 项相关设置报告 enabled");
+  EXPECT_EQ(summarizeBIOSWOL({setting("Wake on LAN", "enabled"), setting("PME Event", "disabled"),
+                              setting("Resume by LAN", "unknown")}),
+            "vendor-wmi: 3 项相关设置中 1 项 disabled、1 项 enabled");
+  EXPECT_EQ(summarizeBIOSWOL({setting("Wake on LAN", "unknown")}), "vendor-wmi: 找到相关设置但值无法标准化");
+  EXPECT_EQ(summarizeBIOSWOL({setting("ErP", "enabled")}), "not-readable");
+  EXPECT_EQ(summarizeBIOSWOL({}), "not-readable");
+}
+
+TEST(Firmware, BootMode) {
+  const struct {
+    CommandResult result;
+    const char* mode;
+  } cases[] = {
+      {{"path \\Windows\\system32\\WINLOAD.EFI", std::nullopt}, "UEFI"},
+      {{fixture("bcdedit-enum-current.txt"), std::nullopt}, "Legacy BIOS/CSM"},
+      {{"", fixture("bcdedit-not-elevated.txt") + ": exit status 1"},
+       "unknown (run msinfo32 and check BIOS Mode)"},
+      {{"winload.exe", "failed anyway"}, "Legacy BIOS/CSM"},
+  };
+  for (const auto& c : cases) {
+    ScriptedRunner r;
+    r.on("bcdedit", "/enum {current}", c.result);
+    EXPECT_EQ(detectWindowsBootMode(r.runner()), c.mode);
+  }
+}
+
+TEST(Firmware, VendorSettingsDecoding) {
+  const struct {
+    std::string output;
+    std::vector<std::string> names;
+  } cases[] = {
+      {fixture("vendor-bios.json"), {"WakeOnLan", "DeepSleepCtrl"}},
+      {fixture("vendor-bios-single.json"), {"WakeOnLan"}},
+      {R"([{"NAME":"A","value":"x"},{"name":""},{"Name":5},7,{"Name":"B","Status":null}])", {"A", "B"}},
+      {"", {}},
+      {"not json", {}},
+  };
+  for (const auto& c : cases) {
+    ScriptedRunner r;
+    r.onPowerShell("ConvertTo-Json -Depth 5 -Compress", c.output);
+    auto settings = detectWindowsBIOSSettings(r.runner());
+    std::vector<std::string> names;
+    for (const auto& s : settings) names.push_back(s.Name);
+    EXPECT_EQ(names, c.names) << c.output;
+  }
+  ScriptedRunner r;
+  r.onPowerShell("ConvertTo-Json -Depth 5", fixture("vendor-bios-single.json"));
+  auto s = detectWindowsBIOSSettings(r.runner());
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].Value, "LanOnly");
+  EXPECT_EQ(s[0].Status, "enabled");
+  EXPECT_EQ(s[0].Source, "root\\dcim\\sysman\\DCIM_BIOSEnumeration");
+  EXPECT_EQ(s[0].Confidence, "vendor-wmi");
+  EXPECT_EQ(s[0].Note, "Dell BIOS provider present; verify exact menu semantics");
+}
+
+TEST(Firmware, Record) {
+  {
+    ScriptedRunner r;
+    r.onPowerShell("Win32_BIOS", fixture("Win32_BIOS.txt"));
+    r.onPowerShell("ConvertTo-Json -Depth 5", fixture("vendor-bios.json"));
+    r.on("bcdedit", "", {"winload.efi", std::nullopt});
+    FirmwareReport f = detectFirmware(r.runner());
+    EXPECT_EQ(f.Vendor, "Dell Inc.");
+    EXPECT_EQ(f.Version, "1.21.0");
+    EXPECT_EQ(f.ReleaseDate, "20230912000000.000000+000");
+    EXPECT_EQ(f.BootMode, "UEFI");
+    EXPECT_EQ(f.Source, "Win32_BIOS+vendor-WMI");
+    EXPECT_EQ(f.WOLSetting, "vendor-wmi: 1 项相关设置报告 enabled");
+    EXPECT_EQ(f.Settings.size(), 2u);
+    ASSERT_TRUE(f.Notes);
+    EXPECT_EQ(f.Notes->size(), 2u);
+  }
+  {  // nothing readable at all
+    ScriptedRunner r;
+    FirmwareReport f = detectFirmware(r.runner());
+    EXPECT_EQ(f.Source, "");
+    EXPECT_EQ(f.Vendor, "");
+    EXPECT_EQ(f.BootMode, "unknown (run msinfo32 and check BIOS Mode)");
+    EXPECT_EQ(f.WOLSetting, "not-readable");
+    ASSERT_TRUE(f.Notes);
+    EXPECT_EQ((*f.Notes)[1],
+              "请在关机后仍给网卡供电的前提下，人工核对 Wake on LAN/PCIe Wake=Enabled，ErP/Deep Sleep=Disabled。");
+  }
+  {  // vendor settings alone; an empty Manufacturer line is an empty vendor
+    ScriptedRunner r;
+    r.on("powershell.exe", "Win32_BIOS",
+         {"Manufacturer :\r\nSMBIOSBIOSVersion : 2\r\n", "x: exit status 1"});
+    r.onPowerShell("ConvertTo-Json -Depth 5", R"({"Name":"ErP","Status":"enabled"})");
+    FirmwareReport f = detectFirmware(r.runner());
+    EXPECT_EQ(f.Vendor, "");
+    EXPECT_EQ(f.Version, "2");
+    EXPECT_EQ(f.Source, "Win32_BIOS+vendor-WMI");
+    EXPECT_EQ(f.WOLSetting, "not-readable");
+  }
+  {
+    ScriptedRunner r;
+    r.onPowerShell("ConvertTo-Json -Depth 5", R"({"Name":"Wake","Status":"disabled"})");
+    EXPECT_EQ(detectFirmware(r.runner()).Source, "vendor-WMI");
+  }
+}
+
+}  // namespace
+}  // namespace netrouse

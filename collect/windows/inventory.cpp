@@ -1,0 +1,150 @@
+#include "collect/windows/inventory.h"
+
+#include "collect/windows/ps_json.h"
+#include "util/unicode.h"
+#include "collect/windows/powershell.h"
+
+namespace netrouse {
+
+// Everything but the per-interface queries, in one PowerShell start (the
+// start costs more than the queries). Cmdlet failures are silent; every
+// list may come back as an array, a single value or null. Power management
+// and advanced properties are read once for all adapters and joined by
+// name here: a cmdlet per adapter would not fit the time limit on a PC
+// with twenty hidden adapters. Progress panes stay off: Windows PowerShell
+// draws them into the shared console even when its output is redirected.
+// Sent verbatim, like every script of the program.
+const char* const windowsInventoryScript = R"PS([Console]::OutputEncoding=[Text.Encoding]::UTF8
+$ProgressPreference='SilentlyContinue'
+$ErrorActionPreference='SilentlyContinue'
+$os=Get-CimInstance Win32_OperatingSystem
+$secure='unknown'
+try { $secure=[string](Confirm-SecureBootUEFI -ErrorAction Stop) } catch { $secure='unknown' }
+$fast='unknown'
+try {
+  $hib=(Get-ItemProperty -Path 'HKLM:\SYSTEM\CurrentControlSet\Control\Session Manager\Power' -Name HiberbootEnabled -ErrorAction Stop).HiberbootEnabled
+  if ($hib -eq 1) { $fast='enabled' } elseif ($hib -eq 0) { $fast='disabled' }
+} catch { $fast='unknown' }
+$power=@{}
+foreach ($p in @(Get-NetAdapterPowerManagement -Name * -IncludeHidden -ErrorAction SilentlyContinue)) {
+  if ($p -and -not $power.ContainsKey([string]$p.Name)) { $power[[string]$p.Name]=$p }
+}
+$advanced=@{}
+foreach ($a in @(Get-NetAdapterAdvancedProperty -Name * -IncludeHidden -ErrorAction SilentlyContinue | Where-Object { $_.RegistryKeyword -match '(?i)WakeOn|PMARPOffload|PMNSOffload' })) {
+  $key=[string]$a.Name
+  if (-not $advanced.ContainsKey($key)) { $advanced[$key]=New-Object System.Collections.ArrayList }
+  [void]$advanced[$key].Add(($a | Select-Object DisplayName,DisplayValue,RegistryKeyword,RegistryValue))
+}
+$adapters=@(Get-NetAdapter -IncludeHidden | ForEach-Object {
+  $pm=$power[[string]$_.Name]
+  $adv=@()
+  if ($advanced.ContainsKey([string]$_.Name)) { $adv=@($advanced[[string]$_.Name]) }
+  $wol=''; $pattern=''; $turnOff=''
+  if ($pm) { $wol=[string]$pm.WakeOnMagicPacket; $pattern=[string]$pm.WakeOnPattern; $turnOff=[string]$pm.AllowComputerToTurnOffDevice }
+  [pscustomobject]@{
+    Name=[string]$_.Name; Description=[string]$_.InterfaceDescription; Status=[string]$_.Status
+    Physical=[string]$_.HardwareInterface; PNPDeviceID=[string]$_.PnPDeviceID; LinkSpeed=[string]$_.LinkSpeed
+    WakeOnMagicPacket=$wol; WakeOnPattern=$pattern; PowerManagement=$turnOff; Advanced=$adv
+  }
+})
+$sleep=@(powercfg /a)
+$last=@(powercfg /lastwake)
+$programmable=@(powercfg /devicequery wake_programmable)
+$armed=@(powercfg /devicequery wake_armed)
+[pscustomobject]@{
+  Edition=[string]$os.Caption; Version=[string]$os.Version; Build=[string]$os.BuildNumber
+  SecureBoot=$secure; FastStartup=$fast; SleepStates=$sleep; LastWake=$last; Adapters=$adapters
+  WakeProgrammable=$programmable; WakeArmed=$armed
+} | ConvertTo-Json -Depth 8 -Compress)PS";
+
+namespace {
+
+// "DisplayName=DisplayValue" of each advanced property of an adapter
+// object, joined by "; ".
+std::string advancedOf(const Json& adapter) {
+  if (!adapter.is_object()) return "";
+  const Json* advanced = nullptr;
+  for (const auto& [key, value] : adapter.items()) {
+    if (key == "Advanced") advanced = &value;  // exact name only; the last one
+  }
+  std::string joined;
+  if (!advanced) return joined;
+  forEachElement(*advanced, [&](const Json& item) {
+    std::string name, value, keyword;
+    if (!decodeValue(item, {{"DisplayName", &name},
+                            {"DisplayValue", &value},
+                            {"RegistryKeyword", &keyword}})) {
+      return;
+    }
+    if (name.empty() && value.empty()) return;
+    if (!joined.empty()) joined += "; ";
+    joined += name + "=" + value;
+  });
+  return joined;
+}
+
+}  // namespace
+
+std::string parseWindowsAdvanced(std::string_view element) {
+  auto adapter = parseJSON(element);
+  return adapter ? advancedOf(*adapter) : "";
+}
+
+std::vector<WindowsAdapterReport> parseWindowsAdapters(std::string_view raw) {
+  std::vector<WindowsAdapterReport> rows;
+  forEachListElement(raw, [&](const Json& element) {
+    WindowsAdapterReport a;
+    // Advanced is not a field here: unknown keys are ignored, whatever
+    // their type, and advancedOf reads it below.
+    if (!decodeValue(element, {{"Name", &a.Name},
+                               {"Description", &a.Description},
+                               {"Status", &a.Status},
+                               {"Physical", &a.Physical},
+                               {"PNPDeviceID", &a.PNPDeviceID},
+                               {"LinkSpeed", &a.LinkSpeed},
+                               {"WakeOnMagicPacket", &a.WakeOnMagicPacket},
+                               {"WakeOnPattern", &a.WakeOnPattern},
+                               {"PowerManagement", &a.PowerManagement}})) {
+      return;
+    }
+    a.AdvancedWakeProperty = advancedOf(element);
+    rows.push_back(std::move(a));
+  });
+  return rows;
+}
+
+WindowsReport collectWindowsReport(const CommandRunner& run) {
+  WindowsReport w;
+  CommandResult r = runPowerShell(run, windowsInventoryScript);
+  if (r.failed() && r.output.empty()) {
+    w.Notes.push_back("Windows PowerShell 采集失败: " + *r.error);
+    return w;
+  }
+  std::string sleep, lastWake, adapters, programmable, armed;
+  auto decoded = decodeRecord(r.output, {{"Edition", &w.Edition},
+                                         {"Version", &w.Version},
+                                         {"Build", &w.Build},
+                                         {"SecureBoot", &w.SecureBoot},
+                                         {"FastStartup", &w.FastStartup},
+                                         {"SleepStates", nullptr, &sleep},
+                                         {"LastWake", nullptr, &lastWake},
+                                         {"Adapters", nullptr, &adapters},
+                                         {"WakeProgrammable", nullptr, &programmable},
+                                         {"WakeArmed", nullptr, &armed}});
+  if (!decoded) {
+    WindowsReport failed;
+    failed.Notes.push_back("Windows 采集 JSON 解析失败: " + decoded.error());
+    return failed;
+  }
+  w.SleepStates = rawStringList(sleep);
+  w.LastWake = rawStringList(lastWake);
+  w.WakeProgrammable = rawStringList(programmable);
+  w.WakeArmed = rawStringList(armed);
+  w.Adapters = parseWindowsAdapters(adapters);
+  if (w.Edition.empty()) {
+    w.Notes.push_back("未读到 Win32_OperatingSystem；请确认以管理员 PowerShell 运行。");
+  }
+  return w;
+}
+
+}  // namespace netrouse

@@ -1,0 +1,36 @@
+// Windows PowerShell as the Windows evidence starts it: the fixed
+// switches, the UTF-8 prefix of every script, and the quoting that keeps
+// an interface name one string literal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "collect/windows/tool_runner.h"
+
+namespace netrouse {
+
+// Makes PowerShell write UTF-8; it precedes every script, also those that
+// set the encoding again themselves, so that every run starts the same way.
+inline constexpr std::string_view kPowerShellPrefix =
+    "[Console]::OutputEncoding=[Text.Encoding]::UTF8; ";
+
+// powershell.exe -NoLogo -NoProfile -NonInteractive -Command <prefix+script>.
+CommandResult runPowerShell(const CommandRunner& run, const std::string& script);
+
+// A PowerShell single-quoted literal: every single-quote character (the
+// apostrophe and U+2018 to U+201B) doubled, nothing else escaped.
+std::string psQuote(std::string_view value);
+
+// The literal for a -Name parameter that reads wildcard patterns (the
+// NetAdapter cmdlets): [ ] * ? and the escape character ` each get a
+// backtick first, so "LAN [Dock]" names that adapter and no other; then
+// psQuote.
+std::string psQuoteName(std::string_view value);
+
+// Replaces the one "%s" of a script template with the quoted value: by
+// psQuote, or by psQuoteName for a template whose %s is a -Name pattern.
+std::string fillScript(std::string_view scriptTemplate, std::string_view value);
+std::string fillNameScript(std::string_view scriptTemplate, std::string_view value);
+
+}  // namespace netrouse

@@ -1,0 +1,105 @@
+#include "collect/windows/vlan.h"
+
+#include <algorithm>
+
+#include "collect/vlan_name.h"
+#include "collect/windows/tool_text.h"
+#include "util/text.h"
+#include "util/unicode.h"
+#include "collect/windows/powershell.h"
+
+namespace netrouse {
+namespace {
+
+VLANReport outcome(std::optional<std::int64_t> id, const char* source, const char* note) {
+  VLANReport v;
+  v.Detected = id.has_value();
+  v.ID = id;
+  v.Source = source;
+  v.Note = note;
+  return v;
+}
+
+// VLAN ID 0 from the adapter or its driver is what every untagged adapter
+// reports: the access VLAN is the switch port's, unknown from here.
+VLANReport untagged(const char* source) {
+  return outcome(std::nullopt, source,
+                 "网卡发送不带 VLAN 标记的帧（VLAN ID 0）；所属 access VLAN 由交换机端口决定，"
+                 "请到交换机核对。");
+}
+
+}  // namespace
+
+// Sent verbatim, like every script of the program.
+const char* const vlanAdapterScriptTemplate =
+    "$x=Get-NetAdapterVlan -Name %s -ErrorAction SilentlyContinue; if($x){$x | Format-List}";
+
+const char* const vlanDriverScriptTemplate =
+    "Get-NetAdapterAdvancedProperty -Name %s -ErrorAction SilentlyContinue | Where-Object { "
+    "$_.DisplayName -match '(?i)VLAN|802.1Q' -or $_.RegistryKeyword -match '(?i)VLAN' } | "
+    "ForEach-Object { \"$($_.DisplayName)|$($_.DisplayValue)|$($_.RegistryKeyword)\" }";
+
+std::optional<std::int64_t> findVLANID(std::string_view text) {
+  // "(?i)\bvlan(?:id)?\s*[: ]\s*(\d+)", scanned by hand to stay linear
+  // however long the runs of white space.
+  for (std::size_t i = text.find_first_of("vV"); i != std::string_view::npos;
+       i = text.find_first_of("vV", i + 1)) {
+    if ((i > 0 && isWordChar(text[i - 1])) || !startsWithFold(text, i, "vlan")) continue;
+    std::optional<std::string_view> digits;
+    if (startsWithFold(text, i + 4, "id")) digits = separatedValue(text, i + 6, isDecimalDigit);
+    if (!digits) digits = separatedValue(text, i + 4, isDecimalDigit);
+    if (digits) return saturatingDecimal(*digits);
+  }
+  return std::nullopt;
+}
+
+std::int64_t parseVLANNumber(std::string_view text) {
+  const std::string_view t = trimSpace(text);
+  if (t.empty() || t.size() > 4) return -1;
+  for (char c : t) {
+    if (!isDecimalDigit(c)) return -1;
+  }
+  return saturatingDecimal(t);
+}
+
+std::optional<std::int64_t> findWindowsVLANID(std::string_view text) {
+  for (std::size_t pos = 0; pos <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', pos), text.size());
+    const std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    const std::size_t bar = line.find('|');
+    if (bar == std::string_view::npos) continue;  // fewer than two fields
+    const std::size_t next = line.find('|', bar + 1);
+    const std::int64_t n = parseVLANNumber(line.substr(bar + 1, next == std::string_view::npos
+                                                                    ? std::string_view::npos
+                                                                    : next - bar - 1));
+    if (n >= 0) return n;
+  }
+  return std::nullopt;
+}
+
+VLANReport detectVLAN(const std::string& interfaceName, const CommandRunner& run) {
+  CommandResult adapter = runPowerShell(run, fillNameScript(vlanAdapterScriptTemplate, interfaceName));
+  if (adapter.answered()) {
+    if (auto id = findVLANID(adapter.output)) {
+      if (*id == 0) return untagged("Get-NetAdapterVlan");
+      return outcome(id, "Get-NetAdapterVlan",
+                     "来自 Windows 网卡 VLAN 属性；交换机端口/VLAN 放行仍需人工确认。");
+    }
+  }
+  CommandResult driver = runPowerShell(run, fillNameScript(vlanDriverScriptTemplate, interfaceName));
+  if (driver.answered()) {
+    if (auto id = findWindowsVLANID(driver.output)) {
+      if (*id == 0) return untagged("Get-NetAdapterAdvancedProperty");
+      return outcome(id, "Get-NetAdapterAdvancedProperty",
+                     "来自 Windows 驱动高级 VLAN 属性；交换机端口/VLAN 放行仍需人工确认。");
+    }
+  }
+  if (auto id = nameVLAN(interfaceName)) {
+    return outcome(id, "interface-name (inferred)", "仅从接口命名推断，不能替代交换机配置证据。");
+  }
+  return outcome(std::nullopt, "",
+                 "未从本机接口得到 VLAN ID；请核对交换机端口的 access/native VLAN 或 VLAN relay。");
+}
+
+}  // namespace netrouse

@@ -1,0 +1,146 @@
+#include "collect/windows/wake.h"
+
+#include "collect/windows/inventory.h"
+
+#include "util/text.h"
+#include "util/unicode.h"
+#include "collect/windows/powershell.h"
+#include "collect/windows/tool_text.h"
+#include "report/queries.h"
+
+namespace netrouse {
+
+// Sent verbatim, like every script of the program.
+const char* const wakePowerScriptTemplate =
+    "$ErrorActionPreference='SilentlyContinue'; $p=Get-NetAdapterPowerManagement -Name %s; "
+    "if($p){$p | Format-List Name,WakeOnMagicPacket,WakeOnPattern,AllowComputerToTurnOffDevice}";
+// RegistryValue, the standardised 1 or 0 behind a display value that the
+// driver may show in the system's language (已启用), decides when present.
+const char* const wakeFallbackScriptTemplate =
+    "Get-NetAdapterAdvancedProperty -Name %s -RegistryKeyword '*WakeOnMagicPacket*' "
+    "-ErrorAction SilentlyContinue | Format-List DisplayName,DisplayValue,RegistryKeyword,"
+    "RegistryValue";
+const char* const wakeListingScriptTemplate =
+    "Get-NetAdapterAdvancedProperty -Name %s -ErrorAction SilentlyContinue | Where-Object { "
+    "$_.RegistryKeyword -match '(?i)WakeOn|PMARPOffload|PMNSOffload' } | Format-List "
+    "DisplayName,DisplayValue,RegistryKeyword,RegistryValue";
+
+std::string magicPacketRecordValue(std::string_view record) {
+  // Format-List shows the registry value as an array: "{1}".
+  const std::string shown = firstProperty(record, "RegistryValue");
+  std::string_view registry = trimSpace(shown);
+  if (registry.size() >= 2 && registry.front() == '{' && registry.back() == '}') {
+    registry = trimSpace(registry.substr(1, registry.size() - 2));
+  }
+  if (registry == "1" || registry == "0") return std::string(registry);
+  return firstProperty(record, "DisplayValue");
+}
+
+std::string magicPacketValue(std::string_view listing) {
+  for (const std::string_view record : listRecords(listing)) {
+    if (equalFold(firstProperty(record, "RegistryKeyword"), "*WakeOnMagicPacket")) {
+      return magicPacketRecordValue(record);
+    }
+  }
+  return "";
+}
+
+void applyMagicPacketValue(WakeReport& w, std::string_view v) {
+  const bool unsupported = isUnsupported(v);
+  w.MagicPacketSupported = !unsupported;
+  if (!unsupported) w.Support = WakeSupport::Yes;
+  const bool enabled = isEnabled(v);
+  w.MagicPacketEnabled = enabled;
+  if (enabled) {
+    w.Current = WakeState::Enabled;
+  } else if (!unsupported) {
+    w.Current = WakeState::Disabled;
+  }
+}
+
+WakeReport detectWake(const std::string& name, const CommandRunner& run) {
+  WakeReport w;
+  CommandResult power = runPowerShell(run, fillNameScript(wakePowerScriptTemplate, name));
+  if (power.answered()) {
+    w.Source = "Get-NetAdapterPowerManagement";
+    w.Raw = power.output;
+    std::string v = firstProperty(power.output, "WakeOnMagicPacket");
+    if (v.empty()) {
+      CommandResult fallback = runPowerShell(run, fillNameScript(wakeFallbackScriptTemplate, name));
+      if (!fallback.output.empty()) {
+        w.Raw += "\n" + fallback.output;
+        v = magicPacketRecordValue(fallback.output);
+      }
+    }
+    if (!v.empty()) applyMagicPacketValue(w, v);
+    CommandResult listing = runPowerShell(run, fillNameScript(wakeListingScriptTemplate, name));
+    if (!listing.output.empty()) {
+      w.Raw += "\n" + listing.output;
+      if (w.Current == WakeState::Unknown) {
+        // Only the magic-packet property itself counts: the listing also
+        // holds ARP offload, pattern wake and the like.
+        const std::string value = magicPacketValue(listing.output);
+        if (!value.empty() && !isUnsupported(value)) {
+          w.MagicPacketSupported = true;
+          w.Support = WakeSupport::Yes;
+          w.MagicPacketEnabled = isEnabled(value);
+          w.Current = w.MagicPacketEnabled ? WakeState::Enabled : WakeState::Disabled;
+        }
+      }
+    }
+  } else {
+    w.Source = "PowerShell unavailable";
+    w.Details.push_back("无法读取 Windows 网卡电源管理属性；请在设备管理器中核对 Wake on Magic Packet。");
+  }
+
+  // Both lists are read before either is looked at.
+  CommandResult programmable = run("powercfg", {"/devicequery", "wake_programmable"});
+  CommandResult armed = run("powercfg", {"/devicequery", "wake_armed"});
+  if (programmable.answered()) {
+    const std::string line = matchingOutputLine(programmable.output, {name});
+    if (!line.empty()) {
+      w.MagicPacketSupported = true;
+      w.Support = WakeSupport::Yes;
+      w.Details.push_back("powercfg 可编程唤醒设备: " + line);
+    }
+  }
+  if (armed.answered()) {
+    const std::string line = matchingOutputLine(armed.output, {name});
+    if (!line.empty()) {
+      w.MagicPacketEnabled = true;
+      w.Current = WakeState::Enabled;
+      w.Details.push_back("powercfg 当前已 armed: " + line);
+    }
+  }
+  return w;
+}
+
+void applyWindowsAdapterEvidence(Report& report) {
+  if (!report.Interfaces) return;
+  const WindowsReport& windows = report.Windows;
+  for (auto& ifc : *report.Interfaces) {
+    const WindowsAdapterReport* row = findAdapterRow(windows, ifc.Name);
+    if (!row) continue;
+    WakeReport& w = ifc.Wake;
+    w.Source = "Get-NetAdapterPowerManagement + powercfg";
+    if (!row->WakeOnMagicPacket.empty()) {
+      applyMagicPacketValue(w, row->WakeOnMagicPacket);
+      w.Details.push_back("WakeOnMagicPacket=" + row->WakeOnMagicPacket);
+    }
+    if (!row->WakeOnPattern.empty()) w.Details.push_back("WakeOnPattern=" + row->WakeOnPattern);
+    if (!row->AdvancedWakeProperty.empty()) {
+      w.Details.push_back("高级属性: " + row->AdvancedWakeProperty);
+    }
+    const std::vector<std::string> needles = {ifc.Name, row->Description};
+    if (!matchingLine(windows.WakeProgrammable, needles).empty()) {
+      w.MagicPacketSupported = true;
+      w.Support = WakeSupport::Yes;
+    }
+    if (!matchingLine(windows.WakeArmed, needles).empty()) {
+      w.MagicPacketEnabled = true;
+      w.Current = WakeState::Enabled;
+    }
+  }
+}
+
+}  // namespace netrouse

@@ -1,0 +1,37 @@
+// Whether an interface's adapter supports and has enabled wake on a magic
+// packet, with the evidence for it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "collect/windows/tool_runner.h"
+#include "report/report.h"
+
+namespace netrouse {
+
+extern const char* const wakePowerScriptTemplate;
+extern const char* const wakeFallbackScriptTemplate;
+extern const char* const wakeListingScriptTemplate;
+
+// PowerShell's power-management and advanced properties, then powercfg's
+// device lists. Never fails.
+WakeReport detectWake(const std::string& interfaceName, const CommandRunner& run);
+
+// Merges the inventory's adapter rows and device lists into the wake
+// record of every interface whose name matches a row.
+void applyWindowsAdapterEvidence(Report& report);
+
+// The value of one list-format record of an advanced property: its
+// RegistryValue when that is 1 or 0, else its DisplayValue.
+std::string magicPacketRecordValue(std::string_view record);
+
+// That value for the *WakeOnMagicPacket property of a list-format listing
+// of advanced properties; empty when it is not listed.
+std::string magicPacketValue(std::string_view listing);
+
+// Sets support, state and the two booleans from a value such as Enabled,
+// Disabled or Not Supported.
+void applyMagicPacketValue(WakeReport& wake, std::string_view value);
+
+}  // namespace netrouse

@@ -1,0 +1,273 @@
+#include "collect/windows/wake.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/printers.h"
+#include "tests/support/scripted_runner.h"
+
+namespace netrouse {
+namespace {
+
+using testing::fixture;
+using testing::ScriptedRunner;
+
+const std::string kPower = "Get-NetAdapterPowerManagement";
+const std::string kFallback = "-RegistryKeyword '*WakeOnMagicPacket*'";
+const std::string kListing = "PMARPOffload";
+
+std::string powerOutput(const std::string& value) {
+  return "Name              : Ethernet 2\r\nWakeOnMagicPacket : " + value +
+         "\r\nWakeOnPattern     : Enabled";
+}
+
+TEST(MagicPacketValue, Rule) {
+  const struct {
+    const char* value;
+    const char* support;
+    const char* current;
+    bool supported, enabled;
+  } cases[] = {
+      {"Enabled", "yes", "enabled", true, true},
+      {"Disabled", "yes", "disabled", true, false},
+      {"Not Supported", "unknown", "unknown", false, false},
+      {"Unsupported", "unknown", "unknown", false, false},
+      {"NotPresent", "unknown", "unknown", false, false},
+      {"Not enabled", "yes", "disabled", true, false},
+  };
+  for (const auto& c : cases) {
+    WakeReport w;
+    applyMagicPacketValue(w, c.value);
+    EXPECT_EQ(supportWord(w.Support), c.support) << c.value;
+    EXPECT_EQ(wakeStateWord(w.Current), c.current) << c.value;
+    EXPECT_EQ(w.MagicPacketSupported, c.supported) << c.value;
+    EXPECT_EQ(w.MagicPacketEnabled, c.enabled) << c.value;
+  }
+}
+
+std::vector<std::string> queries(const ScriptedRunner& r) {
+  std::vector<std::string> out;
+  for (const auto& c : r.calls) {
+    if (c.name == "powercfg") {
+      out.push_back("powercfg " + c.args[1]);
+    } else if (c.script().find(kPower) != std::string::npos) {
+      out.push_back("power");
+    } else if (c.script().find(kFallback) != std::string::npos) {
+      out.push_back("fallback");
+    } else if (c.script().find(kListing) != std::string::npos) {
+      out.push_back("listing");
+    }
+  }
+  return out;
+}
+
+TEST(DetectWake, EnabledNeedsNoFallback) {
+  ScriptedRunner r;
+  r.onPowerShell(kPower, powerOutput("Enabled"));
+  WakeReport w = detectWake("Ethernet 2", r.runner());
+  EXPECT_EQ(w.Support, WakeSupport::Yes);
+  EXPECT_EQ(w.Current, WakeState::Enabled);
+  EXPECT_TRUE(w.MagicPacketSupported && w.MagicPacketEnabled);
+  EXPECT_EQ(w.Source, "Get-NetAdapterPowerManagement");
+  EXPECT_EQ(w.Raw, powerOutput("Enabled"));
+  EXPECT_TRUE(w.Details.empty());
+  EXPECT_EQ(queries(r), (std::vector<std::string>{"power", "listing", "powercfg wake_programmable",
+                                                  "powercfg wake_armed"}));
+  EXPECT_EQ(r.calls[0].script(),
+            "$ErrorActionPreference='SilentlyContinue'; $p=Get-NetAdapterPowerManagement -Name "
+            "'Ethernet 2'; if($p){$p | Format-List "
+            "Name,WakeOnMagicPacket,WakeOnPattern,AllowComputerToTurnOffDevice}");
+}
+
+TEST(DetectWake, DisabledThenArmedByPowercfg) {
+  ScriptedRunner r;
+  r.onPowerShell(kPower, fixture("Get-NetAdapterPowerManagement.txt"));
+  // Both lists failed but printed: what they printed still counts.
+  r.on("powercfg", "wake_armed",
+       {"Ethernet 2 (Realtek)\r\n  Ethernet 2 \r\nHID Keyboard", "HID Keyboard: exit status 1"});
+  // Answered; the line only holds the name, so it is another device.
+  r.on("powercfg", "wake_programmable", {"Intel(R) Ethernet 2 Connection", "x: exit status 1"});
+  WakeReport w = detectWake("ethernet 2", r.runner());
+  EXPECT_EQ(w.Support, WakeSupport::Yes);
+  EXPECT_EQ(w.Current, WakeState::Enabled);
+  EXPECT_TRUE(w.MagicPacketSupported);
+  EXPECT_TRUE(w.MagicPacketEnabled);
+  EXPECT_EQ(w.Details, std::vector<std::string>{"powercfg 当前已 armed: Ethernet 2"});
+}
+
+TEST(DetectWake, UnsupportedThenListing) {
+  ScriptedRunner r;
+  r.onPowerShell(kPower, powerOutput("Not Supported"));
+  r.onPowerShell(kListing, fixture("Get-NetAdapterAdvancedProperty-wake.txt"));
+  WakeReport w = detectWake("Ethernet 2", r.runner());
+  // The magic-packet property's display value (Disabled) decides.
+  EXPECT_EQ(w.Support, WakeSupport::Yes);
+  EXPECT_EQ(w.Current, WakeState::Disabled);
+  EXPECT_TRUE(w.MagicPacketSupported);
+  EXPECT_FALSE(w.MagicPacketEnabled);
+  EXPECT_EQ(w.Raw, powerOutput("Not Supported") + "\n" +
+                       fixture("Get-NetAdapterAdvancedProperty-wake.txt"));
+  EXPECT_EQ(queries(r), (std::vector<std::string>{"power", "listing", "powercfg wake_programmable",
+                                                  "powercfg wake_armed"}));
+}
+
+TEST(DetectWake, ListingReadsOnlyTheMagicPacketProperty) {
+  const struct {
+    const char* listing;
+    WakeState current;
+  } cases[] = {
+      // ARP offload listed first must not speak for the magic packet.
+      {"DisplayName     : ARP Offload\r\nDisplayValue    : Enabled\r\nRegistryKeyword : *PMARPOffload\r\n"
+       "\r\nDisplayName     : Wake on Magic Packet\r\nDisplayValue    : Not Supported\r\n"
+       "RegistryKeyword : *WakeOnMagicPacket\r\n",
+       WakeState::Unknown},
+      {"DisplayName     : ARP Offload\r\nDisplayValue    : Enabled\r\nRegistryKeyword : *PMARPOffload",
+       WakeState::Unknown},
+      {"DisplayName : Wake on pattern match\nDisplayValue : Disabled\nRegistryKeyword : *WakeOnPattern\n\n"
+       "DisplayName : Wake on Magic Packet\nDisplayValue : Enabled\nRegistryKeyword : *wakeonmagicpacket\n",
+       WakeState::Enabled},
+  };
+  for (const auto& c : cases) {
+    ScriptedRunner r;
+    r.onPowerShell(kPower, powerOutput("Not Supported"));
+    r.onPowerShell(kListing, c.listing);
+    EXPECT_EQ(detectWake("Ethernet 2", r.runner()).Current, c.current) << c.listing;
+  }
+}
+
+TEST(DetectWake, LocalisedValuesAndTheRegistryValue) {
+  // Chinese drivers localise the display value; the registry value of the
+  // standardised keyword is 1 or 0 whatever the language.
+  const struct {
+    const char* listing;
+    WakeState current;
+  } cases[] = {
+      {"DisplayName     : 魔术封包唤醒\r\nDisplayValue    : 已启用\r\nRegistryKeyword : *WakeOnMagicPacket\r\n"
+       "RegistryValue   : {1}\r\n",
+       WakeState::Enabled},
+      {"DisplayName     : 魔术封包唤醒\r\nDisplayValue    : 某值\r\nRegistryKeyword : *WakeOnMagicPacket\r\n"
+       "RegistryValue   : {0}\r\n",
+       WakeState::Disabled},
+      {"DisplayName     : Wake on Magic Packet\r\nDisplayValue    : Enabled\r\n"
+       "RegistryKeyword : *WakeOnMagicPacket\r\nRegistryValue   : {0}\r\n",
+       WakeState::Disabled},  // the registry value decides
+      {"DisplayValue : 已启用\nRegistryKeyword : *WakeOnMagicPacket\n", WakeState::Enabled},
+      {"DisplayValue : 开启\nRegistryKeyword : *WakeOnMagicPacket\n", WakeState::Enabled},
+      {"DisplayValue : 已禁用\nRegistryKeyword : *WakeOnMagicPacket\n", WakeState::Disabled},
+      {"DisplayValue : 不支持\nRegistryKeyword : *WakeOnMagicPacket\n", WakeState::Unknown},
+      {"DisplayValue : Enabled\nRegistryKeyword : *WakeOnMagicPacket\nRegistryValue : {2}\n",
+       WakeState::Enabled},  // not 1 or 0: the display value
+  };
+  for (const auto& c : cases) {
+    ScriptedRunner r;
+    r.onPowerShell(kPower, powerOutput("Not Supported"));
+    r.onPowerShell(kListing, c.listing);
+    EXPECT_EQ(detectWake("Ethernet 2", r.runner()).Current, c.current) << c.listing;
+  }
+  // The fallback query reads the registry value the same way.
+  ScriptedRunner r;
+  r.on("powershell.exe", kPower, {"Name : x", std::nullopt});
+  r.onPowerShell(kFallback, "DisplayName : 魔术封包唤醒\r\nDisplayValue : 已启用\r\n"
+                            "RegistryKeyword : *WakeOnMagicPacket\r\nRegistryValue : {1}");
+  WakeReport w = detectWake("Ethernet", r.runner());
+  EXPECT_EQ(w.Current, WakeState::Enabled);
+  EXPECT_EQ(w.Support, WakeSupport::Yes);
+  EXPECT_TRUE(r.calls[1].script().find(",RegistryValue") != std::string::npos);
+}
+
+TEST(DetectWake, MissingValueUsesFallbackAndEmptyRawGetsALineFeed) {
+  ScriptedRunner r;
+  r.on("powershell.exe", kPower, {"", std::nullopt});  // answered: succeeded, printed nothing
+  r.on("powershell.exe", kFallback, {"DisplayValue : Enabled", "x: exit status 1"});
+  WakeReport w = detectWake("Ethernet", r.runner());
+  EXPECT_EQ(w.Raw, "\nDisplayValue : Enabled");
+  EXPECT_EQ(w.Current, WakeState::Enabled);
+  EXPECT_EQ(queries(r), (std::vector<std::string>{"power", "fallback", "listing",
+                                                  "powercfg wake_programmable",
+                                                  "powercfg wake_armed"}));
+}
+
+TEST(DetectWake, ListingOnlyWhileCurrentIsUnknown) {
+  ScriptedRunner r;
+  r.onPowerShell(kPower, powerOutput("Disabled"));
+  r.onPowerShell(kListing, "DisplayValue : Enabled");
+  WakeReport w = detectWake("Ethernet", r.runner());
+  EXPECT_EQ(w.Current, WakeState::Disabled);
+  EXPECT_EQ(w.Raw, powerOutput("Disabled") + "\nDisplayValue : Enabled");
+}
+
+TEST(DetectWake, NoPowerShell) {
+  ScriptedRunner r;
+  r.on("powercfg", "wake_programmable",
+       {"Realtek PCIe GbE Family Controller\r\nEthernet 2", "Ethernet 2: exit status 1"});
+  WakeReport w = detectWake("Ethernet 2", r.runner());
+  EXPECT_EQ(w.Source, "PowerShell unavailable");
+  EXPECT_EQ(w.Support, WakeSupport::Yes);
+  EXPECT_EQ(w.Current, WakeState::Unknown);
+  EXPECT_TRUE(w.MagicPacketSupported);
+  EXPECT_EQ(w.Details, (std::vector<std::string>{
+                           "无法读取 Windows 网卡电源管理属性；请在设备管理器中核对 Wake on Magic Packet。",
+                           "powercfg 可编程唤醒设备: Ethernet 2"}));
+  EXPECT_EQ(queries(r), (std::vector<std::string>{"power", "powercfg wake_programmable",
+                                                  "powercfg wake_armed"}));
+}
+
+Report reportWith(std::vector<WindowsAdapterReport> rows, WakeReport wake = {}) {
+  Report r;
+  InterfaceReport ifc;
+  ifc.Name = "ethernet";
+  ifc.Wake = wake;
+  r.Interfaces = std::vector<InterfaceReport>{ifc};
+  r.Windows.Adapters = std::move(rows);
+  return r;
+}
+
+TEST(AdapterEvidence, Merge) {
+  WakeReport armed;
+  armed.Support = WakeSupport::Yes;
+  armed.Current = WakeState::Enabled;
+  armed.MagicPacketSupported = armed.MagicPacketEnabled = true;
+  armed.Raw = "raw";
+  WindowsAdapterReport row{"Ethernet", "Realtek PCIe GbE Family Controller", "Up", "True", "", "", "Disabled",
+                           "Enabled", "", "Wake on Magic Packet=Disabled"};
+  WindowsAdapterReport second = row;
+  second.WakeOnMagicPacket = "Enabled";
+  Report r = reportWith({row, second}, armed);
+  applyWindowsAdapterEvidence(r);
+  const WakeReport& w = (*r.Interfaces)[0].Wake;
+  EXPECT_EQ(w.Source, "Get-NetAdapterPowerManagement + powercfg");
+  EXPECT_EQ(w.Current, WakeState::Disabled);  // only the first matching row counts
+  EXPECT_FALSE(w.MagicPacketEnabled);
+  EXPECT_EQ(w.Raw, "raw");
+  EXPECT_EQ(w.Details, (std::vector<std::string>{"WakeOnMagicPacket=Disabled", "WakeOnPattern=Enabled",
+                                                 "高级属性: Wake on Magic Packet=Disabled"}));
+
+  // The armed list naming the description turns it back on; a line of
+  // another adapter whose name holds the description does not.
+  r = reportWith({row}, armed);
+  r.Windows.WakeArmed = {"  realtek pcie gbe family controller  "};
+  applyWindowsAdapterEvidence(r);
+  EXPECT_EQ((*r.Interfaces)[0].Wake.Current, WakeState::Enabled);
+  EXPECT_TRUE((*r.Interfaces)[0].Wake.MagicPacketEnabled);
+  r = reportWith({row}, armed);
+  r.Windows.WakeArmed = {"Realtek PCIe GbE Family Controller #2"};
+  applyWindowsAdapterEvidence(r);
+  EXPECT_EQ((*r.Interfaces)[0].Wake.Current, WakeState::Disabled);
+
+  // Unsupported clears the boolean but leaves an earlier "yes".
+  row.WakeOnMagicPacket = "Unsupported";
+  row.Description = "";
+  r = reportWith({row}, armed);
+  r.Windows.WakeProgrammable = {"Other device"};
+  applyWindowsAdapterEvidence(r);
+  EXPECT_EQ((*r.Interfaces)[0].Wake.Support, WakeSupport::Yes);
+  EXPECT_FALSE((*r.Interfaces)[0].Wake.MagicPacketSupported);
+
+  // No matching row: nothing changes.
+  row.Name = "Wi-Fi";
+  r = reportWith({row}, armed);
+  applyWindowsAdapterEvidence(r);
+  EXPECT_EQ((*r.Interfaces)[0].Wake.Source, "");
+}
+
+}  // namespace
+}  // namespace netrouse

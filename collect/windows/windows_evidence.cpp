@@ -1,0 +1,55 @@
+#include "collect/windows/windows_evidence.h"
+
+#include "collect/windows/arp_neighbor.h"
+#include "collect/windows/firmware.h"
+#include "collect/windows/gateway.h"
+#include "collect/windows/inventory.h"
+#include "collect/windows/powershell.h"
+#include "collect/windows/vlan.h"
+#include "collect/windows/wake.h"
+
+namespace netrouse {
+namespace {
+
+class WindowsEvidence final : public SystemEvidence {
+ public:
+  explicit WindowsEvidence(CommandRunner run) : run_(std::move(run)) {}
+
+  void collectSystem(Report& report) const override {
+    // The kernel text counts only from a successful run, even when empty.
+    CommandResult kernel = runPowerShell(run_, "[System.Environment]::OSVersion.VersionString");
+    if (!kernel.failed()) report.Host.Kernel = kernel.output;
+
+    report.Windows = collectWindowsReport(run_);
+    report.Host.Edition = report.Windows.Edition;
+    report.Host.Build = report.Windows.Build;
+    if (!report.Windows.Version.empty() && !report.Windows.Build.empty()) {
+      report.Host.Kernel = report.Windows.Version + " (build " + report.Windows.Build + ")";
+    }
+  }
+  VLANReport detectVLAN(const NetInterface& ifc) const override {
+    return netrouse::detectVLAN(ifc.Name, run_);
+  }
+  WakeReport detectWake(const NetInterface& ifc) const override {
+    return netrouse::detectWake(ifc.Name, run_);
+  }
+  std::string detectGateway(const NetInterface& ifc) const override {
+    return netrouse::detectGateway(ifc.Name, run_);
+  }
+  void completeInterfaces(Report& report) const override { applyWindowsAdapterEvidence(report); }
+  FirmwareReport detectFirmware() const override { return netrouse::detectFirmware(run_); }
+  Neighbor detectNeighbor(const std::string& ipv4) const override {
+    return netrouse::detectNeighbor(ipv4, run_);
+  }
+
+ private:
+  CommandRunner run_;
+};
+
+}  // namespace
+
+std::unique_ptr<SystemEvidence> windowsEvidence(CommandRunner run) {
+  return std::make_unique<WindowsEvidence>(std::move(run));
+}
+
+}  // namespace netrouse

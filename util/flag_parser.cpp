@@ -1,0 +1,215 @@
+#include "util/flag_parser.h"
+
+#include <optional>
+
+#include "util/unicode.h"
+
+namespace netrouse {
+namespace {
+
+using Kind = FlagSpec::Kind;
+
+const FlagSpec* findOption(const FlagSet& set, std::string_view name) {
+  for (const auto& o : set.options) {
+    if (name == o.name) return &o;
+  }
+  return nullptr;
+}
+
+// Digits may be separated by single underscores; a base prefix counts as
+// a digit, so 0x_1F is accepted while 1__2, _12 and 12_ are not.
+bool underscoresOK(std::string_view s) {
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+  char saw = '^';
+  std::size_t i = 0;
+  bool hex = false;
+  auto lower = [](char c) { return static_cast<char>(c | 0x20); };
+  if (s.size() >= 2 && s[0] == '0' &&
+      (lower(s[1]) == 'b' || lower(s[1]) == 'o' || lower(s[1]) == 'x')) {
+    i = 2;
+    saw = '0';
+    hex = lower(s[1]) == 'x';
+  }
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if ((c >= '0' && c <= '9') || (hex && lower(c) >= 'a' && lower(c) <= 'f')) {
+      saw = '0';
+      continue;
+    }
+    if (c == '_') {
+      if (saw != '0') return false;
+      saw = '_';
+      continue;
+    }
+    if (saw == '_') return false;
+    saw = '!';
+  }
+  return saw != '_';
+}
+
+enum class IntError { None, Syntax, Range };
+
+// Integer literal: optional sign, then decimal, 0x/0X, 0o/0O, 0 (octal) or
+// 0b/0B digits, within the signed 64-bit range.
+IntError parseInt64(std::string_view s0, std::int64_t& result) {
+  std::string_view s = s0;
+  if (s.empty()) return IntError::Syntax;
+  bool negative = false;
+  if (s[0] == '+' || s[0] == '-') {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return IntError::Syntax;
+  unsigned base = 10;
+  if (s[0] == '0') {
+    const char p = s.size() >= 3 ? static_cast<char>(s[1] | 0x20) : 0;
+    if (p == 'b') {
+      base = 2;
+      s.remove_prefix(2);
+    } else if (p == 'o') {
+      base = 8;
+      s.remove_prefix(2);
+    } else if (p == 'x') {
+      base = 16;
+      s.remove_prefix(2);
+    } else {
+      base = 8;
+      s.remove_prefix(1);
+    }
+  }
+  // Unsigned accumulation first, as wide as 64 bits, then the signed range.
+  constexpr std::uint64_t kMax = ~std::uint64_t{0};
+  std::uint64_t n = 0;
+  bool underscores = false;
+  for (char c : s) {
+    unsigned d;
+    const char lc = static_cast<char>(c | 0x20);
+    if (c == '_') {
+      underscores = true;
+      continue;
+    } else if (c >= '0' && c <= '9') {
+      d = static_cast<unsigned>(c - '0');
+    } else if (lc >= 'a' && lc <= 'z') {
+      d = static_cast<unsigned>(lc - 'a' + 10);
+    } else {
+      return IntError::Syntax;
+    }
+    if (d >= base) return IntError::Syntax;
+    if (n > (kMax - d) / base) return IntError::Range;
+    n = n * base + d;
+  }
+  if (underscores && !underscoresOK(s0)) return IntError::Syntax;
+  constexpr std::uint64_t kCutoff = std::uint64_t{1} << 63;
+  if (negative ? n > kCutoff : n >= kCutoff) return IntError::Range;
+  result = negative ? static_cast<std::int64_t>(0 - n) : static_cast<std::int64_t>(n);
+  return IntError::None;
+}
+
+std::optional<bool> parseBool(std::string_view s) {
+  for (const char* t : {"1", "t", "T", "true", "TRUE", "True"}) {
+    if (s == t) return true;
+  }
+  for (const char* f : {"0", "f", "F", "false", "FALSE", "False"}) {
+    if (s == f) return false;
+  }
+  return std::nullopt;
+}
+
+FlagOutcome fail(const FlagSet& set, std::string message) {
+  FlagOutcome p;
+  p.kind = FlagOutcome::Kind::Error;
+  p.stderrText = std::move(message) + "\n" + flagUsage(set);
+  return p;
+}
+
+}  // namespace
+
+std::string flagUsage(const FlagSet& set) {
+  std::string out = set.banner;
+  for (const auto& o : set.options) {
+    out += "  -";
+    out += o.name;
+    if (o.kind == Kind::Text) out += " string";
+    if (o.kind == Kind::Integer) out += " int";
+    out += "\n    \t";
+    out += o.help;
+    if (o.defaultText) {
+      out += " (default ";
+      out += o.defaultText;
+      out += ")";
+    }
+    out += "\n";
+  }
+  return out + set.examples;
+}
+
+FlagOutcome parseFlagSet(const FlagSet& set, const std::vector<std::string>& args) {
+  FlagOutcome result;
+  for (std::size_t i = 0; i < args.size();) {
+    const std::string& arg = args[i];
+    // The programs take no other arguments: a stray one (an unquoted
+    // "Ethernet 2" leaves "2") must not silently drop the options after it.
+    if (arg.size() < 2 || arg[0] != '-') return fail(set, "unexpected argument " + quoteText(arg));
+    std::size_t dashes = 1;
+    if (arg[1] == '-') {
+      dashes = 2;
+      if (arg.size() == 2) {  // "--" ends the options; nothing may follow it
+        if (i + 1 < args.size()) return fail(set, "unexpected argument " + quoteText(args[i + 1]));
+        break;
+      }
+    }
+    std::string name = arg.substr(dashes);
+    if (name.empty() || name[0] == '-' || name[0] == '=') {
+      return fail(set, "bad flag syntax: " + arg);
+    }
+    ++i;
+    bool hasValue = false;
+    std::string value;
+    if (auto eq = name.find('=', 1); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+      hasValue = true;
+    }
+    const FlagSpec* option = findOption(set, name);
+    if (!option) {
+      if (name == "help" || name == "h") {
+        result.kind = FlagOutcome::Kind::Help;
+        result.stderrText = flagUsage(set);
+        return result;
+      }
+      return fail(set, "flag provided but not defined: -" + name);
+    }
+    if (option->kind == Kind::Boolean) {
+      std::optional<bool> b = hasValue ? parseBool(value) : std::optional<bool>(true);
+      if (!b) {
+        return fail(set, "invalid boolean value " + quoteText(value) + " for -" + name +
+                             ": parse error");
+      }
+      result.values.booleans[name] = *b;
+      continue;
+    }
+    if (!hasValue) {
+      if (i == args.size()) return fail(set, "flag needs an argument: -" + name);
+      value = args[i++];
+    }
+    if (option->kind == Kind::Integer) {
+      std::int64_t number = 0;
+      switch (parseInt64(value, number)) {
+        case IntError::None:
+          break;
+        case IntError::Syntax:
+          return fail(set, "invalid value " + quoteText(value) + " for flag -" + name +
+                               ": parse error");
+        case IntError::Range:
+          return fail(set, "invalid value " + quoteText(value) + " for flag -" + name +
+                               ": value out of range");
+      }
+      result.values.integers[name] = number;
+    } else {
+      result.values.texts[name] = value;
+    }
+  }
+  return result;
+}
+
+}  // namespace netrouse
