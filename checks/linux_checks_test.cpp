@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/checks.h"
+
 namespace netrouse {
 namespace {
 
@@ -49,13 +51,9 @@ Report machine(std::vector<std::pair<InterfaceReport, LinuxInterfaceReport>> car
   return r;
 }
 
-std::vector<std::string> ids(const Report& r) {
-  std::vector<std::string> out;
-  for (const auto& c : r.Checks) {
-    out.push_back(c.ID + "/" + std::string(statusWord(c.Status)) + "/" + std::string(severityWord(c.Severity)));
-  }
-  return out;
-}
+using testing::checkByID;
+
+std::vector<std::string> ids(const Report& r) { return testing::checkIDs(r.Checks); }
 
 TEST(LinuxChecks, PersistenceVerdicts) {
   const std::string nm = "/etc/NetworkManager/system-connections/Wired connection 1.nmconnection";
@@ -75,17 +73,18 @@ TEST(LinuxChecks, PersistenceVerdicts) {
                         "wol-persist-off0/fail/critical", "permanent-mac-off0/pass/info",
                         "wol-persist-none0/warn/warning", "permanent-mac-none0/pass/info",
                         "wol-persist-what0/manual/manual", "permanent-mac-what0/pass/info"}));
-  EXPECT_EQ(r.Checks[0].Evidence,
+  EXPECT_EQ(checkByID(r.Checks, "wol-persist-on0").Evidence,
             "systemd-link /etc/systemd/network/50-wired-wol.link:8 WakeOnLan=magic");
-  EXPECT_EQ(r.Checks[2].Evidence, "networkmanager " + nm + ":10 wake-on-lan=0");
+  EXPECT_EQ(checkByID(r.Checks, "wol-persist-off0").Evidence, "networkmanager " + nm + ":10 wake-on-lan=0");
   // The action can be pasted: the profile name is one shell word.
-  EXPECT_EQ(r.Checks[2].Action,
+  EXPECT_EQ(checkByID(r.Checks, "wol-persist-off0").Action,
             "立即开启：sudo ethtool -s off0 wol g；持久开启：sudo nmcli connection modify 'it'\\''s mine' "
             "802-3-ethernet.wake-on-lan magic && sudo nmcli connection up 'it'\\''s mine'。");
   // Nothing sets it: a .link file of its own, keyed to the permanent MAC.
-  EXPECT_NE(r.Checks[4].Action.find("[Match] PermanentMACAddress=3c:7c:3f:1a:2b:3c"), std::string::npos);
-  EXPECT_NE(r.Checks[4].Action.find("WakeOnLan=magic"), std::string::npos);
-  EXPECT_NE(r.Checks[6].Action.find("sudo"), std::string::npos);
+  const std::string& unmanaged = checkByID(r.Checks, "wol-persist-none0").Action;
+  EXPECT_NE(unmanaged.find("[Match] PermanentMACAddress=3c:7c:3f:1a:2b:3c"), std::string::npos);
+  EXPECT_NE(unmanaged.find("WakeOnLan=magic"), std::string::npos);
+  EXPECT_NE(checkByID(r.Checks, "wol-persist-what0").Action.find("sudo"), std::string::npos);
 }
 
 TEST(LinuxChecks, FixesForEachOwner) {
@@ -109,7 +108,8 @@ TEST(LinuxChecks, FixesForEachOwner) {
     Report r = machine({{active("enp3s0"), record("enp3s0", BootWake::Off, {c.owner}, 0)}});
     addLinuxChecks(r);
     ASSERT_FALSE(r.Checks.empty());
-    EXPECT_NE(r.Checks[0].Action.find(c.fix), std::string::npos) << r.Checks[0].Action;
+    const std::string& action = checkByID(r.Checks, "wol-persist-enp3s0").Action;
+    EXPECT_NE(action.find(c.fix), std::string::npos) << action;
   }
 }
 
@@ -126,15 +126,16 @@ TEST(LinuxChecks, DeviceMACTLPAndSuspend) {
   EXPECT_EQ(ids(r), (std::vector<std::string>{"wol-persist-enp3s0/pass/info", "device-wakeup-enp3s0/warn/warning",
                                               "permanent-mac-enp3s0/warn/warning", "tlp-wol/fail/critical",
                                               "s2idle-suspend/manual/manual"}));
-  EXPECT_EQ(r.Checks[1].Action.rfind("echo enabled | sudo tee /sys/class/net/enp3s0/device/power/wakeup；echo GLAN "
+  EXPECT_EQ(checkByID(r.Checks, "device-wakeup-enp3s0").Action.rfind("echo enabled | sudo tee /sys/class/net/enp3s0/device/power/wakeup；echo GLAN "
                                      "| sudo tee /proc/acpi/wakeup",
                                      0),
             0u);
-  EXPECT_EQ(r.Checks[2].Evidence,
+  EXPECT_EQ(checkByID(r.Checks, "permanent-mac-enp3s0").Evidence,
             "当前=02:11:22:33:44:55，出厂=3c:7c:3f:1a:2b:3c，addr_assign_type=permanent。关机后的网卡只认出厂 MAC。");
-  EXPECT_NE(r.Checks[2].Action.find("--target-mac 3c:7c:3f:1a:2b:3c"), std::string::npos);
-  EXPECT_EQ(r.Checks[3].Evidence, "WOL_DISABLE=Y（来源 TLP 默认值）");
-  EXPECT_EQ(r.Checks[4].Evidence.rfind("/sys/power/mem_sleep: [s2idle] deep。", 0), 0u);
+  EXPECT_NE(checkByID(r.Checks, "permanent-mac-enp3s0").Action.find("--target-mac 3c:7c:3f:1a:2b:3c"),
+            std::string::npos);
+  EXPECT_EQ(checkByID(r.Checks, "tlp-wol").Evidence, "WOL_DISABLE=Y（来源 TLP 默认值）");
+  EXPECT_EQ(checkByID(r.Checks, "s2idle-suspend").Evidence.rfind("/sys/power/mem_sleep: [s2idle] deep。", 0), 0u);
 
   // Enabled device wake; TLP that keeps WoL; deep suspend; random MAC
   // without a permanent one.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "checks/windows_checks.h"
+#include "tests/support/checks.h"
 #include "tests/support/printers.h"
 
 namespace netrouse {
@@ -21,14 +22,9 @@ InterfaceReport active(const std::string& name) {
   return i;
 }
 
-std::vector<std::string> ids(const Report& r) {
-  std::vector<std::string> out;
-  for (const auto& c : r.Checks) {
-    out.push_back(c.ID + "/" + std::string(statusWord(c.Status)) + "/" +
-                  std::string(severityWord(c.Severity)));
-  }
-  return out;
-}
+using testing::checkByID;
+
+std::vector<std::string> ids(const Report& r) { return testing::checkIDs(r.Checks); }
 
 const std::vector<std::string> kClosing = {"bios-wol/manual/manual", "standby-power/manual/manual",
                                            "switch-broadcast/manual/manual"};
@@ -40,9 +36,9 @@ TEST(LocalChecks, NoInterfaces) {
   std::vector<std::string> want = {"active-interface/fail/critical", "windows-version/pass/info"};
   want.insert(want.end(), kClosing.begin(), kClosing.end());
   EXPECT_EQ(ids(r), want);
-  EXPECT_EQ(r.Checks[0].Evidence, "未发现同时满足 up、非 loopback、有 MAC 地址的接口。");
+  EXPECT_EQ(checkByID(r.Checks, "active-interface").Evidence, "未发现同时满足 up、非 loopback、有 MAC 地址的接口。");
   // Empty firmware fields keep their places in the text.
-  EXPECT_EQ(r.Checks[2].Evidence, "已读取固件识别信息： （来源 ），但系统没有统一接口返回 BIOS 菜单状态。");
+  EXPECT_EQ(checkByID(r.Checks, "bios-wol").Evidence, "已读取固件识别信息： （来源 ），但系统没有统一接口返回 BIOS 菜单状态。");
 }
 
 TEST(LocalChecks, UnlistedInterfacesAreTheOneFinding) {
@@ -51,8 +47,7 @@ TEST(LocalChecks, UnlistedInterfacesAreTheOneFinding) {
   r.InterfaceListError = "route ip+net: getadaptersaddresses: access denied";
   addLocalChecks(r, addWindowsChecks);
   ASSERT_EQ(r.Checks.size(), 1u);
-  const Check& c = r.Checks[0];
-  EXPECT_EQ(c.ID, "interfaces");
+  const Check& c = checkByID(r.Checks, "interfaces");
   EXPECT_EQ(c.Status, CheckStatus::Fail);
   EXPECT_EQ(c.Severity, CheckSeverity::Critical);
   EXPECT_EQ(c.Title, "无法读取系统网卡");
@@ -87,13 +82,13 @@ TEST(LocalChecks, PerInterfaceRowsInReportOrder) {
                                    "windows-version/pass/info"};
   want.insert(want.end(), kClosing.begin(), kClosing.end());
   EXPECT_EQ(ids(r), want);
-  EXPECT_EQ(r.Checks[0].Evidence, "2 个接口处于 up 且有 MAC 地址。");
-  EXPECT_EQ(r.Checks[1].Title, "Ethernet 2 驱动支持且已启用 magic packet");
-  EXPECT_EQ(r.Checks[1].Evidence, "S 报告 support=yes、current=enabled。");
-  EXPECT_EQ(r.Checks[2].Action,
+  EXPECT_EQ(checkByID(r.Checks, "active-interface").Evidence, "2 个接口处于 up 且有 MAC 地址。");
+  EXPECT_EQ(checkByID(r.Checks, "wake-Ethernet 2-support").Title, "Ethernet 2 驱动支持且已启用 magic packet");
+  EXPECT_EQ(checkByID(r.Checks, "wake-Ethernet 2-support").Evidence, "S 报告 support=yes、current=enabled。");
+  EXPECT_EQ(checkByID(r.Checks, "wake-以太网-support").Action,
             "在操作系统网卡电源设置中启用 Wake on Magic Packet；Linux 可尝试 sudo ethtool -s 以太网 wol g。");
-  EXPECT_EQ(r.Checks[5].Evidence, "note");
-  EXPECT_EQ(r.Checks[7].Evidence, "已读取固件识别信息：Dell Inc. 1.2（来源 Win32_BIOS），但系统没有统一接口返回 BIOS 菜单状态。");
+  EXPECT_EQ(checkByID(r.Checks, "wake-以太网-vlan").Evidence, "note");
+  EXPECT_EQ(checkByID(r.Checks, "bios-wol").Evidence, "已读取固件识别信息：Dell Inc. 1.2（来源 Win32_BIOS），但系统没有统一接口返回 BIOS 菜单状态。");
 }
 
 TEST(LocalChecks, SupportRowFiveAndAbsentAddresses) {
@@ -112,11 +107,11 @@ TEST(LocalChecks, SupportRowFiveAndAbsentAddresses) {
     Report r;
     r.Interfaces = std::vector<InterfaceReport>{i};
     addLocalChecks(r, addWindowsChecks);
-    EXPECT_EQ(r.Checks[1].ID, "wake-eth-support");
-    EXPECT_EQ(r.Checks[1].Status, CheckStatus::Warn);
-    EXPECT_EQ(r.Checks[1].Severity, CheckSeverity::Warning);
-    EXPECT_EQ(r.Checks[1].Evidence, "a b c");
-    EXPECT_EQ(r.Checks[2].ID, "wake-eth-ipv4");
+    const Check& support = checkByID(r.Checks, "wake-eth-support");
+    EXPECT_EQ(support.Status, CheckStatus::Warn);
+    EXPECT_EQ(support.Severity, CheckSeverity::Warning);
+    EXPECT_EQ(support.Evidence, "a b c");
+    checkByID(r.Checks, "wake-eth-ipv4");  // absent addresses: no IPv4
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "tests/support/checks.h"
 #include "tests/support/printers.h"
 #include "tests/support/report_fixtures.h"
 
@@ -13,15 +14,9 @@ namespace {
 using testing::interfaceRecord;
 using testing::targetMachine;
 
-// Each check as id/status/severity.
-std::vector<std::string> ids(const TargetReport& t) {
-  std::vector<std::string> out;
-  for (const auto& c : t.Checks) {
-    out.push_back(c.ID + "/" + std::string(statusWord(c.Status)) + "/" +
-                  std::string(severityWord(c.Severity)));
-  }
-  return out;
-}
+using testing::checkByID;
+
+std::vector<std::string> ids(const TargetReport& t) { return testing::checkIDs(t.Checks); }
 
 // A neighbour table with scripted entries; every lookup is noted.
 struct Neighbors {
@@ -59,9 +54,9 @@ TEST(InspectTarget, ValidMACAndSubnet) {
   EXPECT_EQ(t.VLANID, 0);
   EXPECT_EQ(ids(t), (std::vector<std::string>{"target-vlan/manual/manual", "target-mac-valid/pass/info",
                                               "target-subnet/pass/info"}));
-  EXPECT_EQ(t.Checks[0].Evidence, "目标 VLAN=0；接口 Ethernet 的 VLAN 信息未知。");
-  EXPECT_EQ(t.Checks[1].Evidence, "00:1a:2b:3c:4d:5e（command line）");
-  EXPECT_EQ(t.Checks[2].Evidence, "::ffff:192.168.1.20 -> Ethernet");
+  EXPECT_EQ(checkByID(t.Checks, "target-vlan").Evidence, "目标 VLAN=0；接口 Ethernet 的 VLAN 信息未知。");
+  EXPECT_EQ(checkByID(t.Checks, "target-mac-valid").Evidence, "00:1a:2b:3c:4d:5e（command line）");
+  EXPECT_EQ(checkByID(t.Checks, "target-subnet").Evidence, "::ffff:192.168.1.20 -> Ethernet");
   EXPECT_EQ(neighbors.asked, (std::vector<std::string>{"192.168.1.20"}));
 }
 
@@ -74,13 +69,13 @@ TEST(InspectTarget, NeighbourTableFillsTheMACOrDisagrees) {
   EXPECT_EQ(t.MAC, "aa:bb:cc:dd:ee:ff");
   EXPECT_EQ(t.MACSource, "neighbor table");
   EXPECT_EQ(ids(t), (std::vector<std::string>{"target-mac-valid/pass/info", "target-subnet/pass/info"}));
-  EXPECT_EQ(t.Checks[0].Evidence, "aa:bb:cc:dd:ee:ff（neighbor table）");
+  EXPECT_EQ(checkByID(t.Checks, "target-mac-valid").Evidence, "aa:bb:cc:dd:ee:ff（neighbor table）");
 
   c.MAC = "00:11:22:33:44:55";
   t = inspect(targetMachine(), c, neighbors);
   EXPECT_EQ(ids(t), (std::vector<std::string>{"target-mac-valid/pass/info", "target-subnet/pass/info",
                                               "neighbor-mac-match/warn/warning"}));
-  EXPECT_EQ(t.Checks[2].Evidence,
+  EXPECT_EQ(checkByID(t.Checks, "neighbor-mac-match").Evidence,
             "邻居表=aa:bb:cc:dd:ee:ff，目标参数=00:11:22:33:44:55。可能是旧 ARP、目标换网卡或填写了错误 MAC。");
 
   c.MAC = "001A2B3C4D5E";  // invalid: kept raw, never replaced
@@ -123,7 +118,7 @@ TEST(InspectTarget, NoUsableInterface) {
   TargetReport t = inspect(empty, c, neighbors);
   EXPECT_EQ(ids(t), (std::vector<std::string>{"selected-interface/fail/critical", "target-mac-valid/warn/warning",
                                               "target-broadcast/warn/warning"}));
-  EXPECT_EQ(t.Checks[0].Evidence, "Ethernet 9");
+  EXPECT_EQ(checkByID(t.Checks, "selected-interface").Evidence, "Ethernet 9");
   EXPECT_EQ(t.RequestedBroadcast, "192.168.1.255");
   EXPECT_EQ(t.SuggestedBroadcast, "");
 }
@@ -142,7 +137,7 @@ TEST(InspectTarget, BroadcastFallbackAndVLAN) {
   EXPECT_EQ(t.SameSubnet, true);
   EXPECT_EQ(t.SuggestedBroadcast, "10.255.255.255");  // from a later address
   EXPECT_EQ(ids(t)[0], "target-vlan/pass/info");
-  EXPECT_EQ(t.Checks[0].Evidence, "VLAN 20");
+  EXPECT_EQ(checkByID(t.Checks, "target-vlan").Evidence, "VLAN 20");
   c.VLAN = 30;
   c.IP = "172.16.0.1";
   c.Broadcast = "::ffff:10.0.0.255";
@@ -150,8 +145,8 @@ TEST(InspectTarget, BroadcastFallbackAndVLAN) {
   EXPECT_EQ(t.SuggestedBroadcast, "10.0.0.255");
   EXPECT_EQ(ids(t), (std::vector<std::string>{"target-vlan/fail/critical", "target-mac-valid/warn/warning",
                                               "target-subnet/warn/warning"}));
-  EXPECT_EQ(t.Checks[0].Evidence, "目标 VLAN=30，本机接口 VLAN=20。");
-  EXPECT_EQ(t.Checks[2].Evidence, "172.16.0.1 不属于 Ethernet 的本地网段。");
+  EXPECT_EQ(checkByID(t.Checks, "target-vlan").Evidence, "目标 VLAN=30，本机接口 VLAN=20。");
+  EXPECT_EQ(checkByID(t.Checks, "target-subnet").Evidence, "172.16.0.1 不属于 Ethernet 的本地网段。");
 }
 
 TEST(SendCheck, OnlyForAnAttempt) {

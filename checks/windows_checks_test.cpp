@@ -2,26 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/checks.h"
 #include "tests/support/printers.h"
 
 namespace netrouse {
 namespace {
 
-std::vector<std::string> ids(const Report& r) {
-  std::vector<std::string> out;
-  for (const auto& c : r.Checks) {
-    out.push_back(c.ID + "/" + std::string(statusWord(c.Status)) + "/" +
-                  std::string(severityWord(c.Severity)));
-  }
-  return out;
-}
+using testing::checkByID;
 
-const Check* find(const Report& r, const std::string& id) {
-  for (const auto& c : r.Checks) {
-    if (c.ID == id) return &c;
-  }
-  return nullptr;
-}
+std::vector<std::string> ids(const Report& r) { return testing::checkIDs(r.Checks); }
 
 TEST(SafeCheckID, Cases) {
   const struct {
@@ -61,12 +50,11 @@ TEST(WindowsChecks, Identity) {
     r.Windows.Notes = c.notes;
     addWindowsChecks(r);
     ASSERT_EQ(r.Checks.size(), 1u);
-    EXPECT_EQ(r.Checks[0].ID, c.id);
-    EXPECT_EQ(r.Checks[0].Status, c.status);
-    EXPECT_EQ(r.Checks[0].Evidence, c.evidence);
-    EXPECT_EQ(r.Checks[0].Severity,
-              c.status == CheckStatus::Pass ? CheckSeverity::Info : CheckSeverity::Warning);
-    EXPECT_EQ(r.Checks[0].Action.empty(), c.status == CheckStatus::Pass);
+    const Check& only = checkByID(r.Checks, c.id);
+    EXPECT_EQ(only.Status, c.status);
+    EXPECT_EQ(only.Evidence, c.evidence);
+    EXPECT_EQ(only.Severity, c.status == CheckStatus::Pass ? CheckSeverity::Info : CheckSeverity::Warning);
+    EXPECT_EQ(only.Action.empty(), c.status == CheckStatus::Pass);
   }
 }
 
@@ -79,10 +67,10 @@ TEST(WindowsChecks, SecureBootFastStartupSleepStates) {
   addWindowsChecks(r);
   EXPECT_EQ(ids(r), (std::vector<std::string>{"windows-version/pass/info", "secure-boot/info/info",
                                               "fast-startup/manual/manual", "sleep-states/info/info"}));
-  EXPECT_EQ(r.Checks[1].Evidence, "True（Secure Boot 本身不决定 WoL 是否可用）");
-  EXPECT_EQ(r.Checks[2].Evidence, "HiberbootEnabled=ENABLED");
-  EXPECT_FALSE(r.Checks[2].Action.empty());
-  EXPECT_EQ(r.Checks[3].Evidence, "    Standby (S3) |     Hibernate");
+  EXPECT_EQ(checkByID(r.Checks, "secure-boot").Evidence, "True（Secure Boot 本身不决定 WoL 是否可用）");
+  EXPECT_EQ(checkByID(r.Checks, "fast-startup").Evidence, "HiberbootEnabled=ENABLED");
+  EXPECT_FALSE(checkByID(r.Checks, "fast-startup").Action.empty());
+  EXPECT_EQ(checkByID(r.Checks, "sleep-states").Evidence, "    Standby (S3) |     Hibernate");
 
   for (const char* unknown : {"Unknown", "UNKNOWN", ""}) {
     Report q;
@@ -97,9 +85,10 @@ TEST(WindowsChecks, SecureBootFastStartupSleepStates) {
   d.Windows.FastStartup = "disabled";
   addWindowsChecks(d);
   ASSERT_EQ(d.Checks.size(), 2u);
-  EXPECT_EQ(d.Checks[1].Status, CheckStatus::Info);
-  EXPECT_EQ(d.Checks[1].Severity, CheckSeverity::Manual);
-  EXPECT_EQ(d.Checks[1].Action, "");
+  const Check& off = checkByID(d.Checks, "fast-startup");
+  EXPECT_EQ(off.Status, CheckStatus::Info);
+  EXPECT_EQ(off.Severity, CheckSeverity::Manual);
+  EXPECT_EQ(off.Action, "");
 }
 
 Report adapterReport(std::vector<std::string> names, std::vector<WindowsAdapterReport> rows) {
@@ -130,9 +119,9 @@ TEST(WindowsChecks, Adapters) {
                         "physical-以太网 2/warn/warning",
                         "powercfg-programmable-以太网 2/warn/warning",
                         "powercfg-armed-以太网 2/warn/warning"}));
-  EXPECT_EQ(find(r, "physical-以太网 2")->Evidence, "Hyper-V Virtual Ethernet Adapter / HardwareInterface=False");
-  EXPECT_EQ(find(r, "physical-以太网 2")->Title, "以太网 2 被 Windows 标记为非物理接口");
-  EXPECT_EQ(find(r, "powercfg-programmable-Ethernet")->Evidence, "Intel(R) Ethernet Connection (7) I219-V");
+  EXPECT_EQ(checkByID(r.Checks, "physical-以太网 2").Evidence, "Hyper-V Virtual Ethernet Adapter / HardwareInterface=False");
+  EXPECT_EQ(checkByID(r.Checks, "physical-以太网 2").Title, "以太网 2 被 Windows 标记为非物理接口");
+  EXPECT_EQ(checkByID(r.Checks, "powercfg-programmable-Ethernet").Evidence, "Intel(R) Ethernet Connection (7) I219-V");
 
   // Empty lists give neither pass nor warning; a row without description
   // matches by name alone, and only a whole line.
@@ -166,7 +155,7 @@ TEST(WindowsChecks, PhysicalAdapterThatNoInterfaceShows) {
                                               "physical-vEthernet (External)/warn/warning",
                                               "hidden-physical-Ethernet/warn/warning",
                                               "bios-setting-wake-on-lan/pass/info"}));
-  const Check& hidden = r.Checks[2];
+  const Check& hidden = checkByID(r.Checks, "hidden-physical-Ethernet");
   EXPECT_EQ(hidden.Title, "Ethernet 是物理网卡，但不在系统网络接口列表中");
   EXPECT_EQ(hidden.Evidence.rfind("Intel(R) I219-V / HardwareInterface=True：", 0), 0u);
   EXPECT_NE(hidden.Action.find("设备管理器"), std::string::npos);
@@ -189,15 +178,17 @@ TEST(WindowsChecks, BIOSSettings) {
                         "windows-version/pass/info", "bios-setting-deep-sleep/fail/critical",
                         "bios-setting-wake-on-lan/fail/critical", "bios-setting-erp-wake-control/pass/info",
                         "bios-setting-wake-on-lan/pass/info", "bios-setting-wake-on-lan/pass/info"}));
-  EXPECT_EQ(r.Checks[1].Title, "厂商 BIOS WMI 报告节能断电策略已启用");
-  EXPECT_EQ(r.Checks[1].Action, "若要使用关机 WoL，进入 BIOS/UEFI 关闭 ErP/Deep Sleep/Deep Power Off；具体语义以主板手册为准。");
-  EXPECT_EQ(r.Checks[2].Title, "厂商 BIOS WMI 报告 WoL 相关设置已禁用");
-  EXPECT_EQ(r.Checks[2].Action, "进入 BIOS/UEFI 将该项改为 Enabled；不同厂商可能称为 Wake on LAN、Wake on PME、Resume by LAN 或 PCIe Wake。");
-  EXPECT_EQ(r.Checks[3].Title, "厂商 BIOS WMI 报告节能断电策略已关闭");
-  EXPECT_EQ(r.Checks[3].Action, "");
-  EXPECT_EQ(r.Checks[4].Title, "厂商 BIOS WMI 报告 WoL 相关设置已启用");
-  EXPECT_EQ(r.Checks[4].Evidence, "Wake On LAN=Enabled（root\\hpq\\HP_BIOSSetting）");
-  EXPECT_EQ(r.Checks[4].Action, "");
+  EXPECT_EQ(checkByID(r.Checks, "bios-setting-deep-sleep").Title, "厂商 BIOS WMI 报告节能断电策略已启用");
+  EXPECT_EQ(checkByID(r.Checks, "bios-setting-deep-sleep").Action, "若要使用关机 WoL，进入 BIOS/UEFI 关闭 ErP/Deep Sleep/Deep Power Off；具体语义以主板手册为准。");
+  const Check& wakeOff = checkByID(r.Checks, "bios-setting-wake-on-lan", 0);
+  EXPECT_EQ(wakeOff.Title, "厂商 BIOS WMI 报告 WoL 相关设置已禁用");
+  EXPECT_EQ(wakeOff.Action, "进入 BIOS/UEFI 将该项改为 Enabled；不同厂商可能称为 Wake on LAN、Wake on PME、Resume by LAN 或 PCIe Wake。");
+  EXPECT_EQ(checkByID(r.Checks, "bios-setting-erp-wake-control").Title, "厂商 BIOS WMI 报告节能断电策略已关闭");
+  EXPECT_EQ(checkByID(r.Checks, "bios-setting-erp-wake-control").Action, "");
+  const Check& wakeOn = checkByID(r.Checks, "bios-setting-wake-on-lan", 1);
+  EXPECT_EQ(wakeOn.Title, "厂商 BIOS WMI 报告 WoL 相关设置已启用");
+  EXPECT_EQ(wakeOn.Evidence, "Wake On LAN=Enabled（root\\hpq\\HP_BIOSSetting）");
+  EXPECT_EQ(wakeOn.Action, "");
 }
 
 }  // namespace

@@ -41,8 +41,6 @@ MatchKey collect(const ConfigFile& f, const std::string& key) {
   return k;
 }
 
-enum class Match { Yes, No, CannotJudge };
-
 Match globList(const MatchKey& k, const std::string& subject) {
   bool any = false;
   for (const auto& pattern : k.values) any = any || globMatch(pattern, subject);

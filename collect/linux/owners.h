@@ -27,6 +27,10 @@ struct LinkFacts {
   bool renamed = false;      // renamed by udev after the kernel named it
 };
 
+// Whether a configuration's match conditions hold for an interface; some
+// cannot be judged from here (a name udev gave, a key not evaluated).
+enum class Match { Yes, No, CannotJudge };
+
 // A configuration file as read: its entries, or why it could not be.
 struct ConfigFile {
   std::string path;

@@ -93,8 +93,6 @@ std::vector<RuleKey> ruleKeys(std::string_view line) {
   return keys;
 }
 
-enum class Match { Yes, No, CannotJudge };
-
 // udev's patterns: globs with "|" between alternatives.
 bool udevGlob(std::string_view patterns, std::string_view subject) {
   std::size_t start = 0;

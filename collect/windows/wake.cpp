@@ -45,6 +45,21 @@ std::string magicPacketValue(std::string_view listing) {
   return "";
 }
 
+namespace {
+
+// What powercfg's device lists say: Windows may program the device to
+// wake the machine, or has armed it to.
+void markProgrammable(WakeReport& w) {
+  w.MagicPacketSupported = true;
+  w.Support = WakeSupport::Yes;
+}
+void markArmed(WakeReport& w) {
+  w.MagicPacketEnabled = true;
+  w.Current = WakeState::Enabled;
+}
+
+}  // namespace
+
 void applyMagicPacketValue(WakeReport& w, std::string_view v) {
   const bool unsupported = isUnsupported(v);
   w.MagicPacketSupported = !unsupported;
@@ -80,12 +95,7 @@ WakeReport detectWake(const std::string& name, const CommandRunner& run) {
         // Only the magic-packet property itself counts: the listing also
         // holds ARP offload, pattern wake and the like.
         const std::string value = magicPacketValue(listing.output);
-        if (!value.empty() && !isUnsupported(value)) {
-          w.MagicPacketSupported = true;
-          w.Support = WakeSupport::Yes;
-          w.MagicPacketEnabled = isEnabled(value);
-          w.Current = w.MagicPacketEnabled ? WakeState::Enabled : WakeState::Disabled;
-        }
+        if (!value.empty() && !isUnsupported(value)) applyMagicPacketValue(w, value);
       }
     }
   } else {
@@ -99,16 +109,14 @@ WakeReport detectWake(const std::string& name, const CommandRunner& run) {
   if (programmable.answered()) {
     const std::string line = matchingOutputLine(programmable.output, {name});
     if (!line.empty()) {
-      w.MagicPacketSupported = true;
-      w.Support = WakeSupport::Yes;
+      markProgrammable(w);
       w.Details.push_back("powercfg 可编程唤醒设备: " + line);
     }
   }
   if (armed.answered()) {
     const std::string line = matchingOutputLine(armed.output, {name});
     if (!line.empty()) {
-      w.MagicPacketEnabled = true;
-      w.Current = WakeState::Enabled;
+      markArmed(w);
       w.Details.push_back("powercfg 当前已 armed: " + line);
     }
   }
@@ -132,14 +140,8 @@ void applyWindowsAdapterEvidence(Report& report) {
       w.Details.push_back("高级属性: " + row->AdvancedWakeProperty);
     }
     const std::vector<std::string> needles = {ifc.Name, row->Description};
-    if (!matchingLine(windows.WakeProgrammable, needles).empty()) {
-      w.MagicPacketSupported = true;
-      w.Support = WakeSupport::Yes;
-    }
-    if (!matchingLine(windows.WakeArmed, needles).empty()) {
-      w.MagicPacketEnabled = true;
-      w.Current = WakeState::Enabled;
-    }
+    if (!matchingLine(windows.WakeProgrammable, needles).empty()) markProgrammable(w);
+    if (!matchingLine(windows.WakeArmed, needles).empty()) markArmed(w);
   }
 }
 
