@@ -3,18 +3,18 @@
 namespace netrouse {
 
 bool hasTargetOptions(const Config& c) {
-  return !c.TargetMAC.empty() || !c.TargetIP.empty() || c.TargetVLAN.has_value() ||
-         !c.Broadcast.empty() || c.SendWOL;
+  return !c.targetMAC.empty() || !c.targetIP.empty() || c.targetVLAN.has_value() ||
+         !c.broadcast.empty() || c.sendWOL;
 }
 
 TargetRequest targetRequest(const Config& c) {
-  return {.Interface = c.Interface,
-          .MAC = c.TargetMAC,
-          .IP = c.TargetIP,
-          .VLAN = c.TargetVLAN,
-          .Broadcast = c.Broadcast,
-          .Port = c.Port,
-          .Send = c.SendWOL};
+  return {.interfaceName = c.interfaceName,
+          .mac = c.targetMAC,
+          .ip = c.targetIP,
+          .vlan = c.targetVLAN,
+          .broadcast = c.broadcast,
+          .port = c.port,
+          .send = c.sendWOL};
 }
 
 }  // namespace netrouse

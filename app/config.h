@@ -10,15 +10,15 @@
 namespace netrouse {
 
 struct Config {
-  std::string Interface;
-  std::string TargetMAC;
-  std::string TargetIP;
-  std::optional<std::int64_t> TargetVLAN;  // absent: not given (a negative value is not one)
-  std::string Broadcast;
-  std::int64_t Port = 9;
-  bool SendWOL = false;
-  bool JSON = false;
-  bool Strict = false;
+  std::string interfaceName;
+  std::string targetMAC;
+  std::string targetIP;
+  std::optional<std::int64_t> targetVLAN;  // absent: not given (a negative value is not one)
+  std::string broadcast;
+  std::int64_t port = 9;
+  bool sendWOL = false;
+  bool json = false;
+  bool strict = false;
 };
 
 // True when the operator described a target or asked for a send.

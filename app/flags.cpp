@@ -54,18 +54,18 @@ FlagParse parseFlagArgs(const std::vector<std::string>& args) {
   auto boolean = [&](const char* name, bool& field) {
     if (auto it = v.booleans.find(name); it != v.booleans.end()) field = it->second;
   };
-  text("interface", c.Interface);
-  text("target-mac", c.TargetMAC);
-  text("target-ip", c.TargetIP);
-  text("broadcast", c.Broadcast);
+  text("interface", c.interfaceName);
+  text("target-mac", c.targetMAC);
+  text("target-ip", c.targetIP);
+  text("broadcast", c.broadcast);
   // The usage shows -1 as the default: any negative value means "unknown".
   if (auto it = v.integers.find("target-vlan"); it != v.integers.end() && it->second >= 0) {
-    c.TargetVLAN = it->second;
+    c.targetVLAN = it->second;
   }
-  integer("port", c.Port);
-  boolean("send-wol", c.SendWOL);
-  boolean("json", c.JSON);
-  boolean("strict", c.Strict);
+  integer("port", c.port);
+  boolean("send-wol", c.sendWOL);
+  boolean("json", c.json);
+  boolean("strict", c.strict);
   return result;
 }
 

@@ -40,10 +40,10 @@ TEST(Usage, IsByteExact) { EXPECT_EQ(usageText(), kUsage); }
 TEST(Flags, DefaultsWithoutArguments) {
   FlagParse p = parseFlagArgs({});
   ASSERT_EQ(p.outcome, FlagParse::Outcome::Ok);
-  EXPECT_EQ(p.config.Port, 9);
-  EXPECT_FALSE(p.config.TargetVLAN);
-  EXPECT_FALSE(p.config.JSON || p.config.Strict || p.config.SendWOL);
-  EXPECT_TRUE(p.config.Interface.empty());
+  EXPECT_EQ(p.config.port, 9);
+  EXPECT_FALSE(p.config.targetVLAN);
+  EXPECT_FALSE(p.config.json || p.config.strict || p.config.sendWOL);
+  EXPECT_TRUE(p.config.interfaceName.empty());
 }
 
 TEST(Flags, AcceptedForms) {
@@ -53,33 +53,33 @@ TEST(Flags, AcceptedForms) {
     const char* what;
   };
   const std::vector<Case> cases = {
-      {{"-json"}, [](const Config& c) { return c.JSON; }, "one dash"},
-      {{"--json=false", "--strict=T"}, [](const Config& c) { return !c.JSON && c.Strict; },
+      {{"-json"}, [](const Config& c) { return c.json; }, "one dash"},
+      {{"--json=false", "--strict=T"}, [](const Config& c) { return !c.json && c.strict; },
        "boolean with ="},
-      {{"--port", "7"}, [](const Config& c) { return c.Port == 7; }, "next argument"},
-      {{"--port=0x1F"}, [](const Config& c) { return c.Port == 31; }, "hex"},
-      {{"--port=0o17"}, [](const Config& c) { return c.Port == 15; }, "0o octal"},
-      {{"--port=017"}, [](const Config& c) { return c.Port == 15; }, "leading 0 octal"},
-      {{"--port=0b101"}, [](const Config& c) { return c.Port == 5; }, "binary"},
-      {{"--port=1_000"}, [](const Config& c) { return c.Port == 1000; }, "underscore"},
-      {{"--port=0x_1F"}, [](const Config& c) { return c.Port == 31; }, "underscore after prefix"},
-      {{"--port=+5"}, [](const Config& c) { return c.Port == 5; }, "plus sign"},
-      {{"--port=0"}, [](const Config& c) { return c.Port == 0; }, "zero"},
-      {{"--port", "-1"}, [](const Config& c) { return c.Port == -1; },
+      {{"--port", "7"}, [](const Config& c) { return c.port == 7; }, "next argument"},
+      {{"--port=0x1F"}, [](const Config& c) { return c.port == 31; }, "hex"},
+      {{"--port=0o17"}, [](const Config& c) { return c.port == 15; }, "0o octal"},
+      {{"--port=017"}, [](const Config& c) { return c.port == 15; }, "leading 0 octal"},
+      {{"--port=0b101"}, [](const Config& c) { return c.port == 5; }, "binary"},
+      {{"--port=1_000"}, [](const Config& c) { return c.port == 1000; }, "underscore"},
+      {{"--port=0x_1F"}, [](const Config& c) { return c.port == 31; }, "underscore after prefix"},
+      {{"--port=+5"}, [](const Config& c) { return c.port == 5; }, "plus sign"},
+      {{"--port=0"}, [](const Config& c) { return c.port == 0; }, "zero"},
+      {{"--port", "-1"}, [](const Config& c) { return c.port == -1; },
        "negative value from the next argument"},
-      {{"--target-vlan", "-1"}, [](const Config& c) { return !c.TargetVLAN; },
+      {{"--target-vlan", "-1"}, [](const Config& c) { return !c.targetVLAN; },
        "a negative VLAN is the default: not given"},
-      {{"--target-vlan", "0"}, [](const Config& c) { return c.TargetVLAN == 0; }, "VLAN 0 is given"},
-      {{"--port=-9223372036854775808"}, [](const Config& c) { return c.Port == INT64_MIN; },
+      {{"--target-vlan", "0"}, [](const Config& c) { return c.targetVLAN == 0; }, "VLAN 0 is given"},
+      {{"--port=-9223372036854775808"}, [](const Config& c) { return c.port == INT64_MIN; },
        "lowest 64-bit"},
-      {{"--port=9223372036854775807"}, [](const Config& c) { return c.Port == INT64_MAX; },
+      {{"--port=9223372036854775807"}, [](const Config& c) { return c.port == INT64_MAX; },
        "highest 64-bit"},
-      {{"--interface="}, [](const Config& c) { return c.Interface.empty(); }, "empty value"},
+      {{"--interface="}, [](const Config& c) { return c.interfaceName.empty(); }, "empty value"},
       {{"--interface", " Ethernet 2 "},
-       [](const Config& c) { return c.Interface == " Ethernet 2 "; }, "text kept untrimmed"},
-      {{"--port=7", "--port", "8"}, [](const Config& c) { return c.Port == 8; }, "last wins"},
-      {{"--json", "--"}, [](const Config& c) { return c.JSON; }, "-- ends the options"},
-      {{"--target-mac", "--json"}, [](const Config& c) { return c.TargetMAC == "--json"; },
+       [](const Config& c) { return c.interfaceName == " Ethernet 2 "; }, "text kept untrimmed"},
+      {{"--port=7", "--port", "8"}, [](const Config& c) { return c.port == 8; }, "last wins"},
+      {{"--json", "--"}, [](const Config& c) { return c.json; }, "-- ends the options"},
+      {{"--target-mac", "--json"}, [](const Config& c) { return c.targetMAC == "--json"; },
        "value may begin with a dash"},
   };
   for (const auto& c : cases) {

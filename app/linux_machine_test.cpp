@@ -72,7 +72,7 @@ struct LinuxMachine {
     };
     s.interfaceAddresses = [](const NetInterface& ifc) {
       std::vector<AddressEntry> list;
-      if (ifc.Name == "enp3s0") {
+      if (ifc.name == "enp3s0") {
         list.push_back({AddressEntry::Kind::Prefixed, {192, 168, 50, 5}, {255, 255, 255, 0}});
       }
       return std::optional<std::vector<AddressEntry>>(list);
@@ -97,8 +97,8 @@ struct LinuxMachine {
 TEST(LinuxDiagnosis, WholeRunFromKernelAndFiles) {
   LinuxMachine m;
   Config config;
-  config.JSON = true;
-  config.TargetIP = "192.168.50.20";
+  config.json = true;
+  config.targetIP = "192.168.50.20";
   const auto [status, out] = m.run(config);
   EXPECT_EQ(status, 0);
   const auto doc = nlohmann::json::parse(out);
@@ -164,9 +164,9 @@ TEST(LinuxDiagnosis, WholeRunFromKernelAndFiles) {
 TEST(LinuxDiagnosis, TextReportAndSend) {
   LinuxMachine m;
   Config config;
-  config.Interface = "enp3s0";
-  config.TargetMAC = "00:1a:2b:3c:4d:5e";
-  config.SendWOL = true;
+  config.interfaceName = "enp3s0";
+  config.targetMAC = "00:1a:2b:3c:4d:5e";
+  config.sendWOL = true;
   const auto [status, out] = m.run(config);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(m.sent, (std::vector<std::string>{"192.168.50.255:9"}));

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   std::vector<LocalInterface> local;
   if (auto list = listInterfaces()) {
     for (const auto& ifc : *list) {
-      local.push_back({ifc.Name, ifc.HardwareAddr, permanentAddress(ifc),
+      local.push_back({ifc.name, ifc.hardwareAddr, permanentAddress(ifc),
                        interfaceAddresses(ifc).value_or(std::vector<AddressEntry>{})});
     }
   }

@@ -19,26 +19,26 @@ void inspectTarget(Report& report, const Config& config, const Machine& machine)
       report, request, [&](const std::string& ip) { return machine.evidence->detectNeighbor(ip); });
   addTargetChecks(target, request);
   // The target keeps its checks; the report lists them too.
-  report.Checks.insert(report.Checks.end(), target.report.Checks.begin(), target.report.Checks.end());
+  report.checks.insert(report.checks.end(), target.report.checks.begin(), target.report.checks.end());
   // Nothing is ever sent without --send-wol.
-  if (request.Send) {
+  if (request.send) {
     const SendOutcome sent = sendWOL(report, target, request, machine.send);
-    target.report.SendStatus = sent.Status;
-    target.report.SendMessage = sent.Message;
+    target.report.sendStatus = sent.status;
+    target.report.sendMessage = sent.message;
     // The send check stands only in the report's list, after the target's.
-    if (auto check = sendCheck(sent)) report.Checks.push_back(*check);
+    if (auto check = sendCheck(sent)) report.checks.push_back(*check);
   }
-  report.Target = std::move(target.report);
+  report.target = std::move(target.report);
 }
 
 }  // namespace
 
 int runDiagnosis(const Config& config, const Machine& machine, const Output& output) {
-  Report report = collectReport(config.Interface, machine.sources, *machine.evidence);
+  Report report = collectReport(config.interfaceName, machine.sources, *machine.evidence);
   addLocalChecks(report, machine.systemChecks);
   if (hasTargetOptions(config)) inspectTarget(report, config, machine);
 
-  if (config.JSON) {
+  if (config.json) {
     auto json = encodeReportJSON(report);
     if (!json) {
       output.err("生成 JSON 失败: " + json.error() + "\n");
@@ -49,9 +49,9 @@ int runDiagnosis(const Config& config, const Machine& machine, const Output& out
     printReport(report, output.out);
   }
 
-  if (config.Strict) {
-    for (const auto& c : report.Checks) {
-      if (c.Status == CheckStatus::Fail) return 1;
+  if (config.strict) {
+    for (const auto& c : report.checks) {
+      if (c.status == CheckStatus::Fail) return 1;
     }
   }
   return 0;

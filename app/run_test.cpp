@@ -52,8 +52,8 @@ Scripted failingEnumeration() {
 
 std::vector<std::string> names(const Report& r) {
   std::vector<std::string> out;
-  if (r.Interfaces) {
-    for (const auto& i : *r.Interfaces) out.push_back(i.Name);
+  if (r.interfaces) {
+    for (const auto& i : *r.interfaces) out.push_back(i.name);
   }
   return out;
 }
@@ -64,10 +64,10 @@ TEST(CollectReport, HostIdentityAndSortedInterfaces) {
                                {2, 1500, "Ethernet 2", {}, 0},
                                {4, 1500, "Ethernet", {}, 0}});
   Report r = s.collect();
-  EXPECT_EQ(r.Host.Hostname, "pc-01");
-  EXPECT_EQ(r.GeneratedAt.unixSeconds, 1740816930);
-  EXPECT_FALSE(r.Host.OS.empty());
-  EXPECT_FALSE(r.Host.Arch.empty());
+  EXPECT_EQ(r.host.hostname, "pc-01");
+  EXPECT_EQ(r.generatedAt.unixSeconds, 1740816930);
+  EXPECT_FALSE(r.host.os.empty());
+  EXPECT_FALSE(r.host.arch.empty());
   EXPECT_EQ(names(r), (std::vector<std::string>{"Ethernet", "Ethernet 2", "Wi-Fi", "ethernet"}));
 }
 
@@ -86,7 +86,7 @@ TEST(CollectReport, ClockBefore1970) {
   for (const auto& c : cases) {
     Scripted s = scriptedMachine({});
     s.sources.now = [&] { return fromFileTime(c.fileTime); };
-    EXPECT_EQ(formatRFC3339(s.collect().GeneratedAt), c.text);
+    EXPECT_EQ(formatRFC3339(s.collect().generatedAt), c.text);
   }
 }
 
@@ -100,7 +100,7 @@ TEST(CollectReport, InterfaceFilterIsExact) {
   EXPECT_EQ(names(s.collect("Wi-Fi")), std::vector<std::string>{"Wi-Fi"});
   EXPECT_EQ(queried, 1);  // nothing is run for a skipped interface
   for (const char* other : {"wi-fi", "Wi-Fi ", "Wi"}) {
-    EXPECT_FALSE(s.collect(other).Interfaces) << other;
+    EXPECT_FALSE(s.collect(other).interfaces) << other;
   }
 }
 
@@ -120,7 +120,7 @@ TEST(CollectReport, KernelTextOnlyFromASuccessfulRun) {
       seen.push_back(name + " " + args.back());
       return c.result;
     };
-    EXPECT_EQ(s.collect().Host.Kernel, c.kernel);
+    EXPECT_EQ(s.collect().host.kernel, c.kernel);
     ASSERT_GE(seen.size(), 2u);  // the kernel text first
     EXPECT_EQ(seen[0], "powershell.exe [Console]::OutputEncoding=[Text.Encoding]::UTF8; "
                        "[System.Environment]::OSVersion.VersionString");
@@ -144,9 +144,9 @@ TEST(CollectReport, InventoryFillsHostAndKernel) {
     if (!c.document.empty()) runner.onPowerShell("ConvertTo-Json -Depth 8", c.document);
     s.run = runner.runner();
     Report r = s.collect();
-    EXPECT_EQ(r.Host.Kernel, c.kernel);
-    EXPECT_EQ(r.Host.Edition, c.edition);
-    EXPECT_EQ(r.Host.Build, c.build);
+    EXPECT_EQ(r.host.kernel, c.kernel);
+    EXPECT_EQ(r.host.edition, c.edition);
+    EXPECT_EQ(r.host.build, c.build);
   }
 }
 
@@ -154,16 +154,16 @@ TEST(CollectReport, HostNameErrorLeavesItEmpty) {
   Scripted s = scriptedMachine({});
   s.sources.hostName = [] { return std::optional<std::string>(); };
   Report r = s.collect();
-  EXPECT_EQ(r.Host.Hostname, "");
-  EXPECT_FALSE(r.Interfaces);  // the machine lists none
+  EXPECT_EQ(r.host.hostname, "");
+  EXPECT_FALSE(r.interfaces);  // the machine lists none
 }
 
 TEST(CollectReport, EnumerationFailureEndsThePass) {
   Report r = failingEnumeration().collect();
-  EXPECT_FALSE(r.Interfaces);
-  EXPECT_FALSE(r.Firmware.Notes);
-  EXPECT_EQ(r.InterfaceListError, "route ip+net: getadaptersaddresses: access denied");
-  EXPECT_TRUE(r.Checks.empty());  // collecting judges nothing
+  EXPECT_FALSE(r.interfaces);
+  EXPECT_FALSE(r.firmware.notes);
+  EXPECT_EQ(r.interfaceListError, "route ip+net: getadaptersaddresses: access denied");
+  EXPECT_TRUE(r.checks.empty());  // collecting judges nothing
 }
 
 struct Captured {
@@ -176,10 +176,10 @@ struct Captured {
 TEST(RunDiagnosis, StrictStatusFollowsTheChecks) {
   for (bool json : {false, true}) {
     Config c;
-    c.JSON = json;
+    c.json = json;
     Captured cap;
     EXPECT_EQ(runDiagnosis(c, failingEnumeration().machine(), cap.sinks()), 0);
-    c.Strict = true;
+    c.strict = true;
     Captured strict;
     EXPECT_EQ(runDiagnosis(c, failingEnumeration().machine(), strict.sinks()), 1);
     EXPECT_EQ(strict.out, cap.out);  // the whole report is written first
@@ -207,15 +207,15 @@ TEST(RunDiagnosis, TargetStep) {
   };
   Captured none;
   Config c;
-  c.JSON = true;
-  c.Port = 7;
-  c.Interface = "eth0";
+  c.json = true;
+  c.port = 7;
+  c.interfaceName = "eth0";
   runDiagnosis(c, s.machine(), none.sinks());
   EXPECT_EQ(none.out.find("\"target\""), std::string::npos);  // --port and --interface alone
 
-  c.TargetMAC = "00:11:22:33:44:55";
-  c.SendWOL = true;
-  c.Strict = true;
+  c.targetMAC = "00:11:22:33:44:55";
+  c.sendWOL = true;
+  c.strict = true;
   Captured sent1;
   EXPECT_EQ(runDiagnosis(c, s.machine(), sent1.sinks()), 0);
   EXPECT_EQ(sent, 1);
@@ -231,7 +231,7 @@ TEST(RunDiagnosis, TargetStep) {
   EXPECT_EQ(doc["target"]["send_status"], statusWord(CheckStatus::Pass));
 
   // A refused send adds no check, so --strict does not see it.
-  c.TargetMAC = "";
+  c.targetMAC = "";
   Captured refused;
   EXPECT_EQ(runDiagnosis(c, s.machine(), refused.sinks()), 1);  // target-mac-valid failed
   EXPECT_EQ(sent, 1);
@@ -244,8 +244,8 @@ TEST(RunDiagnosis, JsonFailureWritesNothingToStandardOutput) {
   Scripted s = failingEnumeration();
   s.sources.now = [] { return UtcTime(std::chrono::seconds(253402300800)); };  // year 10000
   Config c;
-  c.JSON = true;
-  c.Strict = true;
+  c.json = true;
+  c.strict = true;
   Captured cap;
   EXPECT_EQ(runDiagnosis(c, s.machine(), cap.sinks()), 2);
   EXPECT_EQ(cap.out, "");
@@ -255,7 +255,7 @@ TEST(RunDiagnosis, JsonFailureWritesNothingToStandardOutput) {
 
 TEST(RunDiagnosis, JsonDocumentEndsWithOneLineFeed) {
   Config c;
-  c.JSON = true;
+  c.json = true;
   Captured cap;
   EXPECT_EQ(runDiagnosis(c, scriptedMachine({}).machine(), cap.sinks()), 0);
   EXPECT_EQ(cap.out.front(), '{');

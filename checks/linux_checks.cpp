@@ -9,13 +9,13 @@ const char* const kTLPFix = "在 /etc/tlp.conf 写入 WOL_DISABLE=N，然后 sud
 
 // The driver said it has no magic-packet wake: nothing to persist.
 bool lacksMagicWake(const LinuxInterfaceReport& li) {
-  return li.WakeError == "EOPNOTSUPP" ||
-         (!li.WakeSupported.empty() && li.WakeSupported.find('g') == std::string::npos);
+  return li.wakeError == "EOPNOTSUPP" ||
+         (!li.wakeSupported.empty() && li.wakeSupported.find('g') == std::string::npos);
 }
 
 const WakeOwnerReport* findOwner(const LinuxInterfaceReport& li, std::string_view owner) {
-  for (const auto& o : li.Owners) {
-    if (o.Owner == owner) return &o;
+  for (const auto& o : li.owners) {
+    if (o.owner == owner) return &o;
   }
   return nullptr;
 }
@@ -33,172 +33,172 @@ std::string newLinkFile(const std::string& name, const std::string& mac) {
 
 // The persistent form of "WoL on" for the owner that turns it off.
 std::string persistentFix(const WakeOwnerReport& o) {
-  const std::string where = o.File + (o.Line > 0 ? ":" + std::to_string(o.Line) : "");
-  if (o.Owner == "networkmanager") return nmcliCommand(o.Profile) + "。";
-  if (o.Owner == "systemd-link") {
+  const std::string where = o.file + (o.line > 0 ? ":" + std::to_string(o.line) : "");
+  if (o.owner == "networkmanager") return nmcliCommand(o.profile) + "。";
+  if (o.owner == "systemd-link") {
     return "把 " + where + " 改为 WakeOnLan=magic（/usr/lib 或 /run 下的文件请先复制到 /etc/systemd/network/ "
            "同名文件再改），然后重启。";
   }
-  if (o.Owner == "netplan") {
-    std::string fix = "在 " + o.File + " 的 ethernets." + o.Profile + " 下写 wakeonlan: true，然后 sudo netplan apply";
-    if (o.Setting.find("NetworkManager") != std::string::npos) {
+  if (o.owner == "netplan") {
+    std::string fix = "在 " + o.file + " 的 ethernets." + o.profile + " 下写 wakeonlan: true，然后 sudo netplan apply";
+    if (o.setting.find("NetworkManager") != std::string::npos) {
       fix += "；renderer 为 NetworkManager 时 netplan 写入的是 default，还需在 /etc/NetworkManager/conf.d/ "
              "新建 wol.conf 写入 [connection] ethernet.wake-on-lan=magic";
     }
     return fix + "。";
   }
-  if (o.Owner == "tlp") return kTLPFix;
-  if (o.Owner == "udev") return "把 " + where + " 的 ethtool 参数改为 wol g。";
-  if (o.Owner == "ifupdown") return "把 " + where + " 改为 ethernet-wol g（需要 ethtool 软件包）。";
+  if (o.owner == "tlp") return kTLPFix;
+  if (o.owner == "udev") return "把 " + where + " 的 ethtool 参数改为 wol g。";
+  if (o.owner == "ifupdown") return "把 " + where + " 改为 ethernet-wol g（需要 ethtool 软件包）。";
   return "";
 }
 
 // Where to make WoL persistent when nothing sets it.
 std::string persistentSetup(const InterfaceReport& ifc, const LinuxInterfaceReport& li) {
-  const std::string mac = li.PermanentMAC.empty() ? ifc.HardwareAddr : li.PermanentMAC;
-  if (const WakeOwnerReport* nm = findOwner(li, "networkmanager")) return nmcliCommand(nm->Profile) + "。";
+  const std::string mac = li.permanentMAC.empty() ? ifc.hardwareAddr : li.permanentMAC;
+  if (const WakeOwnerReport* nm = findOwner(li, "networkmanager")) return nmcliCommand(nm->profile) + "。";
   if (const WakeOwnerReport* np = findOwner(li, "netplan")) return persistentFix(*np);
-  return newLinkFile(ifc.Name, mac);
+  return newLinkFile(ifc.name, mac);
 }
 
 void addPersistence(Report& r, const InterfaceReport& ifc, const LinuxInterfaceReport& li) {
-  const std::string& n = ifc.Name;
+  const std::string& n = ifc.name;
   const std::string id = "wol-persist-" + n;
-  const WakeOwnerReport* decider = li.Decider && *li.Decider < li.Owners.size() ? &li.Owners[*li.Decider] : nullptr;
+  const WakeOwnerReport* decider = li.decider && *li.decider < li.owners.size() ? &li.owners[*li.decider] : nullptr;
   const std::string evidence =
-      decider ? ownerText(*decider) + (decider->Note.empty() ? "" : "（" + decider->Note + "）") : "";
-  switch (li.NextBoot) {
+      decider ? ownerText(*decider) + (decider->note.empty() ? "" : "（" + decider->note + "）") : "";
+  switch (li.nextBoot) {
     case BootWake::On:
-      r.Checks.push_back({.ID = id,
-                          .Status = CheckStatus::Pass,
-                          .Severity = CheckSeverity::Info,
-                          .Title = n + " 的 WoL 在重启后仍会开启",
-                          .Evidence = evidence});
+      r.checks.push_back({.id = id,
+                          .status = CheckStatus::Pass,
+                          .severity = CheckSeverity::Info,
+                          .title = n + " 的 WoL 在重启后仍会开启",
+                          .evidence = evidence});
       break;
     case BootWake::Off:
-      r.Checks.push_back({.ID = id,
-                          .Status = CheckStatus::Fail,
-                          .Severity = CheckSeverity::Critical,
-                          .Title = n + " 的 WoL 会在重启或重新连接后被关闭",
-                          .Evidence = evidence,
-                          .Action = "立即开启：sudo ethtool -s " + n + " wol g；持久开启：" +
+      r.checks.push_back({.id = id,
+                          .status = CheckStatus::Fail,
+                          .severity = CheckSeverity::Critical,
+                          .title = n + " 的 WoL 会在重启或重新连接后被关闭",
+                          .evidence = evidence,
+                          .action = "立即开启：sudo ethtool -s " + n + " wol g；持久开启：" +
                                     (decider ? persistentFix(*decider) : "")});
       break;
     case BootWake::None:
-      r.Checks.push_back({.ID = id,
-                          .Status = CheckStatus::Warn,
-                          .Severity = CheckSeverity::Warning,
-                          .Title = n + " 的 WoL 没有持久配置",
-                          .Evidence = "没有配置在开机或连接时设置 WoL：重启后取决于驱动默认值（多数为关闭），"
+      r.checks.push_back({.id = id,
+                          .status = CheckStatus::Warn,
+                          .severity = CheckSeverity::Warning,
+                          .title = n + " 的 WoL 没有持久配置",
+                          .evidence = "没有配置在开机或连接时设置 WoL：重启后取决于驱动默认值（多数为关闭），"
                                       "手工执行的 ethtool -s 不会保留。",
-                          .Action = "持久开启：" + persistentSetup(ifc, li)});
+                          .action = "持久开启：" + persistentSetup(ifc, li)});
       break;
     case BootWake::Unknown:
-      r.Checks.push_back({.ID = id,
-                          .Status = CheckStatus::Manual,
-                          .Severity = CheckSeverity::Manual,
-                          .Title = n + " 的 WoL 重启后是否保持无法判断",
-                          .Evidence = evidence,
-                          .Action = "用 sudo 运行 netrouse 以读取全部配置；仍无法判断时，重启后执行 sudo ethtool " + n +
+      r.checks.push_back({.id = id,
+                          .status = CheckStatus::Manual,
+                          .severity = CheckSeverity::Manual,
+                          .title = n + " 的 WoL 重启后是否保持无法判断",
+                          .evidence = evidence,
+                          .action = "用 sudo 运行 netrouse 以读取全部配置；仍无法判断时，重启后执行 sudo ethtool " + n +
                                     " 查看 Wake-on 一行。"});
       break;
   }
 }
 
 void addDeviceWakeup(Report& r, const InterfaceReport& ifc, const LinuxInterfaceReport& li) {
-  if (li.DeviceWakeup.empty()) return;
-  const std::string& n = ifc.Name;
+  if (li.deviceWakeup.empty()) return;
+  const std::string& n = ifc.name;
   const std::string path = "/sys/class/net/" + n + "/device/power/wakeup";
-  std::string evidence = path + "=" + li.DeviceWakeup;
-  if (!li.ACPIWakeup.empty()) evidence += "；/proc/acpi/wakeup：" + li.ACPIWakeup;
-  const bool deviceOff = li.DeviceWakeup == "disabled";
-  const bool acpiOff = li.ACPIWakeup.find("*disabled") != std::string::npos;
+  std::string evidence = path + "=" + li.deviceWakeup;
+  if (!li.acpiWakeup.empty()) evidence += "；/proc/acpi/wakeup：" + li.acpiWakeup;
+  const bool deviceOff = li.deviceWakeup == "disabled";
+  const bool acpiOff = li.acpiWakeup.find("*disabled") != std::string::npos;
   if (!deviceOff && !acpiOff) {
-    r.Checks.push_back({.ID = "device-wakeup-" + n,
-                        .Status = CheckStatus::Pass,
-                        .Severity = CheckSeverity::Info,
-                        .Title = n + " 的设备唤醒权限已开启",
-                        .Evidence = evidence});
+    r.checks.push_back({.id = "device-wakeup-" + n,
+                        .status = CheckStatus::Pass,
+                        .severity = CheckSeverity::Info,
+                        .title = n + " 的设备唤醒权限已开启",
+                        .evidence = evidence});
     return;
   }
   std::string action;
   if (deviceOff) action = "echo enabled | sudo tee " + path;
   if (acpiOff) {
-    const std::string device = li.ACPIWakeup.substr(0, li.ACPIWakeup.find(' '));
+    const std::string device = li.acpiWakeup.substr(0, li.acpiWakeup.find(' '));
     if (!action.empty()) action += "；";
     action += "echo " + device + " | sudo tee /proc/acpi/wakeup（写入会切换状态，先确认当前为 disabled）";
   }
   action += "；两者重启后都会复原，可写成 udev 规则或 systemd 服务在开机时执行。";
-  r.Checks.push_back({.ID = "device-wakeup-" + n,
-                      .Status = CheckStatus::Warn,
-                      .Severity = CheckSeverity::Warning,
-                      .Title = n + " 的设备唤醒权限被关闭",
-                      .Evidence = evidence,
-                      .Action = action});
+  r.checks.push_back({.id = "device-wakeup-" + n,
+                      .status = CheckStatus::Warn,
+                      .severity = CheckSeverity::Warning,
+                      .title = n + " 的设备唤醒权限被关闭",
+                      .evidence = evidence,
+                      .action = action});
 }
 
 void addPermanentMAC(Report& r, const InterfaceReport& ifc, const LinuxInterfaceReport& li) {
-  const std::string& n = ifc.Name;
-  const std::string assignment = li.AddressAssignment.empty() ? "" : "，addr_assign_type=" + li.AddressAssignment;
-  if (li.PermanentMAC.empty()) {
-    if (li.AddressAssignment == "random") {
-      r.Checks.push_back({.ID = "permanent-mac-" + n,
-                          .Status = CheckStatus::Warn,
-                          .Severity = CheckSeverity::Warning,
-                          .Title = n + " 使用随机 MAC，读不到出厂 MAC",
-                          .Evidence = "当前=" + ifc.HardwareAddr + assignment + "。",
-                          .Action = "从网卡标签或 BIOS 读取出厂 MAC 作为 --target-mac；关机后的网卡只认出厂 MAC。"});
+  const std::string& n = ifc.name;
+  const std::string assignment = li.addressAssignment.empty() ? "" : "，addr_assign_type=" + li.addressAssignment;
+  if (li.permanentMAC.empty()) {
+    if (li.addressAssignment == "random") {
+      r.checks.push_back({.id = "permanent-mac-" + n,
+                          .status = CheckStatus::Warn,
+                          .severity = CheckSeverity::Warning,
+                          .title = n + " 使用随机 MAC，读不到出厂 MAC",
+                          .evidence = "当前=" + ifc.hardwareAddr + assignment + "。",
+                          .action = "从网卡标签或 BIOS 读取出厂 MAC 作为 --target-mac；关机后的网卡只认出厂 MAC。"});
     }
     return;
   }
-  if (li.PermanentMAC == ifc.HardwareAddr) {
-    r.Checks.push_back({.ID = "permanent-mac-" + n,
-                        .Status = CheckStatus::Pass,
-                        .Severity = CheckSeverity::Info,
-                        .Title = n + " 的当前 MAC 就是出厂 MAC",
-                        .Evidence = "MAC=" + li.PermanentMAC + assignment + "。"});
+  if (li.permanentMAC == ifc.hardwareAddr) {
+    r.checks.push_back({.id = "permanent-mac-" + n,
+                        .status = CheckStatus::Pass,
+                        .severity = CheckSeverity::Info,
+                        .title = n + " 的当前 MAC 就是出厂 MAC",
+                        .evidence = "MAC=" + li.permanentMAC + assignment + "。"});
     return;
   }
-  r.Checks.push_back({.ID = "permanent-mac-" + n,
-                      .Status = CheckStatus::Warn,
-                      .Severity = CheckSeverity::Warning,
-                      .Title = n + " 的当前 MAC 不是出厂 MAC",
-                      .Evidence = "当前=" + ifc.HardwareAddr + "，出厂=" + li.PermanentMAC + assignment +
+  r.checks.push_back({.id = "permanent-mac-" + n,
+                      .status = CheckStatus::Warn,
+                      .severity = CheckSeverity::Warning,
+                      .title = n + " 的当前 MAC 不是出厂 MAC",
+                      .evidence = "当前=" + ifc.hardwareAddr + "，出厂=" + li.permanentMAC + assignment +
                                   "。关机后的网卡只认出厂 MAC。",
-                      .Action = "唤醒这台机器时使用出厂 MAC：netrouse --target-mac " + li.PermanentMAC +
+                      .action = "唤醒这台机器时使用出厂 MAC：netrouse --target-mac " + li.permanentMAC +
                                 " --send-wol；随机、克隆或 bond 的 MAC 在关机后不再生效。"});
 }
 
 void addTLP(Report& r, const TLPReport& tlp) {
-  if (!tlp.Installed) return;
-  const std::string source = tlp.Source == "default" ? "TLP 默认值" : tlp.Source;
-  if (tlp.WOLDisable == "N") {
-    r.Checks.push_back({.ID = "tlp-wol",
-                        .Status = CheckStatus::Pass,
-                        .Severity = CheckSeverity::Info,
-                        .Title = "TLP 不会关闭 WoL",
-                        .Evidence = "WOL_DISABLE=N（来源 " + source + "）"});
+  if (!tlp.installed) return;
+  const std::string source = tlp.source == "default" ? "TLP 默认值" : tlp.source;
+  if (tlp.wolDisable == "N") {
+    r.checks.push_back({.id = "tlp-wol",
+                        .status = CheckStatus::Pass,
+                        .severity = CheckSeverity::Info,
+                        .title = "TLP 不会关闭 WoL",
+                        .evidence = "WOL_DISABLE=N（来源 " + source + "）"});
     return;
   }
-  r.Checks.push_back({.ID = "tlp-wol",
-                      .Status = CheckStatus::Fail,
-                      .Severity = CheckSeverity::Critical,
-                      .Title = "TLP 会关闭所有有线网卡的 WoL",
-                      .Evidence = "WOL_DISABLE=" + tlp.WOLDisable + "（来源 " + source + "）",
-                      .Action = kTLPFix});
+  r.checks.push_back({.id = "tlp-wol",
+                      .status = CheckStatus::Fail,
+                      .severity = CheckSeverity::Critical,
+                      .title = "TLP 会关闭所有有线网卡的 WoL",
+                      .evidence = "WOL_DISABLE=" + tlp.wolDisable + "（来源 " + source + "）",
+                      .action = kTLPFix});
 }
 
 void addSuspend(Report& r, const LinuxReport& record) {
-  if (record.MemSleepDefault != "s2idle") return;
+  if (record.memSleepDefault != "s2idle") return;
   std::vector<std::string> shown;
-  for (const auto& m : record.MemSleep) shown.push_back(m == record.MemSleepDefault ? "[" + m + "]" : m);
-  r.Checks.push_back({.ID = "s2idle-suspend",
-                      .Status = CheckStatus::Manual,
-                      .Severity = CheckSeverity::Manual,
-                      .Title = "默认挂起方式为 s2idle",
-                      .Evidence = "/sys/power/mem_sleep: " + joinTexts(shown, " ") +
+  for (const auto& m : record.memSleep) shown.push_back(m == record.memSleepDefault ? "[" + m + "]" : m);
+  r.checks.push_back({.id = "s2idle-suspend",
+                      .status = CheckStatus::Manual,
+                      .severity = CheckSeverity::Manual,
+                      .title = "默认挂起方式为 s2idle",
+                      .evidence = "/sys/power/mem_sleep: " + joinTexts(shown, " ") +
                                   "。WoL 能否从 s2idle 唤醒取决于平台；关机（S5）唤醒不受影响。",
-                      .Action = "若挂起后无法唤醒，可试 deep：echo deep | sudo tee /sys/power/mem_sleep；"
+                      .action = "若挂起后无法唤醒，可试 deep：echo deep | sudo tee /sys/power/mem_sleep；"
                                 "持久化用内核参数 mem_sleep_default=deep。"});
 }
 
@@ -217,13 +217,13 @@ std::string shellQuote(std::string_view text) {
 }
 
 void addLinuxChecks(Report& r) {
-  if (!r.Linux) return;
-  const LinuxReport& record = *r.Linux;
-  if (r.Interfaces) {
-    for (const auto& ifc : *r.Interfaces) {
+  if (!r.linux) return;
+  const LinuxReport& record = *r.linux;
+  if (r.interfaces) {
+    for (const auto& ifc : *r.interfaces) {
       if (!ifc.isActive()) continue;
-      for (const auto& li : record.Interfaces) {
-        if (li.Name != ifc.Name) continue;
+      for (const auto& li : record.interfaces) {
+        if (li.name != ifc.name) continue;
         if (!lacksMagicWake(li)) {
           addPersistence(r, ifc, li);
           addDeviceWakeup(r, ifc, li);
@@ -232,7 +232,7 @@ void addLinuxChecks(Report& r) {
       }
     }
   }
-  addTLP(r, record.TLP);
+  addTLP(r, record.tlp);
   addSuspend(r, record);
 }
 

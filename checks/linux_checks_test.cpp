@@ -9,51 +9,51 @@ namespace {
 
 InterfaceReport active(const std::string& name, const std::string& mac = "3c:7c:3f:1a:2b:3c") {
   InterfaceReport i;
-  i.Name = name;
-  i.Up = true;
-  i.HardwareAddr = mac;
+  i.name = name;
+  i.up = true;
+  i.hardwareAddr = mac;
   return i;
 }
 
 WakeOwnerReport owner(const std::string& who, const std::string& file, int line, const std::string& setting,
                       BootWake effect, const std::string& profile = "") {
   WakeOwnerReport o;
-  o.Owner = who;
-  o.File = file;
-  o.Line = line;
-  o.Setting = setting;
-  o.Effect = effect;
-  o.Profile = profile;
+  o.owner = who;
+  o.file = file;
+  o.line = line;
+  o.setting = setting;
+  o.effect = effect;
+  o.profile = profile;
   return o;
 }
 
 LinuxInterfaceReport record(const std::string& name, BootWake next, std::vector<WakeOwnerReport> owners = {},
                             std::optional<std::size_t> decider = std::nullopt) {
   LinuxInterfaceReport li;
-  li.Name = name;
-  li.WakeSupported = "pumbg";
-  li.WakeEnabled = "g";
-  li.PermanentMAC = "3c:7c:3f:1a:2b:3c";
-  li.NextBoot = next;
-  li.Owners = std::move(owners);
-  li.Decider = decider;
+  li.name = name;
+  li.wakeSupported = "pumbg";
+  li.wakeEnabled = "g";
+  li.permanentMAC = "3c:7c:3f:1a:2b:3c";
+  li.nextBoot = next;
+  li.owners = std::move(owners);
+  li.decider = decider;
   return li;
 }
 
 Report machine(std::vector<std::pair<InterfaceReport, LinuxInterfaceReport>> cards) {
   Report r;
-  r.Interfaces.emplace();
-  r.Linux.emplace();
+  r.interfaces.emplace();
+  r.linux.emplace();
   for (auto& [ifc, li] : cards) {
-    r.Interfaces->push_back(ifc);
-    r.Linux->Interfaces.push_back(li);
+    r.interfaces->push_back(ifc);
+    r.linux->interfaces.push_back(li);
   }
   return r;
 }
 
 using testing::checkByID;
 
-std::vector<std::string> ids(const Report& r) { return testing::checkIDs(r.Checks); }
+std::vector<std::string> ids(const Report& r) { return testing::checkIDs(r.checks); }
 
 TEST(LinuxChecks, PersistenceVerdicts) {
   const std::string nm = "/etc/NetworkManager/system-connections/Wired connection 1.nmconnection";
@@ -73,18 +73,18 @@ TEST(LinuxChecks, PersistenceVerdicts) {
                         "wol-persist-off0/fail/critical", "permanent-mac-off0/pass/info",
                         "wol-persist-none0/warn/warning", "permanent-mac-none0/pass/info",
                         "wol-persist-what0/manual/manual", "permanent-mac-what0/pass/info"}));
-  EXPECT_EQ(checkByID(r.Checks, "wol-persist-on0").Evidence,
+  EXPECT_EQ(checkByID(r.checks, "wol-persist-on0").evidence,
             "systemd-link /etc/systemd/network/50-wired-wol.link:8 WakeOnLan=magic");
-  EXPECT_EQ(checkByID(r.Checks, "wol-persist-off0").Evidence, "networkmanager " + nm + ":10 wake-on-lan=0");
+  EXPECT_EQ(checkByID(r.checks, "wol-persist-off0").evidence, "networkmanager " + nm + ":10 wake-on-lan=0");
   // The action can be pasted: the profile name is one shell word.
-  EXPECT_EQ(checkByID(r.Checks, "wol-persist-off0").Action,
+  EXPECT_EQ(checkByID(r.checks, "wol-persist-off0").action,
             "立即开启：sudo ethtool -s off0 wol g；持久开启：sudo nmcli connection modify 'it'\\''s mine' "
             "802-3-ethernet.wake-on-lan magic && sudo nmcli connection up 'it'\\''s mine'。");
   // Nothing sets it: a .link file of its own, keyed to the permanent MAC.
-  const std::string& unmanaged = checkByID(r.Checks, "wol-persist-none0").Action;
+  const std::string& unmanaged = checkByID(r.checks, "wol-persist-none0").action;
   EXPECT_NE(unmanaged.find("[Match] PermanentMACAddress=3c:7c:3f:1a:2b:3c"), std::string::npos);
   EXPECT_NE(unmanaged.find("WakeOnLan=magic"), std::string::npos);
-  EXPECT_NE(checkByID(r.Checks, "wol-persist-what0").Action.find("sudo"), std::string::npos);
+  EXPECT_NE(checkByID(r.checks, "wol-persist-what0").action.find("sudo"), std::string::npos);
 }
 
 TEST(LinuxChecks, FixesForEachOwner) {
@@ -107,45 +107,45 @@ TEST(LinuxChecks, FixesForEachOwner) {
   for (const auto& c : cases) {
     Report r = machine({{active("enp3s0"), record("enp3s0", BootWake::Off, {c.owner}, 0)}});
     addLinuxChecks(r);
-    ASSERT_FALSE(r.Checks.empty());
-    const std::string& action = checkByID(r.Checks, "wol-persist-enp3s0").Action;
+    ASSERT_FALSE(r.checks.empty());
+    const std::string& action = checkByID(r.checks, "wol-persist-enp3s0").action;
     EXPECT_NE(action.find(c.fix), std::string::npos) << action;
   }
 }
 
 TEST(LinuxChecks, DeviceMACTLPAndSuspend) {
   LinuxInterfaceReport li = record("enp3s0", BootWake::On);
-  li.DeviceWakeup = "disabled";
-  li.ACPIWakeup = "GLAN S4 *disabled pci:0000:03:00.0";
-  li.AddressAssignment = "permanent";
+  li.deviceWakeup = "disabled";
+  li.acpiWakeup = "GLAN S4 *disabled pci:0000:03:00.0";
+  li.addressAssignment = "permanent";
   Report r = machine({{active("enp3s0", "02:11:22:33:44:55"), li}});
-  r.Linux->TLP = {true, "Y", "default"};
-  r.Linux->MemSleep = {"s2idle", "deep"};
-  r.Linux->MemSleepDefault = "s2idle";
+  r.linux->tlp = {true, "Y", "default"};
+  r.linux->memSleep = {"s2idle", "deep"};
+  r.linux->memSleepDefault = "s2idle";
   addLinuxChecks(r);
   EXPECT_EQ(ids(r), (std::vector<std::string>{"wol-persist-enp3s0/pass/info", "device-wakeup-enp3s0/warn/warning",
                                               "permanent-mac-enp3s0/warn/warning", "tlp-wol/fail/critical",
                                               "s2idle-suspend/manual/manual"}));
-  EXPECT_EQ(checkByID(r.Checks, "device-wakeup-enp3s0").Action.rfind("echo enabled | sudo tee /sys/class/net/enp3s0/device/power/wakeup；echo GLAN "
+  EXPECT_EQ(checkByID(r.checks, "device-wakeup-enp3s0").action.rfind("echo enabled | sudo tee /sys/class/net/enp3s0/device/power/wakeup；echo GLAN "
                                      "| sudo tee /proc/acpi/wakeup",
                                      0),
             0u);
-  EXPECT_EQ(checkByID(r.Checks, "permanent-mac-enp3s0").Evidence,
+  EXPECT_EQ(checkByID(r.checks, "permanent-mac-enp3s0").evidence,
             "当前=02:11:22:33:44:55，出厂=3c:7c:3f:1a:2b:3c，addr_assign_type=permanent。关机后的网卡只认出厂 MAC。");
-  EXPECT_NE(checkByID(r.Checks, "permanent-mac-enp3s0").Action.find("--target-mac 3c:7c:3f:1a:2b:3c"),
+  EXPECT_NE(checkByID(r.checks, "permanent-mac-enp3s0").action.find("--target-mac 3c:7c:3f:1a:2b:3c"),
             std::string::npos);
-  EXPECT_EQ(checkByID(r.Checks, "tlp-wol").Evidence, "WOL_DISABLE=Y（来源 TLP 默认值）");
-  EXPECT_EQ(checkByID(r.Checks, "s2idle-suspend").Evidence.rfind("/sys/power/mem_sleep: [s2idle] deep。", 0), 0u);
+  EXPECT_EQ(checkByID(r.checks, "tlp-wol").evidence, "WOL_DISABLE=Y（来源 TLP 默认值）");
+  EXPECT_EQ(checkByID(r.checks, "s2idle-suspend").evidence.rfind("/sys/power/mem_sleep: [s2idle] deep。", 0), 0u);
 
   // Enabled device wake; TLP that keeps WoL; deep suspend; random MAC
   // without a permanent one.
-  li.DeviceWakeup = "enabled";
-  li.ACPIWakeup = "";
-  li.PermanentMAC = "";
-  li.AddressAssignment = "random";
+  li.deviceWakeup = "enabled";
+  li.acpiWakeup = "";
+  li.permanentMAC = "";
+  li.addressAssignment = "random";
   Report s = machine({{active("enp3s0", "02:11:22:33:44:55"), li}});
-  s.Linux->TLP = {true, "N", "/etc/tlp.d/10-wol.conf:2"};
-  s.Linux->MemSleepDefault = "deep";
+  s.linux->tlp = {true, "N", "/etc/tlp.d/10-wol.conf:2"};
+  s.linux->memSleepDefault = "deep";
   addLinuxChecks(s);
   EXPECT_EQ(ids(s), (std::vector<std::string>{"wol-persist-enp3s0/pass/info", "device-wakeup-enp3s0/pass/info",
                                               "permanent-mac-enp3s0/warn/warning", "tlp-wol/pass/info"}));
@@ -153,20 +153,20 @@ TEST(LinuxChecks, DeviceMACTLPAndSuspend) {
 
 TEST(LinuxChecks, OnlyActiveCardsWithMagicWake) {
   LinuxInterfaceReport veth = record("veth0", BootWake::None);
-  veth.WakeSupported = "";
-  veth.WakeError = "EOPNOTSUPP";
-  veth.PermanentMAC = "";
+  veth.wakeSupported = "";
+  veth.wakeError = "EOPNOTSUPP";
+  veth.permanentMAC = "";
   LinuxInterfaceReport link = record("phy0", BootWake::None);
-  link.WakeSupported = "p";  // wake on link only
+  link.wakeSupported = "p";  // wake on link only
   InterfaceReport down = active("down0");
-  down.Up = false;
+  down.up = false;
   Report r = machine({{active("veth0"), veth}, {active("phy0"), link}, {down, record("down0", BootWake::Off)}});
   addLinuxChecks(r);
   EXPECT_EQ(ids(r), (std::vector<std::string>{"permanent-mac-phy0/pass/info"}));
   // Not a Linux report: nothing.
   Report w;
   addLinuxChecks(w);
-  EXPECT_TRUE(w.Checks.empty());
+  EXPECT_TRUE(w.checks.empty());
 }
 
 TEST(LinuxChecks, ShellQuote) {

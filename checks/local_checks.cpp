@@ -9,118 +9,118 @@ namespace {
 void addInterfaceChecks(Report& r, const InterfaceReport& ifc) {
   // The name stands unchanged in IDs and texts: spaces, case and all, so
   // that scripts can find an interface's checks by its exact name.
-  const std::string& n = ifc.Name;
+  const std::string& n = ifc.name;
   const std::string p = "wake-" + n;
-  const WakeReport& w = ifc.Wake;
-  if (w.Support == WakeSupport::Yes && w.Current == WakeState::Enabled) {
-    r.Checks.push_back({.ID = p + "-support",
-                        .Status = CheckStatus::Pass,
-                        .Severity = CheckSeverity::Info,
-                        .Title = n + " 驱动支持且已启用 magic packet",
-                        .Evidence = w.Source + " 报告 support=yes、current=enabled。"});
-  } else if (w.Support == WakeSupport::Yes && w.Current == WakeState::Disabled) {
-    r.Checks.push_back({.ID = p + "-support",
-                        .Status = CheckStatus::Fail,
-                        .Severity = CheckSeverity::Critical,
-                        .Title = n + " 支持 WoL 但当前未启用",
-                        .Evidence = w.Source + " 报告 support=yes、current=disabled。",
-                        .Action = "在操作系统网卡电源设置中启用 Wake on Magic Packet；Linux 可尝试 "
+  const WakeReport& w = ifc.wake;
+  if (w.support == WakeSupport::Yes && w.current == WakeState::Enabled) {
+    r.checks.push_back({.id = p + "-support",
+                        .status = CheckStatus::Pass,
+                        .severity = CheckSeverity::Info,
+                        .title = n + " 驱动支持且已启用 magic packet",
+                        .evidence = w.source + " 报告 support=yes、current=enabled。"});
+  } else if (w.support == WakeSupport::Yes && w.current == WakeState::Disabled) {
+    r.checks.push_back({.id = p + "-support",
+                        .status = CheckStatus::Fail,
+                        .severity = CheckSeverity::Critical,
+                        .title = n + " 支持 WoL 但当前未启用",
+                        .evidence = w.source + " 报告 support=yes、current=disabled。",
+                        .action = "在操作系统网卡电源设置中启用 Wake on Magic Packet；Linux 可尝试 "
                                   "sudo ethtool -s " + n + " wol g。"});
   } else {
     // The Linux driver query has its own way out: root, or another card.
-    const bool ethtool = w.Source == "ethtool";
-    r.Checks.push_back({.ID = p + "-support",
-                        .Status = CheckStatus::Warn,
-                        .Severity = CheckSeverity::Warning,
-                        .Title = n + " 的 WoL 能力无法自动确认",
-                        .Evidence = joinTexts(w.Details, " "),
-                        .Action = ethtool ? "权限不足时用 sudo 运行 netrouse；驱动不支持时换用支持 WoL 的有线网卡或"
+    const bool ethtool = w.source == "ethtool";
+    r.checks.push_back({.id = p + "-support",
+                        .status = CheckStatus::Warn,
+                        .severity = CheckSeverity::Warning,
+                        .title = n + " 的 WoL 能力无法自动确认",
+                        .evidence = joinTexts(w.details, " "),
+                        .action = ethtool ? "权限不足时用 sudo 运行 netrouse；驱动不支持时换用支持 WoL 的有线网卡或"
                                             "主板网口；也可人工执行 sudo ethtool " + n + " 查看 Wake-on 一行。"
                                           : "人工查看网卡高级属性/设备管理器/ethtool，并确认关机后网口灯仍供电。"});
   }
   if (ipv4Addresses(ifc).empty()) {
-    r.Checks.push_back({.ID = p + "-ipv4",
-                        .Status = CheckStatus::Warn,
-                        .Severity = CheckSeverity::Warning,
-                        .Title = n + " 没有 IPv4 地址",
-                        .Evidence = "WoL 广播通常需要明确的 IPv4 子网广播地址。",
-                        .Action = "确认 IP、掩码/前缀、DHCP 或静态地址配置。"});
+    r.checks.push_back({.id = p + "-ipv4",
+                        .status = CheckStatus::Warn,
+                        .severity = CheckSeverity::Warning,
+                        .title = n + " 没有 IPv4 地址",
+                        .evidence = "WoL 广播通常需要明确的 IPv4 子网广播地址。",
+                        .action = "确认 IP、掩码/前缀、DHCP 或静态地址配置。"});
   }
-  if (ifc.Gateway.empty()) {
-    r.Checks.push_back({.ID = p + "-gateway",
-                        .Status = CheckStatus::Warn,
-                        .Severity = CheckSeverity::Warning,
-                        .Title = n + " 没有检测到默认网关",
-                        .Evidence = "同 VLAN 内的 WoL 仍可能工作，但跨网段通常需要 WoL relay/广播代理。",
-                        .Action = "核对路由、网关 ACL 以及是否允许 UDP 7/9 的定向广播。"});
+  if (ifc.gateway.empty()) {
+    r.checks.push_back({.id = p + "-gateway",
+                        .status = CheckStatus::Warn,
+                        .severity = CheckSeverity::Warning,
+                        .title = n + " 没有检测到默认网关",
+                        .evidence = "同 VLAN 内的 WoL 仍可能工作，但跨网段通常需要 WoL relay/广播代理。",
+                        .action = "核对路由、网关 ACL 以及是否允许 UDP 7/9 的定向广播。"});
   }
-  if (!ifc.VLAN.Detected) {
-    r.Checks.push_back({.ID = p + "-vlan",
-                        .Status = CheckStatus::Manual,
-                        .Severity = CheckSeverity::Manual,
-                        .Title = n + " 的 VLAN ID 未能从本机确认",
-                        .Evidence = ifc.VLAN.Note,
-                        .Action = "到交换机查看该端口的 access/native VLAN；若跨 VLAN，确认 WoL relay/ACL。"});
+  if (!ifc.vlan.detected) {
+    r.checks.push_back({.id = p + "-vlan",
+                        .status = CheckStatus::Manual,
+                        .severity = CheckSeverity::Manual,
+                        .title = n + " 的 VLAN ID 未能从本机确认",
+                        .evidence = ifc.vlan.note,
+                        .action = "到交换机查看该端口的 access/native VLAN；若跨 VLAN，确认 WoL relay/ACL。"});
   }
 }
 
 }  // namespace
 
 void addLocalChecks(Report& r, const SystemChecks& systemChecks) {
-  if (r.InterfaceListError) {
+  if (r.interfaceListError) {
     // The one finding: every other check would only repeat it.
-    r.Checks.push_back({.ID = "interfaces",
-                        .Status = CheckStatus::Fail,
-                        .Severity = CheckSeverity::Critical,
-                        .Title = "无法读取系统网卡",
-                        .Evidence = *r.InterfaceListError,
-                        .Action = "确认程序有读取网络接口的权限。"});
+    r.checks.push_back({.id = "interfaces",
+                        .status = CheckStatus::Fail,
+                        .severity = CheckSeverity::Critical,
+                        .title = "无法读取系统网卡",
+                        .evidence = *r.interfaceListError,
+                        .action = "确认程序有读取网络接口的权限。"});
     return;
   }
   std::vector<const InterfaceReport*> active;
-  if (r.Interfaces) {
-    for (const auto& ifc : *r.Interfaces) {
+  if (r.interfaces) {
+    for (const auto& ifc : *r.interfaces) {
       if (ifc.isActive()) active.push_back(&ifc);
     }
   }
   if (!active.empty()) {
-    r.Checks.push_back({.ID = "active-interface",
-                        .Status = CheckStatus::Pass,
-                        .Severity = CheckSeverity::Info,
-                        .Title = "已发现可用网卡",
-                        .Evidence = std::to_string(active.size()) + " 个接口处于 up 且有 MAC 地址。"});
+    r.checks.push_back({.id = "active-interface",
+                        .status = CheckStatus::Pass,
+                        .severity = CheckSeverity::Info,
+                        .title = "已发现可用网卡",
+                        .evidence = std::to_string(active.size()) + " 个接口处于 up 且有 MAC 地址。"});
   } else {
-    r.Checks.push_back({.ID = "active-interface",
-                        .Status = CheckStatus::Fail,
-                        .Severity = CheckSeverity::Critical,
-                        .Title = "没有找到已启用的物理网卡",
-                        .Evidence = "未发现同时满足 up、非 loopback、有 MAC 地址的接口。",
-                        .Action = "接通网线/启用网卡，并用 --interface 指定正确接口。"});
+    r.checks.push_back({.id = "active-interface",
+                        .status = CheckStatus::Fail,
+                        .severity = CheckSeverity::Critical,
+                        .title = "没有找到已启用的物理网卡",
+                        .evidence = "未发现同时满足 up、非 loopback、有 MAC 地址的接口。",
+                        .action = "接通网线/启用网卡，并用 --interface 指定正确接口。"});
   }
   for (const InterfaceReport* ifc : active) addInterfaceChecks(r, *ifc);
   systemChecks(r);
-  const FirmwareReport& f = r.Firmware;
-  r.Checks.push_back({.ID = "bios-wol",
-                      .Status = CheckStatus::Manual,
-                      .Severity = CheckSeverity::Manual,
-                      .Title = "BIOS/UEFI 的 WoL 开关需要人工确认",
-                      .Evidence = "已读取固件识别信息：" + f.Vendor + " " + f.Version + "（来源 " +
-                                  f.Source + "），但系统没有统一接口返回 BIOS 菜单状态。",
-                      .Action = "进入 BIOS/UEFI：Wake on LAN/Resume by LAN/PCIe Wake=Enabled；ErP/Deep "
+  const FirmwareReport& f = r.firmware;
+  r.checks.push_back({.id = "bios-wol",
+                      .status = CheckStatus::Manual,
+                      .severity = CheckSeverity::Manual,
+                      .title = "BIOS/UEFI 的 WoL 开关需要人工确认",
+                      .evidence = "已读取固件识别信息：" + f.vendor + " " + f.version + "（来源 " +
+                                  f.source + "），但系统没有统一接口返回 BIOS 菜单状态。",
+                      .action = "进入 BIOS/UEFI：Wake on LAN/Resume by LAN/PCIe Wake=Enabled；ErP/Deep "
                                 "Sleep/Deep Power Off=Disabled；保存后完全关机再测试。"});
-  r.Checks.push_back({.ID = "standby-power",
-                      .Status = CheckStatus::Manual,
-                      .Severity = CheckSeverity::Manual,
-                      .Title = "关机后的网卡待机供电需要人工确认",
-                      .Evidence = "软件可以看到开机状态，却不能替代断电后的物理观察。",
-                      .Action = "关机后观察 RJ45 Link/Act 灯；若完全熄灭，优先检查 BIOS ErP、主板待机电源、"
+  r.checks.push_back({.id = "standby-power",
+                      .status = CheckStatus::Manual,
+                      .severity = CheckSeverity::Manual,
+                      .title = "关机后的网卡待机供电需要人工确认",
+                      .evidence = "软件可以看到开机状态，却不能替代断电后的物理观察。",
+                      .action = "关机后观察 RJ45 Link/Act 灯；若完全熄灭，优先检查 BIOS ErP、主板待机电源、"
                                 "扩展卡供电。"});
-  r.Checks.push_back({.ID = "switch-broadcast",
-                      .Status = CheckStatus::Manual,
-                      .Severity = CheckSeverity::Manual,
-                      .Title = "交换机与路由器的广播转发需要人工确认",
-                      .Evidence = "WoL 魔术包通常发往目标 VLAN 的广播地址，普通路由器不会默认转发二层广播。",
-                      .Action = "确认源 IP/VLAN、目标端口所属 VLAN、UDP 7/9 ACL、directed broadcast/relay，"
+  r.checks.push_back({.id = "switch-broadcast",
+                      .status = CheckStatus::Manual,
+                      .severity = CheckSeverity::Manual,
+                      .title = "交换机与路由器的广播转发需要人工确认",
+                      .evidence = "WoL 魔术包通常发往目标 VLAN 的广播地址，普通路由器不会默认转发二层广播。",
+                      .action = "确认源 IP/VLAN、目标端口所属 VLAN、UDP 7/9 ACL、directed broadcast/relay，"
                                 "以及交换机端口没有 802.1X/安全策略阻断。"});
 }
 

@@ -11,70 +11,70 @@ namespace {
 
 InterfaceReport active(const std::string& name) {
   InterfaceReport i;
-  i.Name = name;
-  i.Up = true;
-  i.HardwareAddr = "00:11:22:33:44:55";
-  i.Addresses = std::vector<AddressReport>{{"10.0.0.5", "10.0.0.5/24", "10.0.0.0/24", "10.0.0.255"}};
-  i.Gateway = "10.0.0.1";
-  i.VLAN.Detected = true;
-  i.VLAN.ID = 0;
-  i.Wake = WakeReport{WakeSupport::Yes, WakeState::Enabled, true, true, "S", {}, ""};
+  i.name = name;
+  i.up = true;
+  i.hardwareAddr = "00:11:22:33:44:55";
+  i.addresses = std::vector<AddressReport>{{"10.0.0.5", "10.0.0.5/24", "10.0.0.0/24", "10.0.0.255"}};
+  i.gateway = "10.0.0.1";
+  i.vlan.detected = true;
+  i.vlan.id = 0;
+  i.wake = WakeReport{WakeSupport::Yes, WakeState::Enabled, true, true, "S", {}, ""};
   return i;
 }
 
 using testing::checkByID;
 
-std::vector<std::string> ids(const Report& r) { return testing::checkIDs(r.Checks); }
+std::vector<std::string> ids(const Report& r) { return testing::checkIDs(r.checks); }
 
 const std::vector<std::string> kClosing = {"bios-wol/manual/manual", "standby-power/manual/manual",
                                            "switch-broadcast/manual/manual"};
 
 TEST(LocalChecks, NoInterfaces) {
   Report r;
-  r.Windows.Edition = "Windows 11";
+  r.windows.edition = "Windows 11";
   addLocalChecks(r, addWindowsChecks);
   std::vector<std::string> want = {"active-interface/fail/critical", "windows-version/pass/info"};
   want.insert(want.end(), kClosing.begin(), kClosing.end());
   EXPECT_EQ(ids(r), want);
-  EXPECT_EQ(checkByID(r.Checks, "active-interface").Evidence, "未发现同时满足 up、非 loopback、有 MAC 地址的接口。");
+  EXPECT_EQ(checkByID(r.checks, "active-interface").evidence, "未发现同时满足 up、非 loopback、有 MAC 地址的接口。");
   // Empty firmware fields keep their places in the text.
-  EXPECT_EQ(checkByID(r.Checks, "bios-wol").Evidence, "已读取固件识别信息： （来源 ），但系统没有统一接口返回 BIOS 菜单状态。");
+  EXPECT_EQ(checkByID(r.checks, "bios-wol").evidence, "已读取固件识别信息： （来源 ），但系统没有统一接口返回 BIOS 菜单状态。");
 }
 
 TEST(LocalChecks, UnlistedInterfacesAreTheOneFinding) {
   Report r;
-  r.Windows.Edition = "Windows 11";
-  r.InterfaceListError = "route ip+net: getadaptersaddresses: access denied";
+  r.windows.edition = "Windows 11";
+  r.interfaceListError = "route ip+net: getadaptersaddresses: access denied";
   addLocalChecks(r, addWindowsChecks);
-  ASSERT_EQ(r.Checks.size(), 1u);
-  const Check& c = checkByID(r.Checks, "interfaces");
-  EXPECT_EQ(c.Status, CheckStatus::Fail);
-  EXPECT_EQ(c.Severity, CheckSeverity::Critical);
-  EXPECT_EQ(c.Title, "无法读取系统网卡");
-  EXPECT_EQ(c.Evidence, "route ip+net: getadaptersaddresses: access denied");
-  EXPECT_EQ(c.Action, "确认程序有读取网络接口的权限。");
+  ASSERT_EQ(r.checks.size(), 1u);
+  const Check& c = checkByID(r.checks, "interfaces");
+  EXPECT_EQ(c.status, CheckStatus::Fail);
+  EXPECT_EQ(c.severity, CheckSeverity::Critical);
+  EXPECT_EQ(c.title, "无法读取系统网卡");
+  EXPECT_EQ(c.evidence, "route ip+net: getadaptersaddresses: access denied");
+  EXPECT_EQ(c.action, "确认程序有读取网络接口的权限。");
 }
 
 TEST(LocalChecks, PerInterfaceRowsInReportOrder) {
   InterfaceReport healthy = active("Ethernet 2");
   InterfaceReport bad = active("以太网");
-  bad.Wake.Current = WakeState::Disabled;
-  bad.Addresses = std::vector<AddressReport>{{"fe80::1", "fe80::1/64", "", ""}};
-  bad.Gateway = "";
-  bad.VLAN = VLANReport{};
-  bad.VLAN.Note = "note";
+  bad.wake.current = WakeState::Disabled;
+  bad.addresses = std::vector<AddressReport>{{"fe80::1", "fe80::1/64", "", ""}};
+  bad.gateway = "";
+  bad.vlan = VLANReport{};
+  bad.vlan.note = "note";
   InterfaceReport lo = active("lo");
-  lo.Loopback = true;
+  lo.loopback = true;
   InterfaceReport down = active("down");
-  down.Up = false;
+  down.up = false;
   InterfaceReport noMac = active("nomac");
-  noMac.HardwareAddr = "";
+  noMac.hardwareAddr = "";
   Report r;
-  r.Windows.Edition = "Windows 11";
-  r.Firmware.Vendor = "Dell Inc.";
-  r.Firmware.Version = "1.2";
-  r.Firmware.Source = "Win32_BIOS";
-  r.Interfaces = std::vector<InterfaceReport>{healthy, lo, bad, down, noMac};
+  r.windows.edition = "Windows 11";
+  r.firmware.vendor = "Dell Inc.";
+  r.firmware.version = "1.2";
+  r.firmware.source = "Win32_BIOS";
+  r.interfaces = std::vector<InterfaceReport>{healthy, lo, bad, down, noMac};
   addLocalChecks(r, addWindowsChecks);
   std::vector<std::string> want = {"active-interface/pass/info",  "wake-Ethernet 2-support/pass/info",
                                    "wake-以太网-support/fail/critical", "wake-以太网-ipv4/warn/warning",
@@ -82,13 +82,13 @@ TEST(LocalChecks, PerInterfaceRowsInReportOrder) {
                                    "windows-version/pass/info"};
   want.insert(want.end(), kClosing.begin(), kClosing.end());
   EXPECT_EQ(ids(r), want);
-  EXPECT_EQ(checkByID(r.Checks, "active-interface").Evidence, "2 个接口处于 up 且有 MAC 地址。");
-  EXPECT_EQ(checkByID(r.Checks, "wake-Ethernet 2-support").Title, "Ethernet 2 驱动支持且已启用 magic packet");
-  EXPECT_EQ(checkByID(r.Checks, "wake-Ethernet 2-support").Evidence, "S 报告 support=yes、current=enabled。");
-  EXPECT_EQ(checkByID(r.Checks, "wake-以太网-support").Action,
+  EXPECT_EQ(checkByID(r.checks, "active-interface").evidence, "2 个接口处于 up 且有 MAC 地址。");
+  EXPECT_EQ(checkByID(r.checks, "wake-Ethernet 2-support").title, "Ethernet 2 驱动支持且已启用 magic packet");
+  EXPECT_EQ(checkByID(r.checks, "wake-Ethernet 2-support").evidence, "S 报告 support=yes、current=enabled。");
+  EXPECT_EQ(checkByID(r.checks, "wake-以太网-support").action,
             "在操作系统网卡电源设置中启用 Wake on Magic Packet；Linux 可尝试 sudo ethtool -s 以太网 wol g。");
-  EXPECT_EQ(checkByID(r.Checks, "wake-以太网-vlan").Evidence, "note");
-  EXPECT_EQ(checkByID(r.Checks, "bios-wol").Evidence, "已读取固件识别信息：Dell Inc. 1.2（来源 Win32_BIOS），但系统没有统一接口返回 BIOS 菜单状态。");
+  EXPECT_EQ(checkByID(r.checks, "wake-以太网-vlan").evidence, "note");
+  EXPECT_EQ(checkByID(r.checks, "bios-wol").evidence, "已读取固件识别信息：Dell Inc. 1.2（来源 Win32_BIOS），但系统没有统一接口返回 BIOS 菜单状态。");
 }
 
 TEST(LocalChecks, SupportRowFiveAndAbsentAddresses) {
@@ -100,18 +100,18 @@ TEST(LocalChecks, SupportRowFiveAndAbsentAddresses) {
                {WakeSupport::Unknown, WakeState::Unknown}};
   for (const auto& c : cases) {
     InterfaceReport i = active("eth");
-    i.Wake.Support = c.support;
-    i.Wake.Current = c.current;
-    i.Wake.Details = {"a", "b c"};
-    i.Addresses.reset();
+    i.wake.support = c.support;
+    i.wake.current = c.current;
+    i.wake.details = {"a", "b c"};
+    i.addresses.reset();
     Report r;
-    r.Interfaces = std::vector<InterfaceReport>{i};
+    r.interfaces = std::vector<InterfaceReport>{i};
     addLocalChecks(r, addWindowsChecks);
-    const Check& support = checkByID(r.Checks, "wake-eth-support");
-    EXPECT_EQ(support.Status, CheckStatus::Warn);
-    EXPECT_EQ(support.Severity, CheckSeverity::Warning);
-    EXPECT_EQ(support.Evidence, "a b c");
-    checkByID(r.Checks, "wake-eth-ipv4");  // absent addresses: no IPv4
+    const Check& support = checkByID(r.checks, "wake-eth-support");
+    EXPECT_EQ(support.status, CheckStatus::Warn);
+    EXPECT_EQ(support.severity, CheckSeverity::Warning);
+    EXPECT_EQ(support.evidence, "a b c");
+    checkByID(r.checks, "wake-eth-ipv4");  // absent addresses: no IPv4
   }
 }
 

@@ -16,7 +16,7 @@ using testing::targetMachine;
 
 using testing::checkByID;
 
-std::vector<std::string> ids(const TargetReport& t) { return testing::checkIDs(t.Checks); }
+std::vector<std::string> ids(const TargetReport& t) { return testing::checkIDs(t.checks); }
 
 // A neighbour table with scripted entries; every lookup is noted.
 struct Neighbors {
@@ -41,22 +41,22 @@ TargetReport inspect(const Report& r, const TargetRequest& q, Neighbors& neighbo
 TEST(InspectTarget, ValidMACAndSubnet) {
   Neighbors neighbors;
   TargetRequest c;
-  c.MAC = " 00-1A-2B-3C-4D-5E ";
-  c.IP = "::ffff:192.168.1.20";
-  c.VLAN = 0;
+  c.mac = " 00-1A-2B-3C-4D-5E ";
+  c.ip = "::ffff:192.168.1.20";
+  c.vlan = 0;
   TargetReport t = inspect(targetMachine(), c, neighbors);
-  EXPECT_EQ(t.MAC, "00:1a:2b:3c:4d:5e");
-  EXPECT_EQ(t.MACSource, "command line");
-  EXPECT_TRUE(t.IPValid);
-  EXPECT_EQ(t.SelectedInterface, "Ethernet");
-  EXPECT_EQ(t.SameSubnet, true);
-  EXPECT_EQ(t.SuggestedBroadcast, "192.168.1.255");
-  EXPECT_EQ(t.VLANID, 0);
+  EXPECT_EQ(t.mac, "00:1a:2b:3c:4d:5e");
+  EXPECT_EQ(t.macSource, "command line");
+  EXPECT_TRUE(t.ipValid);
+  EXPECT_EQ(t.selectedInterface, "Ethernet");
+  EXPECT_EQ(t.sameSubnet, true);
+  EXPECT_EQ(t.suggestedBroadcast, "192.168.1.255");
+  EXPECT_EQ(t.vlanID, 0);
   EXPECT_EQ(ids(t), (std::vector<std::string>{"target-vlan/manual/manual", "target-mac-valid/pass/info",
                                               "target-subnet/pass/info"}));
-  EXPECT_EQ(checkByID(t.Checks, "target-vlan").Evidence, "目标 VLAN=0；接口 Ethernet 的 VLAN 信息未知。");
-  EXPECT_EQ(checkByID(t.Checks, "target-mac-valid").Evidence, "00:1a:2b:3c:4d:5e（command line）");
-  EXPECT_EQ(checkByID(t.Checks, "target-subnet").Evidence, "::ffff:192.168.1.20 -> Ethernet");
+  EXPECT_EQ(checkByID(t.checks, "target-vlan").evidence, "目标 VLAN=0；接口 Ethernet 的 VLAN 信息未知。");
+  EXPECT_EQ(checkByID(t.checks, "target-mac-valid").evidence, "00:1a:2b:3c:4d:5e（command line）");
+  EXPECT_EQ(checkByID(t.checks, "target-subnet").evidence, "::ffff:192.168.1.20 -> Ethernet");
   EXPECT_EQ(neighbors.asked, (std::vector<std::string>{"192.168.1.20"}));
 }
 
@@ -64,24 +64,24 @@ TEST(InspectTarget, NeighbourTableFillsTheMACOrDisagrees) {
   Neighbors neighbors;
   neighbors.entries["192.168.1.20"] = {"aa:bb:cc:dd:ee:ff", "", "arp.exe"};
   TargetRequest c;
-  c.IP = "192.168.1.20";
+  c.ip = "192.168.1.20";
   TargetReport t = inspect(targetMachine(), c, neighbors);
-  EXPECT_EQ(t.MAC, "aa:bb:cc:dd:ee:ff");
-  EXPECT_EQ(t.MACSource, "neighbor table");
+  EXPECT_EQ(t.mac, "aa:bb:cc:dd:ee:ff");
+  EXPECT_EQ(t.macSource, "neighbor table");
   EXPECT_EQ(ids(t), (std::vector<std::string>{"target-mac-valid/pass/info", "target-subnet/pass/info"}));
-  EXPECT_EQ(checkByID(t.Checks, "target-mac-valid").Evidence, "aa:bb:cc:dd:ee:ff（neighbor table）");
+  EXPECT_EQ(checkByID(t.checks, "target-mac-valid").evidence, "aa:bb:cc:dd:ee:ff（neighbor table）");
 
-  c.MAC = "00:11:22:33:44:55";
+  c.mac = "00:11:22:33:44:55";
   t = inspect(targetMachine(), c, neighbors);
   EXPECT_EQ(ids(t), (std::vector<std::string>{"target-mac-valid/pass/info", "target-subnet/pass/info",
                                               "neighbor-mac-match/warn/warning"}));
-  EXPECT_EQ(checkByID(t.Checks, "neighbor-mac-match").Evidence,
+  EXPECT_EQ(checkByID(t.checks, "neighbor-mac-match").evidence,
             "邻居表=aa:bb:cc:dd:ee:ff，目标参数=00:11:22:33:44:55。可能是旧 ARP、目标换网卡或填写了错误 MAC。");
 
-  c.MAC = "001A2B3C4D5E";  // invalid: kept raw, never replaced
+  c.mac = "001A2B3C4D5E";  // invalid: kept raw, never replaced
   t = inspect(targetMachine(), c, neighbors);
-  EXPECT_EQ(t.MAC, "001A2B3C4D5E");
-  EXPECT_FALSE(t.MACValid);
+  EXPECT_EQ(t.mac, "001A2B3C4D5E");
+  EXPECT_FALSE(t.macValid);
   EXPECT_EQ(ids(t), (std::vector<std::string>{"target-mac/fail/critical", "target-mac-valid/warn/warning",
                                               "target-subnet/pass/info"}));
 }
@@ -89,21 +89,21 @@ TEST(InspectTarget, NeighbourTableFillsTheMACOrDisagrees) {
 TEST(InspectTarget, InvalidInputs) {
   Neighbors neighbors;
   TargetRequest c;
-  c.IP = "fe80::1";
-  c.Broadcast = "ff02::1";
-  c.Send = true;
+  c.ip = "fe80::1";
+  c.broadcast = "ff02::1";
+  c.send = true;
   TargetReport t = inspect(targetMachine(), c, neighbors);
   EXPECT_EQ(ids(t), (std::vector<std::string>{"target-ip/fail/critical", "broadcast/fail/critical",
                                               "target-mac-valid/fail/critical"}));
-  EXPECT_FALSE(t.SameSubnet);
+  EXPECT_FALSE(t.sameSubnet);
   EXPECT_TRUE(neighbors.asked.empty());  // no neighbour lookup without an address
-  EXPECT_EQ(t.SelectedInterface, "Ethernet");
-  EXPECT_EQ(t.SuggestedBroadcast, "10.255.255.255");  // the derived value stays
-  EXPECT_EQ(t.RequestedBroadcast, "ff02::1");
+  EXPECT_EQ(t.selectedInterface, "Ethernet");
+  EXPECT_EQ(t.suggestedBroadcast, "10.255.255.255");  // the derived value stays
+  EXPECT_EQ(t.requestedBroadcast, "ff02::1");
 
   for (const char* bad : {"192.168.001.020", "192.168.1.20 "}) {
     c = TargetRequest{};
-    c.IP = bad;
+    c.ip = bad;
     EXPECT_EQ(ids(inspect(targetMachine(), c, neighbors))[0], "target-ip/fail/critical") << bad;
   }
 }
@@ -111,60 +111,60 @@ TEST(InspectTarget, InvalidInputs) {
 TEST(InspectTarget, NoUsableInterface) {
   Neighbors neighbors;
   TargetRequest c;
-  c.Interface = "Ethernet 9";
-  c.Broadcast = "192.168.1.255";
-  c.VLAN = 5;
+  c.interfaceName = "Ethernet 9";
+  c.broadcast = "192.168.1.255";
+  c.vlan = 5;
   Report empty;
   TargetReport t = inspect(empty, c, neighbors);
   EXPECT_EQ(ids(t), (std::vector<std::string>{"selected-interface/fail/critical", "target-mac-valid/warn/warning",
                                               "target-broadcast/warn/warning"}));
-  EXPECT_EQ(checkByID(t.Checks, "selected-interface").Evidence, "Ethernet 9");
-  EXPECT_EQ(t.RequestedBroadcast, "192.168.1.255");
-  EXPECT_EQ(t.SuggestedBroadcast, "");
+  EXPECT_EQ(checkByID(t.checks, "selected-interface").evidence, "Ethernet 9");
+  EXPECT_EQ(t.requestedBroadcast, "192.168.1.255");
+  EXPECT_EQ(t.suggestedBroadcast, "");
 }
 
 TEST(InspectTarget, BroadcastFallbackAndVLAN) {
   Report r;
   InterfaceReport e = interfaceRecord("Ethernet", {{"192.168.1.5", "192.168.1.5/24", "", ""},
                                        {"10.0.0.5", "10.0.0.5/8", "10.0.0.0/8", "10.255.255.255"}});
-  e.VLAN.ID = 20;
-  r.Interfaces = std::vector<InterfaceReport>{e};
+  e.vlan.id = 20;
+  r.interfaces = std::vector<InterfaceReport>{e};
   Neighbors neighbors;
   TargetRequest c;
-  c.IP = "192.168.1.20";
-  c.VLAN = 20;
+  c.ip = "192.168.1.20";
+  c.vlan = 20;
   TargetReport t = inspect(r, c, neighbors);
-  EXPECT_EQ(t.SameSubnet, true);
-  EXPECT_EQ(t.SuggestedBroadcast, "10.255.255.255");  // from a later address
+  EXPECT_EQ(t.sameSubnet, true);
+  EXPECT_EQ(t.suggestedBroadcast, "10.255.255.255");  // from a later address
   EXPECT_EQ(ids(t)[0], "target-vlan/pass/info");
-  EXPECT_EQ(checkByID(t.Checks, "target-vlan").Evidence, "VLAN 20");
-  c.VLAN = 30;
-  c.IP = "172.16.0.1";
-  c.Broadcast = "::ffff:10.0.0.255";
+  EXPECT_EQ(checkByID(t.checks, "target-vlan").evidence, "VLAN 20");
+  c.vlan = 30;
+  c.ip = "172.16.0.1";
+  c.broadcast = "::ffff:10.0.0.255";
   t = inspect(r, c, neighbors);
-  EXPECT_EQ(t.SuggestedBroadcast, "10.0.0.255");
+  EXPECT_EQ(t.suggestedBroadcast, "10.0.0.255");
   EXPECT_EQ(ids(t), (std::vector<std::string>{"target-vlan/fail/critical", "target-mac-valid/warn/warning",
                                               "target-subnet/warn/warning"}));
-  EXPECT_EQ(checkByID(t.Checks, "target-vlan").Evidence, "目标 VLAN=30，本机接口 VLAN=20。");
-  EXPECT_EQ(checkByID(t.Checks, "target-subnet").Evidence, "172.16.0.1 不属于 Ethernet 的本地网段。");
+  EXPECT_EQ(checkByID(t.checks, "target-vlan").evidence, "目标 VLAN=30，本机接口 VLAN=20。");
+  EXPECT_EQ(checkByID(t.checks, "target-subnet").evidence, "172.16.0.1 不属于 Ethernet 的本地网段。");
 }
 
 TEST(SendCheck, OnlyForAnAttempt) {
   EXPECT_FALSE(sendCheck({CheckStatus::Fail, "目标 MAC 无效，未发送。", false}));
   auto sent = sendCheck({CheckStatus::Pass, "已向 192.168.1.255:9 发送 1 个 magic packet（目标 00:11:22:33:44:55）。", true});
   ASSERT_TRUE(sent);
-  EXPECT_EQ(sent->ID, "send-wol");
-  EXPECT_EQ(sent->Status, CheckStatus::Pass);
-  EXPECT_EQ(sent->Severity, CheckSeverity::Info);
-  EXPECT_EQ(sent->Title, "WoL 魔术包已发送");
-  EXPECT_EQ(sent->Evidence, "已向 192.168.1.255:9 发送 1 个 magic packet（目标 00:11:22:33:44:55）。");
+  EXPECT_EQ(sent->id, "send-wol");
+  EXPECT_EQ(sent->status, CheckStatus::Pass);
+  EXPECT_EQ(sent->severity, CheckSeverity::Info);
+  EXPECT_EQ(sent->title, "WoL 魔术包已发送");
+  EXPECT_EQ(sent->evidence, "已向 192.168.1.255:9 发送 1 个 magic packet（目标 00:11:22:33:44:55）。");
   auto failed = sendCheck({CheckStatus::Fail, "打开 UDP socket 失败: Permission denied", true});
   ASSERT_TRUE(failed);
-  EXPECT_EQ(failed->ID, "send-wol");
-  EXPECT_EQ(failed->Status, CheckStatus::Fail);
-  EXPECT_EQ(failed->Severity, CheckSeverity::Critical);
-  EXPECT_EQ(failed->Title, "WoL 魔术包发送失败");
-  EXPECT_EQ(failed->Evidence, "打开 UDP socket 失败: Permission denied");
+  EXPECT_EQ(failed->id, "send-wol");
+  EXPECT_EQ(failed->status, CheckStatus::Fail);
+  EXPECT_EQ(failed->severity, CheckSeverity::Critical);
+  EXPECT_EQ(failed->title, "WoL 魔术包发送失败");
+  EXPECT_EQ(failed->evidence, "打开 UDP socket 失败: Permission denied");
 }
 
 }  // namespace

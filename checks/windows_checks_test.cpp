@@ -10,7 +10,7 @@ namespace {
 
 using testing::checkByID;
 
-std::vector<std::string> ids(const Report& r) { return testing::checkIDs(r.Checks); }
+std::vector<std::string> ids(const Report& r) { return testing::checkIDs(r.checks); }
 
 TEST(SafeCheckID, Cases) {
   const struct {
@@ -44,63 +44,63 @@ TEST(WindowsChecks, Identity) {
   };
   for (const auto& c : cases) {
     Report r;
-    r.Windows.Edition = c.edition;
-    r.Windows.Version = "V";
-    r.Windows.Build = "B";
-    r.Windows.Notes = c.notes;
+    r.windows.edition = c.edition;
+    r.windows.version = "V";
+    r.windows.build = "B";
+    r.windows.notes = c.notes;
     addWindowsChecks(r);
-    ASSERT_EQ(r.Checks.size(), 1u);
-    const Check& only = checkByID(r.Checks, c.id);
-    EXPECT_EQ(only.Status, c.status);
-    EXPECT_EQ(only.Evidence, c.evidence);
-    EXPECT_EQ(only.Severity, c.status == CheckStatus::Pass ? CheckSeverity::Info : CheckSeverity::Warning);
-    EXPECT_EQ(only.Action.empty(), c.status == CheckStatus::Pass);
+    ASSERT_EQ(r.checks.size(), 1u);
+    const Check& only = checkByID(r.checks, c.id);
+    EXPECT_EQ(only.status, c.status);
+    EXPECT_EQ(only.evidence, c.evidence);
+    EXPECT_EQ(only.severity, c.status == CheckStatus::Pass ? CheckSeverity::Info : CheckSeverity::Warning);
+    EXPECT_EQ(only.action.empty(), c.status == CheckStatus::Pass);
   }
 }
 
 TEST(WindowsChecks, SecureBootFastStartupSleepStates) {
   Report r;
-  r.Windows.Edition = "Windows 11";
-  r.Windows.SecureBoot = "True";
-  r.Windows.FastStartup = "ENABLED";
-  r.Windows.SleepStates = {"    Standby (S3)", "    Hibernate"};
+  r.windows.edition = "Windows 11";
+  r.windows.secureBoot = "True";
+  r.windows.fastStartup = "ENABLED";
+  r.windows.sleepStates = {"    Standby (S3)", "    Hibernate"};
   addWindowsChecks(r);
   EXPECT_EQ(ids(r), (std::vector<std::string>{"windows-version/pass/info", "secure-boot/info/info",
                                               "fast-startup/manual/manual", "sleep-states/info/info"}));
-  EXPECT_EQ(checkByID(r.Checks, "secure-boot").Evidence, "True（Secure Boot 本身不决定 WoL 是否可用）");
-  EXPECT_EQ(checkByID(r.Checks, "fast-startup").Evidence, "HiberbootEnabled=ENABLED");
-  EXPECT_FALSE(checkByID(r.Checks, "fast-startup").Action.empty());
-  EXPECT_EQ(checkByID(r.Checks, "sleep-states").Evidence, "    Standby (S3) |     Hibernate");
+  EXPECT_EQ(checkByID(r.checks, "secure-boot").evidence, "True（Secure Boot 本身不决定 WoL 是否可用）");
+  EXPECT_EQ(checkByID(r.checks, "fast-startup").evidence, "HiberbootEnabled=ENABLED");
+  EXPECT_FALSE(checkByID(r.checks, "fast-startup").action.empty());
+  EXPECT_EQ(checkByID(r.checks, "sleep-states").evidence, "    Standby (S3) |     Hibernate");
 
   for (const char* unknown : {"Unknown", "UNKNOWN", ""}) {
     Report q;
-    q.Windows.Edition = "Windows 11";
-    q.Windows.SecureBoot = unknown;
-    q.Windows.FastStartup = unknown;
+    q.windows.edition = "Windows 11";
+    q.windows.secureBoot = unknown;
+    q.windows.fastStartup = unknown;
     addWindowsChecks(q);
-    EXPECT_EQ(q.Checks.size(), 1u) << unknown;
+    EXPECT_EQ(q.checks.size(), 1u) << unknown;
   }
   Report d;
-  d.Windows.Edition = "Windows 11";
-  d.Windows.FastStartup = "disabled";
+  d.windows.edition = "Windows 11";
+  d.windows.fastStartup = "disabled";
   addWindowsChecks(d);
-  ASSERT_EQ(d.Checks.size(), 2u);
-  const Check& off = checkByID(d.Checks, "fast-startup");
-  EXPECT_EQ(off.Status, CheckStatus::Info);
-  EXPECT_EQ(off.Severity, CheckSeverity::Manual);
-  EXPECT_EQ(off.Action, "");
+  ASSERT_EQ(d.checks.size(), 2u);
+  const Check& off = checkByID(d.checks, "fast-startup");
+  EXPECT_EQ(off.status, CheckStatus::Info);
+  EXPECT_EQ(off.severity, CheckSeverity::Manual);
+  EXPECT_EQ(off.action, "");
 }
 
 Report adapterReport(std::vector<std::string> names, std::vector<WindowsAdapterReport> rows) {
   Report r;
-  r.Windows.Edition = "Windows 11";
-  r.Interfaces.emplace();
+  r.windows.edition = "Windows 11";
+  r.interfaces.emplace();
   for (auto& n : names) {
     InterfaceReport i;
-    i.Name = n;
-    r.Interfaces->push_back(i);
+    i.name = n;
+    r.interfaces->push_back(i);
   }
-  r.Windows.Adapters = std::move(rows);
+  r.windows.adapters = std::move(rows);
   return r;
 }
 
@@ -109,8 +109,8 @@ TEST(WindowsChecks, Adapters) {
   WindowsAdapterReport intel{"ethernet", "Intel(R) Ethernet Connection (7) I219-V", "", "True", "", "", "", "", "", ""};
   WindowsAdapterReport second{"Ethernet", "", "", "False", "", "", "", "", "", ""};
   Report r = adapterReport({"Ethernet", "Wi-Fi", "以太网 2"}, {intel, second, virt});
-  r.Windows.WakeProgrammable = {"Intel(R) Ethernet Connection (7) I219-V"};
-  r.Windows.WakeArmed = {"Realtek"};
+  r.windows.wakeProgrammable = {"Intel(R) Ethernet Connection (7) I219-V"};
+  r.windows.wakeArmed = {"Realtek"};
   addWindowsChecks(r);
   EXPECT_EQ(ids(r), (std::vector<std::string>{
                         "windows-version/pass/info",
@@ -119,25 +119,25 @@ TEST(WindowsChecks, Adapters) {
                         "physical-以太网 2/warn/warning",
                         "powercfg-programmable-以太网 2/warn/warning",
                         "powercfg-armed-以太网 2/warn/warning"}));
-  EXPECT_EQ(checkByID(r.Checks, "physical-以太网 2").Evidence, "Hyper-V Virtual Ethernet Adapter / HardwareInterface=False");
-  EXPECT_EQ(checkByID(r.Checks, "physical-以太网 2").Title, "以太网 2 被 Windows 标记为非物理接口");
-  EXPECT_EQ(checkByID(r.Checks, "powercfg-programmable-Ethernet").Evidence, "Intel(R) Ethernet Connection (7) I219-V");
+  EXPECT_EQ(checkByID(r.checks, "physical-以太网 2").evidence, "Hyper-V Virtual Ethernet Adapter / HardwareInterface=False");
+  EXPECT_EQ(checkByID(r.checks, "physical-以太网 2").title, "以太网 2 被 Windows 标记为非物理接口");
+  EXPECT_EQ(checkByID(r.checks, "powercfg-programmable-Ethernet").evidence, "Intel(R) Ethernet Connection (7) I219-V");
 
   // Empty lists give neither pass nor warning; a row without description
   // matches by name alone, and only a whole line.
   WindowsAdapterReport bare{"Ethernet", "", "", "True", "", "", "", "", "", ""};
   Report q = adapterReport({"Ethernet"}, {bare});
   addWindowsChecks(q);
-  EXPECT_EQ(q.Checks.size(), 1u);
+  EXPECT_EQ(q.checks.size(), 1u);
   q = adapterReport({"Ethernet"}, {bare});
-  q.Windows.WakeArmed = {"Intel(R) Ethernet Connection (7) I219-V"};
+  q.windows.wakeArmed = {"Intel(R) Ethernet Connection (7) I219-V"};
   addWindowsChecks(q);
   EXPECT_EQ(ids(q).back(), "powercfg-armed-Ethernet/warn/warning");
   q = adapterReport({"Ethernet"}, {bare});
-  q.Windows.WakeArmed = {"Intel(R) Ethernet Connection (7) I219-V", " ETHERNET "};
+  q.windows.wakeArmed = {"Intel(R) Ethernet Connection (7) I219-V", " ETHERNET "};
   addWindowsChecks(q);
   EXPECT_EQ(ids(q).back(), "powercfg-armed-Ethernet/pass/info");
-  EXPECT_EQ(q.Checks.back().Evidence, "ETHERNET");
+  EXPECT_EQ(q.checks.back().evidence, "ETHERNET");
 }
 
 TEST(WindowsChecks, PhysicalAdapterThatNoInterfaceShows) {
@@ -148,23 +148,23 @@ TEST(WindowsChecks, PhysicalAdapterThatNoInterfaceShows) {
   WindowsAdapterReport nic{"Ethernet", "Intel(R) I219-V", "", "True", "", "", "Enabled", "", "", ""};
   WindowsAdapterReport wifi{"WLAN", "Intel(R) Wi-Fi 6", "", "true", "", "", "", "", "", ""};
   Report r = adapterReport({"vEthernet (External)"}, {vswitch, nic, wifi});
-  r.EnumeratedNames = {"vEthernet (External)", "wlan"};  // WLAN listed, though --interface left it out
-  r.Firmware.Settings = {{"Wake on LAN", "Enabled", "enabled", "s", "vendor-wmi", ""}};
+  r.enumeratedNames = {"vEthernet (External)", "wlan"};  // WLAN listed, though --interface left it out
+  r.firmware.settings = {{"Wake on LAN", "Enabled", "enabled", "s", "vendor-wmi", ""}};
   addWindowsChecks(r);
   EXPECT_EQ(ids(r), (std::vector<std::string>{"windows-version/pass/info",
                                               "physical-vEthernet (External)/warn/warning",
                                               "hidden-physical-Ethernet/warn/warning",
                                               "bios-setting-wake-on-lan/pass/info"}));
-  const Check& hidden = checkByID(r.Checks, "hidden-physical-Ethernet");
-  EXPECT_EQ(hidden.Title, "Ethernet 是物理网卡，但不在系统网络接口列表中");
-  EXPECT_EQ(hidden.Evidence.rfind("Intel(R) I219-V / HardwareInterface=True：", 0), 0u);
-  EXPECT_NE(hidden.Action.find("设备管理器"), std::string::npos);
+  const Check& hidden = checkByID(r.checks, "hidden-physical-Ethernet");
+  EXPECT_EQ(hidden.title, "Ethernet 是物理网卡，但不在系统网络接口列表中");
+  EXPECT_EQ(hidden.evidence.rfind("Intel(R) I219-V / HardwareInterface=True：", 0), 0u);
+  EXPECT_NE(hidden.action.find("设备管理器"), std::string::npos);
 }
 
 TEST(WindowsChecks, BIOSSettings) {
   Report r;
-  r.Windows.Edition = "Windows 11";
-  r.Firmware.Settings = {
+  r.windows.edition = "Windows 11";
+  r.firmware.settings = {
       {"Deep Sleep", "Enabled", "enabled", "src", "vendor-wmi", ""},
       {"Wake on LAN", "Disabled", "disabled", "src", "vendor-wmi", ""},
       {"Wake on LAN", "x", "unknown", "src", "vendor-wmi", ""},
@@ -178,17 +178,17 @@ TEST(WindowsChecks, BIOSSettings) {
                         "windows-version/pass/info", "bios-setting-deep-sleep/fail/critical",
                         "bios-setting-wake-on-lan/fail/critical", "bios-setting-erp-wake-control/pass/info",
                         "bios-setting-wake-on-lan/pass/info", "bios-setting-wake-on-lan/pass/info"}));
-  EXPECT_EQ(checkByID(r.Checks, "bios-setting-deep-sleep").Title, "厂商 BIOS WMI 报告节能断电策略已启用");
-  EXPECT_EQ(checkByID(r.Checks, "bios-setting-deep-sleep").Action, "若要使用关机 WoL，进入 BIOS/UEFI 关闭 ErP/Deep Sleep/Deep Power Off；具体语义以主板手册为准。");
-  const Check& wakeOff = checkByID(r.Checks, "bios-setting-wake-on-lan", 0);
-  EXPECT_EQ(wakeOff.Title, "厂商 BIOS WMI 报告 WoL 相关设置已禁用");
-  EXPECT_EQ(wakeOff.Action, "进入 BIOS/UEFI 将该项改为 Enabled；不同厂商可能称为 Wake on LAN、Wake on PME、Resume by LAN 或 PCIe Wake。");
-  EXPECT_EQ(checkByID(r.Checks, "bios-setting-erp-wake-control").Title, "厂商 BIOS WMI 报告节能断电策略已关闭");
-  EXPECT_EQ(checkByID(r.Checks, "bios-setting-erp-wake-control").Action, "");
-  const Check& wakeOn = checkByID(r.Checks, "bios-setting-wake-on-lan", 1);
-  EXPECT_EQ(wakeOn.Title, "厂商 BIOS WMI 报告 WoL 相关设置已启用");
-  EXPECT_EQ(wakeOn.Evidence, "Wake On LAN=Enabled（root\\hpq\\HP_BIOSSetting）");
-  EXPECT_EQ(wakeOn.Action, "");
+  EXPECT_EQ(checkByID(r.checks, "bios-setting-deep-sleep").title, "厂商 BIOS WMI 报告节能断电策略已启用");
+  EXPECT_EQ(checkByID(r.checks, "bios-setting-deep-sleep").action, "若要使用关机 WoL，进入 BIOS/UEFI 关闭 ErP/Deep Sleep/Deep Power Off；具体语义以主板手册为准。");
+  const Check& wakeOff = checkByID(r.checks, "bios-setting-wake-on-lan", 0);
+  EXPECT_EQ(wakeOff.title, "厂商 BIOS WMI 报告 WoL 相关设置已禁用");
+  EXPECT_EQ(wakeOff.action, "进入 BIOS/UEFI 将该项改为 Enabled；不同厂商可能称为 Wake on LAN、Wake on PME、Resume by LAN 或 PCIe Wake。");
+  EXPECT_EQ(checkByID(r.checks, "bios-setting-erp-wake-control").title, "厂商 BIOS WMI 报告节能断电策略已关闭");
+  EXPECT_EQ(checkByID(r.checks, "bios-setting-erp-wake-control").action, "");
+  const Check& wakeOn = checkByID(r.checks, "bios-setting-wake-on-lan", 1);
+  EXPECT_EQ(wakeOn.title, "厂商 BIOS WMI 报告 WoL 相关设置已启用");
+  EXPECT_EQ(wakeOn.evidence, "Wake On LAN=Enabled（root\\hpq\\HP_BIOSSetting）");
+  EXPECT_EQ(wakeOn.action, "");
 }
 
 }  // namespace

@@ -24,10 +24,10 @@ TimePoint timePoint(UtcTime t) {
 Report collectReport(std::string_view onlyInterface, const Sources& sources,
                      const SystemEvidence& evidence) {
   Report report;
-  if (auto name = sources.hostName()) report.Host.Hostname = *name;
-  report.GeneratedAt = timePoint(sources.now());
-  report.Host.OS = buildOS();
-  report.Host.Arch = buildArch();
+  if (auto name = sources.hostName()) report.host.hostname = *name;
+  report.generatedAt = timePoint(sources.now());
+  report.host.os = buildOS();
+  report.host.arch = buildArch();
 
   evidence.collectSystem(report);
 
@@ -35,20 +35,20 @@ Report collectReport(std::string_view onlyInterface, const Sources& sources,
   if (!list) {
     // Nothing else is collected: without interfaces the rest of the pass
     // would only repeat this one finding.
-    report.InterfaceListError = list.error();
+    report.interfaceListError = list.error();
     return report;
   }
-  for (const auto& ifc : *list) report.EnumeratedNames.push_back(ifc.Name);
+  for (const auto& ifc : *list) report.enumeratedNames.push_back(ifc.name);
   // Byte order of the UTF-8 names: upper case before lower case.
   std::sort(list->begin(), list->end(),
-            [](const NetInterface& a, const NetInterface& b) { return a.Name < b.Name; });
+            [](const NetInterface& a, const NetInterface& b) { return a.name < b.name; });
   for (const auto& ifc : *list) {
-    if (!onlyInterface.empty() && onlyInterface != ifc.Name) continue;
-    if (!report.Interfaces) report.Interfaces.emplace();
-    report.Interfaces->push_back(collectInterface(ifc, sources, evidence));
+    if (!onlyInterface.empty() && onlyInterface != ifc.name) continue;
+    if (!report.interfaces) report.interfaces.emplace();
+    report.interfaces->push_back(collectInterface(ifc, sources, evidence));
   }
   evidence.completeInterfaces(report);
-  report.Firmware = evidence.detectFirmware();
+  report.firmware = evidence.detectFirmware();
   return report;
 }
 

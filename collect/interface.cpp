@@ -8,8 +8,8 @@ namespace {
 // Loopback interfaces have no wake evidence to collect.
 WakeReport loopbackWake() {
   WakeReport w;
-  w.Source = "loopback";
-  w.Details = {"回环接口不具备物理网卡 WoL 能力。"};
+  w.source = "loopback";
+  w.details = {"回环接口不具备物理网卡 WoL 能力。"};
   return w;
 }
 
@@ -35,17 +35,17 @@ std::vector<AddressReport> addressReports(const std::vector<AddressEntry>& entri
   for (const auto& e : entries) {
     if (e.kind == AddressEntry::Kind::Other) continue;
     AddressReport a;
-    a.Address = ipText(e.IP);
-    a.CIDR = prefixText(e.IP, e.kind == AddressEntry::Kind::Prefixed
-                                  ? std::optional<std::vector<std::uint8_t>>(e.Mask)
+    a.address = ipText(e.ip);
+    a.cidr = prefixText(e.ip, e.kind == AddressEntry::Kind::Prefixed
+                                  ? std::optional<std::vector<std::uint8_t>>(e.mask)
                                   : std::nullopt);
-    auto v4 = ipv4Form(e.IP);
-    auto ones = prefixLength(e.Mask);
-    if (e.kind == AddressEntry::Kind::Prefixed && v4 && ones && e.Mask.size() == 4) {
+    auto v4 = ipv4Form(e.ip);
+    auto ones = prefixLength(e.mask);
+    if (e.kind == AddressEntry::Kind::Prefixed && v4 && ones && e.mask.size() == 4) {
       IPv4 network;
-      for (std::size_t i = 0; i < 4; ++i) network[i] = (*v4)[i] & e.Mask[i];
-      a.Network = ipv4Text(network) + "/" + std::to_string(*ones);
-      a.Broadcast = ipv4Text(*ipv4Broadcast(e.IP, e.Mask));
+      for (std::size_t i = 0; i < 4; ++i) network[i] = (*v4)[i] & e.mask[i];
+      a.network = ipv4Text(network) + "/" + std::to_string(*ones);
+      a.broadcast = ipv4Text(*ipv4Broadcast(e.ip, e.mask));
     }
     list.push_back(std::move(a));
   }
@@ -62,16 +62,16 @@ std::optional<std::vector<AddressReport>> collectAddresses(const NetInterface& i
 InterfaceReport collectInterface(const NetInterface& ifc, const Sources& sources,
                                  const SystemEvidence& evidence) {
   InterfaceReport r;
-  r.HardwareAddr = hardwareAddrText(ifc.HardwareAddr);
-  r.Flags = flagNames(ifc.Flags);
-  r.Addresses = collectAddresses(ifc, sources);
-  r.VLAN = evidence.detectVLAN(ifc);
-  r.Wake = (ifc.Flags & kFlagLoopback) ? loopbackWake() : evidence.detectWake(ifc);
-  r.Gateway = evidence.detectGateway(ifc);
-  r.Name = ifc.Name;
-  r.MTU = ifc.MTU;
-  r.Up = (ifc.Flags & kFlagUp) != 0;
-  r.Loopback = (ifc.Flags & kFlagLoopback) != 0;
+  r.hardwareAddr = hardwareAddrText(ifc.hardwareAddr);
+  r.flags = flagNames(ifc.flags);
+  r.addresses = collectAddresses(ifc, sources);
+  r.vlan = evidence.detectVLAN(ifc);
+  r.wake = (ifc.flags & kFlagLoopback) ? loopbackWake() : evidence.detectWake(ifc);
+  r.gateway = evidence.detectGateway(ifc);
+  r.name = ifc.name;
+  r.mtu = ifc.mtu;
+  r.up = (ifc.flags & kFlagUp) != 0;
+  r.loopback = (ifc.flags & kFlagLoopback) != 0;
   return r;
 }
 

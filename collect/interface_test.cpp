@@ -45,17 +45,17 @@ TEST(Addresses, TextForms) {
   for (const auto& c : cases) {
     auto got = addressReports({c.entry});
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].Address, c.want.Address);
-    EXPECT_EQ(got[0].CIDR, c.want.CIDR);
-    EXPECT_EQ(got[0].Network, c.want.Network) << c.want.CIDR;
-    EXPECT_EQ(got[0].Broadcast, c.want.Broadcast) << c.want.CIDR;
+    EXPECT_EQ(got[0].address, c.want.address);
+    EXPECT_EQ(got[0].cidr, c.want.cidr);
+    EXPECT_EQ(got[0].network, c.want.network) << c.want.cidr;
+    EXPECT_EQ(got[0].broadcast, c.want.broadcast) << c.want.cidr;
   }
   // Entries of other kinds are skipped; order is kept.
   auto list = addressReports({bare("10.0.0.2"), {AddressEntry::Kind::Other, {}, {}},
                               prefixed("10.0.0.1", mask(4, 8))});
   ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(list[0].Address, "10.0.0.2");
-  EXPECT_EQ(list[1].Address, "10.0.0.1");
+  EXPECT_EQ(list[0].address, "10.0.0.2");
+  EXPECT_EQ(list[1].address, "10.0.0.1");
 }
 
 TEST(Interfaces, FlagNamesInTableOrder) {
@@ -69,31 +69,31 @@ TEST(Interfaces, FlagNamesInTableOrder) {
 
 TEST(Interfaces, CollectInterfaceRecord) {
   testing::FakeEvidence evidence;
-  evidence.wake.Source = "the system's";
+  evidence.wake.source = "the system's";
   Sources s;
   s.interfaceAddresses = [](const NetInterface& i) -> std::optional<std::vector<AddressEntry>> {
-    if (i.Index == 2) return std::nullopt;
+    if (i.index == 2) return std::nullopt;
     return std::vector<AddressEntry>{prefixed("127.0.0.1", mask(4, 8))};
   };
   NetInterface lo{1, -1, "Loopback Pseudo-Interface 1", {}, kFlagUp | kFlagLoopback | kFlagMulticast};
   InterfaceReport r = collectInterface(lo, s, evidence);
-  EXPECT_EQ(r.Name, lo.Name);
-  EXPECT_EQ(r.MTU, -1);
-  EXPECT_TRUE(r.Up);
-  EXPECT_TRUE(r.Loopback);
-  EXPECT_EQ(r.HardwareAddr, "");
-  ASSERT_TRUE(r.Addresses);
-  EXPECT_EQ((*r.Addresses)[0].Broadcast, "127.255.255.255");
-  EXPECT_EQ(r.Wake.Source, "loopback");
-  EXPECT_EQ(r.Wake.Details, std::vector<std::string>{"回环接口不具备物理网卡 WoL 能力。"});
+  EXPECT_EQ(r.name, lo.name);
+  EXPECT_EQ(r.mtu, -1);
+  EXPECT_TRUE(r.up);
+  EXPECT_TRUE(r.loopback);
+  EXPECT_EQ(r.hardwareAddr, "");
+  ASSERT_TRUE(r.addresses);
+  EXPECT_EQ((*r.addresses)[0].broadcast, "127.255.255.255");
+  EXPECT_EQ(r.wake.source, "loopback");
+  EXPECT_EQ(r.wake.details, std::vector<std::string>{"回环接口不具备物理网卡 WoL 能力。"});
 
   NetInterface eth{2, 1500, "Ethernet", {0, 0x11, 0x22, 0x33, 0x44, 0x55}, 0};
   r = collectInterface(eth, s, evidence);
-  EXPECT_FALSE(r.Addresses);  // the address query failed
-  EXPECT_TRUE(r.Flags.empty());
-  EXPECT_FALSE(r.Up);
-  EXPECT_EQ(r.HardwareAddr, "00:11:22:33:44:55");
-  EXPECT_EQ(r.Wake.Source, "the system's");  // the system was asked
+  EXPECT_FALSE(r.addresses);  // the address query failed
+  EXPECT_TRUE(r.flags.empty());
+  EXPECT_FALSE(r.up);
+  EXPECT_EQ(r.hardwareAddr, "00:11:22:33:44:55");
+  EXPECT_EQ(r.wake.source, "the system's");  // the system was asked
 }
 
 TEST(Interfaces, QueriesInFixedOrder) {
@@ -108,9 +108,9 @@ TEST(Interfaces, QueriesInFixedOrder) {
   collectInterface({2, 1500, "eth0", {}, kFlagUp}, s, evidence);
   EXPECT_EQ(evidence.asked, (std::vector<std::string>{"vlan lo", "gateway lo", "vlan eth0", "wake eth0",
                                                       "gateway eth0"}));
-  EXPECT_EQ(r.Gateway, "127.0.0.254");
-  EXPECT_FALSE(r.VLAN.Detected);
-  EXPECT_EQ(r.Wake.Source, "loopback");
+  EXPECT_EQ(r.gateway, "127.0.0.254");
+  EXPECT_FALSE(r.vlan.detected);
+  EXPECT_EQ(r.wake.source, "loopback");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 namespace netrouse {
 
 struct Neighbor {
-  std::string MAC, State, Source;
+  std::string mac, state, source;
 };
 
 }  // namespace netrouse

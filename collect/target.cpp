@@ -6,27 +6,27 @@ namespace {
 // The operator's own words: MAC, IP and VLAN as given, parsed.
 void parseRequest(TargetInspection& in, const TargetRequest& request) {
   TargetReport& t = in.report;
-  t.IP = request.IP;
-  t.RequestedBroadcast = request.Broadcast;
-  t.VLANID = request.VLAN;
-  in.requestedBroadcast = parseIPv4Text(request.Broadcast);
+  t.ip = request.ip;
+  t.requestedBroadcast = request.broadcast;
+  t.vlanID = request.vlan;
+  in.requestedBroadcast = parseIPv4Text(request.broadcast);
 
-  if (!request.MAC.empty()) {
-    if (auto mac = normalizeMAC(request.MAC)) {
-      t.MAC = *mac;
-      t.MACValid = true;
-      t.MACSource = "command line";
+  if (!request.mac.empty()) {
+    if (auto mac = normalizeMAC(request.mac)) {
+      t.mac = *mac;
+      t.macValid = true;
+      t.macSource = "command line";
       in.mac = macBytes(*mac);
     } else {
-      t.MAC = request.MAC;  // kept as typed, so the neighbour table never replaces it
+      t.mac = request.mac;  // kept as typed, so the neighbour table never replaces it
       in.macError = mac.error();
     }
   }
 
-  if (!request.IP.empty()) {
-    in.address = parseIPv4Text(request.IP);
-    t.IPValid = in.address.has_value();
-    in.ipInvalid = !t.IPValid;
+  if (!request.ip.empty()) {
+    in.address = parseIPv4Text(request.ip);
+    t.ipValid = in.address.has_value();
+    in.ipInvalid = !t.ipValid;
   }
 }
 
@@ -35,60 +35,60 @@ void parseRequest(TargetInspection& in, const TargetRequest& request) {
 void locate(TargetInspection& in, const Report& report, const TargetRequest& request,
             const NeighborLookup& lookup) {
   TargetReport& t = in.report;
-  const InterfaceReport* chosen = selectInterface(report, request.Interface, in.address);
+  const InterfaceReport* chosen = selectInterface(report, request.interfaceName, in.address);
   if (!chosen) return;
   in.interfaceFound = true;
-  in.interfaceVLAN = chosen->VLAN.ID;
-  t.SelectedInterface = chosen->Name;
+  in.interfaceVLAN = chosen->vlan.id;
+  t.selectedInterface = chosen->name;
   const std::vector<AddressReport> none;
-  const auto& addresses = chosen->Addresses ? *chosen->Addresses : none;
+  const auto& addresses = chosen->addresses ? *chosen->addresses : none;
   if (in.address) {
     Neighbor n = lookup(ipv4Text(*in.address));
-    t.NeighborMAC = n.MAC;
-    t.NeighborState = n.State;
-    t.NeighborSource = n.Source;
-    if (t.MAC.empty() && !t.NeighborMAC.empty()) {
-      t.MAC = t.NeighborMAC;
-      t.MACValid = true;
-      t.MACSource = "neighbor table";
-      in.mac = macBytes(t.MAC);
+    t.neighborMAC = n.mac;
+    t.neighborState = n.state;
+    t.neighborSource = n.source;
+    if (t.mac.empty() && !t.neighborMAC.empty()) {
+      t.mac = t.neighborMAC;
+      t.macValid = true;
+      t.macSource = "neighbor table";
+      in.mac = macBytes(t.mac);
     }
-    t.SameSubnet = false;
+    t.sameSubnet = false;
     for (const auto& a : addresses) {
-      if (prefixContains(a.CIDR, *in.address)) {
-        t.SameSubnet = true;
-        t.SuggestedBroadcast = a.Broadcast;
+      if (prefixContains(a.cidr, *in.address)) {
+        t.sameSubnet = true;
+        t.suggestedBroadcast = a.broadcast;
         break;
       }
     }
   }
-  if (t.SuggestedBroadcast.empty()) {
+  if (t.suggestedBroadcast.empty()) {
     for (const auto& a : addresses) {
-      if (!a.Broadcast.empty()) {
-        t.SuggestedBroadcast = a.Broadcast;
+      if (!a.broadcast.empty()) {
+        t.suggestedBroadcast = a.broadcast;
         break;
       }
     }
   }
-  if (in.requestedBroadcast) t.SuggestedBroadcast = ipv4Text(*in.requestedBroadcast);
+  if (in.requestedBroadcast) t.suggestedBroadcast = ipv4Text(*in.requestedBroadcast);
 }
 
 }  // namespace
 
 const InterfaceReport* selectInterface(const Report& report, std::string_view name,
                                        const std::optional<IPv4>& target) {
-  if (!report.Interfaces) return nullptr;
-  const auto& list = *report.Interfaces;
+  if (!report.interfaces) return nullptr;
+  const auto& list = *report.interfaces;
   if (!name.empty()) {
     for (const auto& i : list) {
-      if (i.Name == name) return &i;
+      if (i.name == name) return &i;
     }
   }
   if (target) {
     for (const auto& i : list) {
-      if (!i.Up || i.Loopback || !i.Addresses) continue;
-      for (const auto& a : *i.Addresses) {
-        if (prefixContains(a.CIDR, *target)) return &i;
+      if (!i.up || i.loopback || !i.addresses) continue;
+      for (const auto& a : *i.addresses) {
+        if (prefixContains(a.cidr, *target)) return &i;
       }
     }
   }
@@ -103,7 +103,7 @@ TargetInspection locateTarget(const Report& report, const TargetRequest& request
   TargetInspection in;
   parseRequest(in, request);
   locate(in, report, request, lookup);
-  in.suggestedBroadcast = parseIPv4Text(in.report.SuggestedBroadcast);
+  in.suggestedBroadcast = parseIPv4Text(in.report.suggestedBroadcast);
   return in;
 }
 

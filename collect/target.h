@@ -20,10 +20,10 @@ namespace netrouse {
 // parsed form, so that nothing downstream parses the record's texts again.
 struct TargetInspection {
   TargetReport report;                      // its checks are added by the rules
-  std::optional<MACBytes> mac;              // the record's MAC when MACValid
-  std::optional<IPv4> address;              // the target's address when IPValid
+  std::optional<MACBytes> mac;              // the record's mac when macValid
+  std::optional<IPv4> address;              // the target's address when ipValid
   std::optional<IPv4> requestedBroadcast;   // --broadcast, when it is an IPv4 address
-  std::optional<IPv4> suggestedBroadcast;   // the record's SuggestedBroadcast
+  std::optional<IPv4> suggestedBroadcast;   // the record's suggestedBroadcast
   std::string macError;                     // why the given MAC is not one; empty otherwise
   bool ipInvalid = false;                   // an IP was given that is not IPv4
   bool interfaceFound = false;              // a source interface was selected

@@ -9,13 +9,13 @@
 namespace netrouse {
 
 struct TargetRequest {
-  std::string Interface;      // the source interface asked for; empty: choose one
-  std::string MAC;            // untrimmed, possibly invalid
-  std::string IP;             // untrimmed, possibly invalid
-  std::optional<std::int64_t> VLAN;  // absent: not given
-  std::string Broadcast;      // replaces the derived broadcast address when not empty
-  std::int64_t Port = 9;      // judged by the sender
-  bool Send = false;          // send one magic packet
+  std::string interfaceName;      // the source interface asked for; empty: choose one
+  std::string mac;            // untrimmed, possibly invalid
+  std::string ip;             // untrimmed, possibly invalid
+  std::optional<std::int64_t> vlan;  // absent: not given
+  std::string broadcast;      // replaces the derived broadcast address when not empty
+  std::int64_t port = 9;      // judged by the sender
+  bool send = false;          // send one magic packet
 };
 
 }  // namespace netrouse

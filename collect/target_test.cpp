@@ -13,22 +13,22 @@ using testing::targetMachine;
 TEST(SelectInterface, Tiers) {
   Report r = targetMachine();
   const IPv4 lan{192, 168, 1, 20}, far{172, 16, 0, 1};
-  EXPECT_EQ(selectInterface(r, "Down", lan)->Name, "Down");  // by name, whatever its state
-  EXPECT_EQ(selectInterface(r, "lo", std::nullopt)->Name, "lo");
-  EXPECT_EQ(selectInterface(r, "", lan)->Name, "Ethernet");  // by subnet, up and not loopback
-  EXPECT_EQ(selectInterface(r, "nope", lan)->Name, "Ethernet");
-  EXPECT_EQ(selectInterface(r, "", far)->Name, "Ethernet");  // fallback
-  EXPECT_EQ(selectInterface(r, "", std::nullopt), &(*r.Interfaces)[1]);  // a reference, not a copy
-  (*r.Interfaces)[1].HardwareAddr = "";
-  EXPECT_EQ(selectInterface(r, "", lan)->Name, "Ethernet");  // a MAC is not needed by subnet
-  EXPECT_EQ(selectInterface(r, "", far)->Name, "Wi-Fi");
+  EXPECT_EQ(selectInterface(r, "Down", lan)->name, "Down");  // by name, whatever its state
+  EXPECT_EQ(selectInterface(r, "lo", std::nullopt)->name, "lo");
+  EXPECT_EQ(selectInterface(r, "", lan)->name, "Ethernet");  // by subnet, up and not loopback
+  EXPECT_EQ(selectInterface(r, "nope", lan)->name, "Ethernet");
+  EXPECT_EQ(selectInterface(r, "", far)->name, "Ethernet");  // fallback
+  EXPECT_EQ(selectInterface(r, "", std::nullopt), &(*r.interfaces)[1]);  // a reference, not a copy
+  (*r.interfaces)[1].hardwareAddr = "";
+  EXPECT_EQ(selectInterface(r, "", lan)->name, "Ethernet");  // a MAC is not needed by subnet
+  EXPECT_EQ(selectInterface(r, "", far)->name, "Wi-Fi");
   EXPECT_EQ(selectInterface(Report{}, "", lan), nullptr);
 }
 
 TEST(LocateTarget, ParsedValuesBesideTheRecord) {
   TargetRequest c;
-  c.MAC = " 00-1A-2B-3C-4D-5E ";
-  c.IP = "::ffff:192.168.1.20";
+  c.mac = " 00-1A-2B-3C-4D-5E ";
+  c.ip = "::ffff:192.168.1.20";
   std::vector<std::string> asked;
   const TargetInspection in = locateTarget(targetMachine(), c, [&](const std::string& ip) {
     asked.push_back(ip);
@@ -42,14 +42,14 @@ TEST(LocateTarget, ParsedValuesBesideTheRecord) {
   EXPECT_EQ(in.macError, "");
   EXPECT_FALSE(in.ipInvalid);
   EXPECT_EQ(asked, (std::vector<std::string>{"192.168.1.20"}));
-  EXPECT_TRUE(in.report.Checks.empty());  // the rules judge, not the collector
+  EXPECT_TRUE(in.report.checks.empty());  // the rules judge, not the collector
 
-  c.MAC = "zz";
-  c.IP = "1.2.3";
+  c.mac = "zz";
+  c.ip = "1.2.3";
   const TargetInspection bad = locateTarget(targetMachine(), c, [](const std::string&) { return Neighbor{}; });
   EXPECT_NE(bad.macError, "");
   EXPECT_TRUE(bad.ipInvalid);
-  EXPECT_EQ(bad.report.MAC, "zz");
+  EXPECT_EQ(bad.report.mac, "zz");
 }
 
 }  // namespace

@@ -14,21 +14,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   const std::string half = text.substr(0, size / 2);
   Report r;
-  r.GeneratedAt = {static_cast<std::int64_t>(size) * 1000003, static_cast<std::uint32_t>(size * 7919 % 1000000000)};
-  r.Host.Hostname = text;
+  r.generatedAt = {static_cast<std::int64_t>(size) * 1000003, static_cast<std::uint32_t>(size * 7919 % 1000000000)};
+  r.host.hostname = text;
   InterfaceReport i;
-  i.Name = half;
-  i.Flags = {text};
-  i.Addresses = std::vector<AddressReport>{{text, half, "", text}};
-  i.Wake.Details = {half, text};
-  r.Interfaces = std::vector<InterfaceReport>{i};
-  r.Windows.Adapters = {{text, half, "", "", "", "", "", "", "", text}};
+  i.name = half;
+  i.flags = {text};
+  i.addresses = std::vector<AddressReport>{{text, half, "", text}};
+  i.wake.details = {half, text};
+  r.interfaces = std::vector<InterfaceReport>{i};
+  r.windows.adapters = {{text, half, "", "", "", "", "", "", "", text}};
   TargetReport t;
-  t.MAC = text;
-  t.VLANID = static_cast<std::int64_t>(size) - 5;
-  r.Target = t;
-  r.Checks = {{.ID = half, .Status = CheckStatus::Pass, .Severity = CheckSeverity::Info,
-               .Title = text, .Evidence = text, .Action = half}};
+  t.mac = text;
+  t.vlanID = static_cast<std::int64_t>(size) - 5;
+  r.target = t;
+  r.checks = {{.id = half, .status = CheckStatus::Pass, .severity = CheckSeverity::Info,
+               .title = text, .evidence = text, .action = half}};
   auto out = encodeReportJSON(r);
   if (!out) return 0;
   if (!isValidUtf8(*out)) __builtin_trap();

@@ -24,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return CommandResult{text, std::nullopt};
   };
   WindowsReport w = collectWindowsReport(answer);
-  if (w.Notes.size() > 1) __builtin_trap();  // never more than one note
+  if (w.notes.size() > 1) __builtin_trap();  // never more than one note
   for (const auto& s : detectWindowsBIOSSettings(answer)) {
-    if (s.Name.empty()) __builtin_trap();
+    if (s.name.empty()) __builtin_trap();
   }
   return 0;
 }

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return CommandResult{"", "exit status 1: exit status 1"};
   };
   VLANReport v = detectVLAN(text, silent);  // the interface-name source
-  if (v.Detected != v.ID.has_value()) __builtin_trap();
+  if (v.detected != v.id.has_value()) __builtin_trap();
   Neighbor nb = neighborFromOutput(text);
-  if (!nb.MAC.empty() && nb.MAC.size() != 17) __builtin_trap();
+  if (!nb.mac.empty() && nb.mac.size() != 17) __builtin_trap();
   return 0;
 }

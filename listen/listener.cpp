@@ -122,7 +122,7 @@ PacketRecord ListenSession::judge(const Arrival& a, TimePoint time) const {
         for (const auto& ifc : local_) {
           for (const auto& e : ifc.addresses) {
             if (e.kind != AddressEntry::Kind::Prefixed) continue;
-            if (auto b = ipv4Broadcast(e.IP, e.Mask); b && *b == *v4 && *b != ipv4Form(e.IP)) {
+            if (auto b = ipv4Broadcast(e.ip, e.mask); b && *b == *v4 && *b != ipv4Form(e.ip)) {
               broadcast = true;
             }
           }

@@ -115,12 +115,12 @@ void optList(Writer& w, std::string_view k, const std::vector<std::string>& v) {
 
 void writeCheck(Writer& w, const Check& c) {
   w.beginObject();
-  text(w, "id", c.ID);
-  text(w, "status", statusWord(c.Status));
-  text(w, "severity", severityWord(c.Severity));
-  text(w, "title", c.Title);
-  optText(w, "evidence", c.Evidence);
-  optText(w, "action", c.Action);
+  text(w, "id", c.id);
+  text(w, "status", statusWord(c.status));
+  text(w, "severity", severityWord(c.severity));
+  text(w, "title", c.title);
+  optText(w, "evidence", c.evidence);
+  optText(w, "action", c.action);
   w.endObject();
 }
 
@@ -134,98 +134,98 @@ void writeChecks(Writer& w, const std::vector<Check>& checks) {
 void writeHost(Writer& w, const HostReport& h) {
   w.key("host");
   w.beginObject();
-  text(w, "hostname", h.Hostname);
-  text(w, "os", h.OS);
-  text(w, "arch", h.Arch);
-  optText(w, "kernel", h.Kernel);
-  optText(w, "edition", h.Edition);
-  optText(w, "build", h.Build);
+  text(w, "hostname", h.hostname);
+  text(w, "os", h.os);
+  text(w, "arch", h.arch);
+  optText(w, "kernel", h.kernel);
+  optText(w, "edition", h.edition);
+  optText(w, "build", h.build);
   w.endObject();
 }
 
 void writeAddress(Writer& w, const AddressReport& a) {
   w.beginObject();
-  text(w, "address", a.Address);
-  text(w, "cidr", a.CIDR);
-  optText(w, "network", a.Network);
-  optText(w, "broadcast", a.Broadcast);
+  text(w, "address", a.address);
+  text(w, "cidr", a.cidr);
+  optText(w, "network", a.network);
+  optText(w, "broadcast", a.broadcast);
   w.endObject();
 }
 
 void writeVLAN(Writer& w, const VLANReport& v) {
   w.key("vlan");
   w.beginObject();
-  flag(w, "detected", v.Detected);
-  if (v.ID) number(w, "id", *v.ID);
-  optText(w, "parent", v.Parent);
-  optText(w, "source", v.Source);
-  optText(w, "note", v.Note);
+  flag(w, "detected", v.detected);
+  if (v.id) number(w, "id", *v.id);
+  optText(w, "parent", v.parent);
+  optText(w, "source", v.source);
+  optText(w, "note", v.note);
   w.endObject();
 }
 
 void writeWake(Writer& w, const WakeReport& k) {
   w.key("wake");
   w.beginObject();
-  text(w, "support", supportWord(k.Support));
-  text(w, "current", wakeStateWord(k.Current));
-  flag(w, "magic_packet_supported", k.MagicPacketSupported);
-  flag(w, "magic_packet_enabled", k.MagicPacketEnabled);
-  optText(w, "source", k.Source);
-  optList(w, "details", k.Details);
-  optText(w, "raw", k.Raw);
+  text(w, "support", supportWord(k.support));
+  text(w, "current", wakeStateWord(k.current));
+  flag(w, "magic_packet_supported", k.magicPacketSupported);
+  flag(w, "magic_packet_enabled", k.magicPacketEnabled);
+  optText(w, "source", k.source);
+  optList(w, "details", k.details);
+  optText(w, "raw", k.raw);
   w.endObject();
 }
 
 void writeInterface(Writer& w, const InterfaceReport& i) {
   w.beginObject();
-  text(w, "name", i.Name);
-  optText(w, "hardware_addr", i.HardwareAddr);
+  text(w, "name", i.name);
+  optText(w, "hardware_addr", i.hardwareAddr);
   w.key("flags");
-  w.stringList(i.Flags);
-  if (i.MTU != 0) number(w, "mtu", i.MTU);
-  flag(w, "up", i.Up);
-  flag(w, "loopback", i.Loopback);
+  w.stringList(i.flags);
+  if (i.mtu != 0) number(w, "mtu", i.mtu);
+  flag(w, "up", i.up);
+  flag(w, "loopback", i.loopback);
   w.key("addresses");
-  if (i.Addresses) {
+  if (i.addresses) {
     w.beginArray();
-    for (const auto& a : *i.Addresses) writeAddress(w, a);
+    for (const auto& a : *i.addresses) writeAddress(w, a);
     w.endArray();
   } else {
     w.null();
   }
-  optText(w, "gateway", i.Gateway);
-  writeVLAN(w, i.VLAN);
-  writeWake(w, i.Wake);
+  optText(w, "gateway", i.gateway);
+  writeVLAN(w, i.vlan);
+  writeWake(w, i.wake);
   w.endObject();
 }
 
 void writeFirmware(Writer& w, const FirmwareReport& f) {
   w.key("firmware");
   w.beginObject();
-  optText(w, "vendor", f.Vendor);
-  optText(w, "version", f.Version);
-  optText(w, "release_date", f.ReleaseDate);
-  optText(w, "boot_mode", f.BootMode);
-  optText(w, "source", f.Source);
-  text(w, "wol_setting", f.WOLSetting);
-  if (!f.Settings.empty()) {
+  optText(w, "vendor", f.vendor);
+  optText(w, "version", f.version);
+  optText(w, "release_date", f.releaseDate);
+  optText(w, "boot_mode", f.bootMode);
+  optText(w, "source", f.source);
+  text(w, "wol_setting", f.wolSetting);
+  if (!f.settings.empty()) {
     w.key("settings");
     w.beginArray();
-    for (const auto& s : f.Settings) {
+    for (const auto& s : f.settings) {
       w.beginObject();
-      text(w, "name", s.Name);
-      optText(w, "value", s.Value);
-      text(w, "status", s.Status);
-      text(w, "source", s.Source);
-      text(w, "confidence", s.Confidence);
-      optText(w, "note", s.Note);
+      text(w, "name", s.name);
+      optText(w, "value", s.value);
+      text(w, "status", s.status);
+      text(w, "source", s.source);
+      text(w, "confidence", s.confidence);
+      optText(w, "note", s.note);
       w.endObject();
     }
     w.endArray();
   }
   w.key("notes");
-  if (f.Notes) {
-    w.stringList(*f.Notes);
+  if (f.notes) {
+    w.stringList(*f.notes);
   } else {
     w.null();
   }
@@ -235,110 +235,110 @@ void writeFirmware(Writer& w, const FirmwareReport& f) {
 void writeWindows(Writer& w, const WindowsReport& r) {
   w.key("windows");
   w.beginObject();
-  optText(w, "edition", r.Edition);
-  optText(w, "version", r.Version);
-  optText(w, "build", r.Build);
-  optText(w, "secure_boot", r.SecureBoot);
-  optText(w, "fast_startup", r.FastStartup);
-  optList(w, "sleep_states", r.SleepStates);
-  optList(w, "last_wake", r.LastWake);
-  optList(w, "wake_programmable", r.WakeProgrammable);
-  optList(w, "wake_armed", r.WakeArmed);
-  if (!r.Adapters.empty()) {
+  optText(w, "edition", r.edition);
+  optText(w, "version", r.version);
+  optText(w, "build", r.build);
+  optText(w, "secure_boot", r.secureBoot);
+  optText(w, "fast_startup", r.fastStartup);
+  optList(w, "sleep_states", r.sleepStates);
+  optList(w, "last_wake", r.lastWake);
+  optList(w, "wake_programmable", r.wakeProgrammable);
+  optList(w, "wake_armed", r.wakeArmed);
+  if (!r.adapters.empty()) {
     w.key("adapters");
     w.beginArray();
-    for (const auto& a : r.Adapters) {
+    for (const auto& a : r.adapters) {
       w.beginObject();
-      text(w, "name", a.Name);
-      optText(w, "description", a.Description);
-      optText(w, "status", a.Status);
-      optText(w, "physical", a.Physical);
-      optText(w, "pnp_device_id", a.PNPDeviceID);
-      optText(w, "link_speed", a.LinkSpeed);
-      optText(w, "wake_on_magic_packet", a.WakeOnMagicPacket);
-      optText(w, "wake_on_pattern", a.WakeOnPattern);
-      optText(w, "power_management", a.PowerManagement);
-      optText(w, "advanced_wake_property", a.AdvancedWakeProperty);
+      text(w, "name", a.name);
+      optText(w, "description", a.description);
+      optText(w, "status", a.status);
+      optText(w, "physical", a.physical);
+      optText(w, "pnp_device_id", a.pnpDeviceID);
+      optText(w, "link_speed", a.linkSpeed);
+      optText(w, "wake_on_magic_packet", a.wakeOnMagicPacket);
+      optText(w, "wake_on_pattern", a.wakeOnPattern);
+      optText(w, "power_management", a.powerManagement);
+      optText(w, "advanced_wake_property", a.advancedWakeProperty);
       w.endObject();
     }
     w.endArray();
   }
-  optList(w, "notes", r.Notes);
+  optList(w, "notes", r.notes);
   w.endObject();
 }
 
 void writeOwner(Writer& w, const WakeOwnerReport& o) {
   w.beginObject();
-  text(w, "owner", o.Owner);
-  optText(w, "file", o.File);
-  if (o.Line > 0) number(w, "line", o.Line);
-  optText(w, "setting", o.Setting);
-  text(w, "effect", bootWakeWord(o.Effect));
-  optText(w, "profile", o.Profile);
-  optText(w, "note", o.Note);
+  text(w, "owner", o.owner);
+  optText(w, "file", o.file);
+  if (o.line > 0) number(w, "line", o.line);
+  optText(w, "setting", o.setting);
+  text(w, "effect", bootWakeWord(o.effect));
+  optText(w, "profile", o.profile);
+  optText(w, "note", o.note);
   w.endObject();
 }
 
 void writeLinux(Writer& w, const LinuxReport& r) {
   w.key("linux");
   w.beginObject();
-  optText(w, "distribution", r.Distribution);
-  optList(w, "sleep_states", r.SleepStates);
-  optList(w, "mem_sleep", r.MemSleep);
-  optText(w, "mem_sleep_default", r.MemSleepDefault);
+  optText(w, "distribution", r.distribution);
+  optList(w, "sleep_states", r.sleepStates);
+  optList(w, "mem_sleep", r.memSleep);
+  optText(w, "mem_sleep_default", r.memSleepDefault);
   w.key("tlp");
   w.beginObject();
-  flag(w, "installed", r.TLP.Installed);
-  optText(w, "wol_disable", r.TLP.WOLDisable);
-  optText(w, "source", r.TLP.Source);
+  flag(w, "installed", r.tlp.installed);
+  optText(w, "wol_disable", r.tlp.wolDisable);
+  optText(w, "source", r.tlp.source);
   w.endObject();
   w.key("interfaces");
   w.beginArray();
-  for (const auto& i : r.Interfaces) {
+  for (const auto& i : r.interfaces) {
     w.beginObject();
-    text(w, "name", i.Name);
-    optText(w, "kind", i.Kind);
-    optText(w, "wol_supported", i.WakeSupported);
-    optText(w, "wol_enabled", i.WakeEnabled);
-    optText(w, "wol_error", i.WakeError);
-    optText(w, "device_wakeup", i.DeviceWakeup);
-    optText(w, "acpi_wakeup", i.ACPIWakeup);
-    optText(w, "permanent_mac", i.PermanentMAC);
-    optText(w, "addr_assign_type", i.AddressAssignment);
-    text(w, "next_boot", nextBootWord(i.NextBoot));
-    if (i.Decider && *i.Decider < i.Owners.size()) {
-      number(w, "next_boot_owner", static_cast<std::int64_t>(*i.Decider));
+    text(w, "name", i.name);
+    optText(w, "kind", i.kind);
+    optText(w, "wol_supported", i.wakeSupported);
+    optText(w, "wol_enabled", i.wakeEnabled);
+    optText(w, "wol_error", i.wakeError);
+    optText(w, "device_wakeup", i.deviceWakeup);
+    optText(w, "acpi_wakeup", i.acpiWakeup);
+    optText(w, "permanent_mac", i.permanentMAC);
+    optText(w, "addr_assign_type", i.addressAssignment);
+    text(w, "next_boot", nextBootWord(i.nextBoot));
+    if (i.decider && *i.decider < i.owners.size()) {
+      number(w, "next_boot_owner", static_cast<std::int64_t>(*i.decider));
     }
     w.key("owners");
     w.beginArray();
-    for (const auto& o : i.Owners) writeOwner(w, o);
+    for (const auto& o : i.owners) writeOwner(w, o);
     w.endArray();
     w.endObject();
   }
   w.endArray();
-  optList(w, "notes", r.Notes);
+  optList(w, "notes", r.notes);
   w.endObject();
 }
 
 void writeTarget(Writer& w, const TargetReport& t) {
   w.key("target");
   w.beginObject();
-  optText(w, "mac", t.MAC);
-  optText(w, "mac_source", t.MACSource);
-  optText(w, "ip", t.IP);
-  if (t.VLANID) number(w, "vlan_id", *t.VLANID);
-  optText(w, "selected_interface", t.SelectedInterface);
-  optText(w, "neighbor_mac", t.NeighborMAC);
-  optText(w, "neighbor_state", t.NeighborState);
-  optText(w, "neighbor_source", t.NeighborSource);
-  if (t.SameSubnet) flag(w, "same_subnet", *t.SameSubnet);
-  optText(w, "suggested_broadcast", t.SuggestedBroadcast);
-  optText(w, "requested_broadcast", t.RequestedBroadcast);
-  flag(w, "mac_valid", t.MACValid);
-  flag(w, "ip_valid", t.IPValid);
-  writeChecks(w, t.Checks);
-  if (t.SendStatus) text(w, "send_status", statusWord(*t.SendStatus));
-  optText(w, "send_message", t.SendMessage);
+  optText(w, "mac", t.mac);
+  optText(w, "mac_source", t.macSource);
+  optText(w, "ip", t.ip);
+  if (t.vlanID) number(w, "vlan_id", *t.vlanID);
+  optText(w, "selected_interface", t.selectedInterface);
+  optText(w, "neighbor_mac", t.neighborMAC);
+  optText(w, "neighbor_state", t.neighborState);
+  optText(w, "neighbor_source", t.neighborSource);
+  if (t.sameSubnet) flag(w, "same_subnet", *t.sameSubnet);
+  optText(w, "suggested_broadcast", t.suggestedBroadcast);
+  optText(w, "requested_broadcast", t.requestedBroadcast);
+  flag(w, "mac_valid", t.macValid);
+  flag(w, "ip_valid", t.ipValid);
+  writeChecks(w, t.checks);
+  if (t.sendStatus) text(w, "send_status", statusWord(*t.sendStatus));
+  optText(w, "send_message", t.sendMessage);
   w.endObject();
 }
 
@@ -406,26 +406,26 @@ std::string formatRFC3339(const TimePoint& t) {
 }
 
 tl::expected<std::string, std::string> encodeReportJSON(const Report& r) {
-  const std::string generated = formatRFC3339(r.GeneratedAt);
+  const std::string generated = formatRFC3339(r.generatedAt);
   if (generated.empty()) return tl::unexpected(std::string("generated_at: year outside of range [0,9999]"));
   Writer w;
   w.beginObject();
   w.key("generated_at");
   w.string(generated);
-  writeHost(w, r.Host);
+  writeHost(w, r.host);
   w.key("interfaces");
-  if (r.Interfaces) {
+  if (r.interfaces) {
     w.beginArray();
-    for (const auto& i : *r.Interfaces) writeInterface(w, i);
+    for (const auto& i : *r.interfaces) writeInterface(w, i);
     w.endArray();
   } else {
     w.null();
   }
-  writeFirmware(w, r.Firmware);
-  writeWindows(w, r.Windows);
-  if (r.Linux) writeLinux(w, *r.Linux);
-  if (r.Target) writeTarget(w, *r.Target);
-  writeChecks(w, r.Checks);
+  writeFirmware(w, r.firmware);
+  writeWindows(w, r.windows);
+  if (r.linux) writeLinux(w, *r.linux);
+  if (r.target) writeTarget(w, *r.target);
+  writeChecks(w, r.checks);
   w.endObject();
   return w.take();
 }

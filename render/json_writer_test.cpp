@@ -9,44 +9,44 @@ namespace {
 // optional scalars written when zero or false.
 Report sampleReport() {
   Report r;
-  r.GeneratedAt = {1740816930, 123456700};  // 2025-03-01T08:15:30.1234567Z
-  r.Host = {"pc-01", "windows", "amd64", "", "", ""};
+  r.generatedAt = {1740816930, 123456700};  // 2025-03-01T08:15:30.1234567Z
+  r.host = {"pc-01", "windows", "amd64", "", "", ""};
   InterfaceReport a;
-  a.Name = "Ethernet";
-  a.HardwareAddr = "00:11:22:33:44:55";
-  a.Flags = {"up", "broadcast", "multicast"};
-  a.MTU = 1500;
-  a.Up = true;
-  a.Addresses = std::vector<AddressReport>{
+  a.name = "Ethernet";
+  a.hardwareAddr = "00:11:22:33:44:55";
+  a.flags = {"up", "broadcast", "multicast"};
+  a.mtu = 1500;
+  a.up = true;
+  a.addresses = std::vector<AddressReport>{
       {"192.168.1.20", "192.168.1.20/24", "192.168.1.0/24", "192.168.1.255"},
       {"fe80::1", "fe80::1/64", "", ""}};
-  a.Gateway = "192.168.1.1";
-  a.VLAN.Detected = true;
-  a.VLAN.ID = 0;
-  a.VLAN.Source = "Get-NetAdapterVlan";
-  a.Wake.Details = {"x"};
+  a.gateway = "192.168.1.1";
+  a.vlan.detected = true;
+  a.vlan.id = 0;
+  a.vlan.source = "Get-NetAdapterVlan";
+  a.wake.details = {"x"};
   InterfaceReport b;  // no address list, no flags, MTU 0, no hardware address
-  b.Name = "tun";
+  b.name = "tun";
   InterfaceReport c;
-  c.Name = "empty";
-  c.Addresses.emplace();
-  r.Interfaces = std::vector<InterfaceReport>{a, b, c};
-  r.Firmware.WOLSetting = "not-readable";
-  r.Firmware.Notes = std::vector<std::string>{"n1"};
+  c.name = "empty";
+  c.addresses.emplace();
+  r.interfaces = std::vector<InterfaceReport>{a, b, c};
+  r.firmware.wolSetting = "not-readable";
+  r.firmware.notes = std::vector<std::string>{"n1"};
   TargetReport t;
-  t.VLANID = 0;
-  t.SameSubnet = false;
-  t.Checks = {{.ID = "target-mac-valid",
-               .Status = CheckStatus::Warn,
-               .Severity = CheckSeverity::Warning,
-               .Title = "T"}};
-  r.Target = t;
-  r.Checks = {{.ID = "c",
-               .Status = CheckStatus::Pass,
-               .Severity = CheckSeverity::Info,
-               .Title = "标题",
-               .Evidence = "a<b>&c"},
-              t.Checks[0]};
+  t.vlanID = 0;
+  t.sameSubnet = false;
+  t.checks = {{.id = "target-mac-valid",
+               .status = CheckStatus::Warn,
+               .severity = CheckSeverity::Warning,
+               .title = "T"}};
+  r.target = t;
+  r.checks = {{.id = "c",
+               .status = CheckStatus::Pass,
+               .severity = CheckSeverity::Info,
+               .title = "标题",
+               .evidence = "a<b>&c"},
+              t.checks[0]};
   return r;
 }
 
@@ -178,53 +178,53 @@ TEST(JsonWriter, DocumentLayoutAndOmissions) {
 // a renamed key, a swapped pair or a dropped MTU of -1 shows.
 Report fullReport() {
   Report r;
-  r.GeneratedAt = {1740816930, 500000000};
-  r.Host = {"pc-02", "windows", "amd64", "10.0.22631 (build 22631)", "Microsoft Windows 11 Pro", "22631"};
+  r.generatedAt = {1740816930, 500000000};
+  r.host = {"pc-02", "windows", "amd64", "10.0.22631 (build 22631)", "Microsoft Windows 11 Pro", "22631"};
   InterfaceReport i;
-  i.Name = "以太网 2";
-  i.HardwareAddr = "00:1a:2b:3c:4d:5e";
-  i.Flags = {"up", "broadcast", "multicast"};
-  i.MTU = -1;
-  i.Up = true;
-  i.Loopback = false;
-  i.Addresses = std::vector<AddressReport>{{"10.0.0.5", "10.0.0.5/8", "10.0.0.0/8", "10.255.255.255"}};
-  i.Gateway = "10.0.0.1";
-  i.VLAN = {true, 20, "eth0", "Get-NetAdapterVlan", "n"};
-  i.Wake = {WakeSupport::Yes, WakeState::Disabled, true, false, "Get-NetAdapterPowerManagement + powercfg", {"WakeOnMagicPacket=Disabled"}, "raw\r\ntext"};
-  r.Interfaces = std::vector<InterfaceReport>{i};
-  r.Firmware = {"Dell Inc.", "1.21.0", "20230912000000.000000+000", "UEFI", "Win32_BIOS+vendor-WMI", "vendor-wmi: 1 项相关设置报告 enabled",
+  i.name = "以太网 2";
+  i.hardwareAddr = "00:1a:2b:3c:4d:5e";
+  i.flags = {"up", "broadcast", "multicast"};
+  i.mtu = -1;
+  i.up = true;
+  i.loopback = false;
+  i.addresses = std::vector<AddressReport>{{"10.0.0.5", "10.0.0.5/8", "10.0.0.0/8", "10.255.255.255"}};
+  i.gateway = "10.0.0.1";
+  i.vlan = {true, 20, "eth0", "Get-NetAdapterVlan", "n"};
+  i.wake = {WakeSupport::Yes, WakeState::Disabled, true, false, "Get-NetAdapterPowerManagement + powercfg", {"WakeOnMagicPacket=Disabled"}, "raw\r\ntext"};
+  r.interfaces = std::vector<InterfaceReport>{i};
+  r.firmware = {"Dell Inc.", "1.21.0", "20230912000000.000000+000", "UEFI", "Win32_BIOS+vendor-WMI", "vendor-wmi: 1 项相关设置报告 enabled",
                 {{"WakeOnLan", "LanOnly", "enabled", "root\\dcim\\sysman\\DCIM_BIOSEnumeration", "vendor-wmi", "Dell BIOS provider present; verify exact menu semantics"}},
                 std::vector<std::string>{"a", "b"}};
-  r.Windows.Edition = "Microsoft Windows 11 Pro";
-  r.Windows.Version = "10.0.22631";
-  r.Windows.Build = "22631";
-  r.Windows.SecureBoot = "True";
-  r.Windows.FastStartup = "disabled";
-  r.Windows.SleepStates = {"    Standby (S3)"};
-  r.Windows.LastWake = {"Wake History Count - 1"};
-  r.Windows.WakeProgrammable = {"Intel(R) I219-V"};
-  r.Windows.WakeArmed = {"Intel(R) I219-V"};
-  r.Windows.Adapters = {{"以太网 2", "Intel(R) I219-V", "Up", "True", "PCI\\VEN_8086&DEV_15BC", "1 Gbps", "Disabled", "Enabled", "Enabled", "Wake on Magic Packet=Disabled"}};
-  r.Windows.Notes = {"note"};
+  r.windows.edition = "Microsoft Windows 11 Pro";
+  r.windows.version = "10.0.22631";
+  r.windows.build = "22631";
+  r.windows.secureBoot = "True";
+  r.windows.fastStartup = "disabled";
+  r.windows.sleepStates = {"    Standby (S3)"};
+  r.windows.lastWake = {"Wake History Count - 1"};
+  r.windows.wakeProgrammable = {"Intel(R) I219-V"};
+  r.windows.wakeArmed = {"Intel(R) I219-V"};
+  r.windows.adapters = {{"以太网 2", "Intel(R) I219-V", "Up", "True", "PCI\\VEN_8086&DEV_15BC", "1 Gbps", "Disabled", "Enabled", "Enabled", "Wake on Magic Packet=Disabled"}};
+  r.windows.notes = {"note"};
   TargetReport t;
-  t.MAC = "00:11:22:33:44:55";
-  t.MACSource = "command line";
-  t.IP = "10.0.0.20";
-  t.VLANID = 20;
-  t.SelectedInterface = "以太网 2";
-  t.NeighborMAC = "00:11:22:33:44:66";
-  t.NeighborState = "STALE";
-  t.NeighborSource = "arp.exe";
-  t.SameSubnet = true;
-  t.SuggestedBroadcast = "10.255.255.255";
-  t.RequestedBroadcast = "10.255.255.255";
-  t.MACValid = true;
-  t.IPValid = true;
-  t.Checks = {{.ID = "target-subnet", .Status = CheckStatus::Pass, .Severity = CheckSeverity::Info, .Title = "T", .Evidence = "10.0.0.20 -> 以太网 2"}};
-  t.SendStatus = CheckStatus::Pass;
-  t.SendMessage = "已向 10.255.255.255:9 发送 1 个 magic packet（目标 00:11:22:33:44:55）。";
-  r.Target = t;
-  r.Checks = {t.Checks[0], {.ID = "send-wol", .Status = CheckStatus::Pass, .Severity = CheckSeverity::Info, .Title = "WoL 魔术包已发送", .Evidence = "E", .Action = "A"}};
+  t.mac = "00:11:22:33:44:55";
+  t.macSource = "command line";
+  t.ip = "10.0.0.20";
+  t.vlanID = 20;
+  t.selectedInterface = "以太网 2";
+  t.neighborMAC = "00:11:22:33:44:66";
+  t.neighborState = "STALE";
+  t.neighborSource = "arp.exe";
+  t.sameSubnet = true;
+  t.suggestedBroadcast = "10.255.255.255";
+  t.requestedBroadcast = "10.255.255.255";
+  t.macValid = true;
+  t.ipValid = true;
+  t.checks = {{.id = "target-subnet", .status = CheckStatus::Pass, .severity = CheckSeverity::Info, .title = "T", .evidence = "10.0.0.20 -> 以太网 2"}};
+  t.sendStatus = CheckStatus::Pass;
+  t.sendMessage = "已向 10.255.255.255:9 发送 1 个 magic packet（目标 00:11:22:33:44:55）。";
+  r.target = t;
+  r.checks = {t.checks[0], {.id = "send-wol", .status = CheckStatus::Pass, .severity = CheckSeverity::Info, .title = "WoL 魔术包已发送", .evidence = "E", .action = "A"}};
   return r;
 }
 const char kFullJSON[] = R"J({
@@ -389,12 +389,12 @@ TEST(JsonWriter, FullyFilledDocument) {
 
 TEST(JsonWriter, EnumerationFailureShape) {
   Report r;
-  r.Checks = {{.ID = "interfaces",
-               .Status = CheckStatus::Fail,
-               .Severity = CheckSeverity::Critical,
-               .Title = "无法读取系统网卡",
-               .Evidence = "boom",
-               .Action = "act"}};
+  r.checks = {{.id = "interfaces",
+               .status = CheckStatus::Fail,
+               .severity = CheckSeverity::Critical,
+               .title = "无法读取系统网卡",
+               .evidence = "boom",
+               .action = "act"}};
   const std::string doc = encodeReportJSON(r).value();
   EXPECT_NE(doc.find("\"interfaces\": null,"), std::string::npos);
   EXPECT_NE(doc.find("\"firmware\": {\n    \"wol_setting\": \"\",\n    \"notes\": null\n  },"),
@@ -438,7 +438,7 @@ TEST(JsonWriter, TimeForms) {
 TEST(JsonWriter, FailsOutsideYearRange) {
   for (std::int64_t secs : {std::int64_t{253402300800}, std::int64_t{-62167219201}}) {
     Report r;
-    r.GeneratedAt = {secs, 0};
+    r.generatedAt = {secs, 0};
     auto out = encodeReportJSON(r);
     ASSERT_FALSE(out);
     EXPECT_EQ(out.error(), "generated_at: year outside of range [0,9999]");

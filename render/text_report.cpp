@@ -36,114 +36,114 @@ class Lines {
 
 void formatLinux(const LinuxReport& l, Lines& line) {
   std::vector<std::string> memSleep;
-  for (const auto& m : l.MemSleep) memSleep.push_back(m == l.MemSleepDefault ? "[" + m + "]" : m);
+  for (const auto& m : l.memSleep) memSleep.push_back(m == l.memSleepDefault ? "[" + m + "]" : m);
   std::string tlp = "未安装";
-  if (l.TLP.Installed) {
-    tlp = "WOL_DISABLE=" + l.TLP.WOLDisable + "（" + (l.TLP.Source == "default" ? "默认值" : l.TLP.Source) + "）";
+  if (l.tlp.installed) {
+    tlp = "WOL_DISABLE=" + l.tlp.wolDisable + "（" + (l.tlp.source == "default" ? "默认值" : l.tlp.source) + "）";
   }
-  line("Linux: 发行版=" + orElse(l.Distribution, kUnknown) + " 睡眠状态=" + joinOr(l.SleepStates, kUnknown) +
+  line("Linux: 发行版=" + orElse(l.distribution, kUnknown) + " 睡眠状态=" + joinOr(l.sleepStates, kUnknown) +
        " mem_sleep=" + joinOr(memSleep, kUnknown) + " TLP=" + tlp);
-  for (const auto& i : l.Interfaces) {
-    std::string now = i.WakeEnabled.empty() ? "未知（" + orElse(i.WakeError, kUnknown) + "）" : i.WakeEnabled;
-    std::string boot(nextBootWord(i.NextBoot));
-    if (i.Decider && *i.Decider < i.Owners.size()) boot += "（" + ownerText(i.Owners[*i.Decider]) + "）";
-    line("  " + i.Name + ": 当前 Wake-on=" + now + " 支持=" + orElse(i.WakeSupported, kUnknown) +
-         " 重启后=" + boot + " 设备唤醒=" + orElse(i.DeviceWakeup, kNone) +
-         " 出厂 MAC=" + orElse(i.PermanentMAC, kUnknown));
-    for (const auto& o : i.Owners) {
-      line("      配置: " + ownerText(o) + " -> " + std::string(bootWakeWord(o.Effect)) +
-           (o.Note.empty() ? "" : "（" + o.Note + "）"));
+  for (const auto& i : l.interfaces) {
+    std::string now = i.wakeEnabled.empty() ? "未知（" + orElse(i.wakeError, kUnknown) + "）" : i.wakeEnabled;
+    std::string boot(nextBootWord(i.nextBoot));
+    if (i.decider && *i.decider < i.owners.size()) boot += "（" + ownerText(i.owners[*i.decider]) + "）";
+    line("  " + i.name + ": 当前 Wake-on=" + now + " 支持=" + orElse(i.wakeSupported, kUnknown) +
+         " 重启后=" + boot + " 设备唤醒=" + orElse(i.deviceWakeup, kNone) +
+         " 出厂 MAC=" + orElse(i.permanentMAC, kUnknown));
+    for (const auto& o : i.owners) {
+      line("      配置: " + ownerText(o) + " -> " + std::string(bootWakeWord(o.effect)) +
+           (o.note.empty() ? "" : "（" + o.note + "）"));
     }
   }
-  for (const auto& n : l.Notes) line("  Linux 说明: " + n);
+  for (const auto& n : l.notes) line("  Linux 说明: " + n);
 }
 
 void formatHost(const Report& r, Lines& line) {
   line("Netrouse - 远程开机诊断");
-  line("主机: " + r.Host.Hostname + " | 系统: " + r.Host.OS + "/" + r.Host.Arch +
-       " | 内核: " + orElse(r.Host.Kernel, kUnknown));
-  if (!r.Host.Edition.empty() || !r.Host.Build.empty()) {
-    line("Windows: " + orElse(r.Host.Edition, kUnknownVersion) +
-         " version=" + orElse(r.Windows.Version, kUnknown) +
-         " build=" + orElse(r.Host.Build, kUnknown));
+  line("主机: " + r.host.hostname + " | 系统: " + r.host.os + "/" + r.host.arch +
+       " | 内核: " + orElse(r.host.kernel, kUnknown));
+  if (!r.host.edition.empty() || !r.host.build.empty()) {
+    line("Windows: " + orElse(r.host.edition, kUnknownVersion) +
+         " version=" + orElse(r.windows.version, kUnknown) +
+         " build=" + orElse(r.host.build, kUnknown));
   }
 }
 
 void formatInterface(const InterfaceReport& i, Lines& line) {
-  line("  - " + i.Name + " [" + joinTexts(i.Flags, ",") + "] MAC=" +
-       orElse(i.HardwareAddr, kNone) + " MTU=" + std::to_string(i.MTU));
-  if (i.Addresses) {
-    for (const auto& a : *i.Addresses) {
-      line("      IP=" + a.Address + "  网段=" + orElse(a.Network, kUnknown) +
-           "  广播=" + orElse(a.Broadcast, kUnknown));
+  line("  - " + i.name + " [" + joinTexts(i.flags, ",") + "] MAC=" +
+       orElse(i.hardwareAddr, kNone) + " MTU=" + std::to_string(i.mtu));
+  if (i.addresses) {
+    for (const auto& a : *i.addresses) {
+      line("      IP=" + a.address + "  网段=" + orElse(a.network, kUnknown) +
+           "  广播=" + orElse(a.broadcast, kUnknown));
     }
   }
-  line("      网关=" + orElse(i.Gateway, kNotDetected));
-  line("      VLAN=" + formatVLAN(i.VLAN));
-  line("      WoL support=" + std::string(supportWord(i.Wake.Support)) +
-       " current=" + std::string(wakeStateWord(i.Wake.Current)) +
-       " source=" + orElse(i.Wake.Source, kUnknown));
-  for (const auto& d : i.Wake.Details) line("      说明: " + d);
+  line("      网关=" + orElse(i.gateway, kNotDetected));
+  line("      VLAN=" + formatVLAN(i.vlan));
+  line("      WoL support=" + std::string(supportWord(i.wake.support)) +
+       " current=" + std::string(wakeStateWord(i.wake.current)) +
+       " source=" + orElse(i.wake.source, kUnknown));
+  for (const auto& d : i.wake.details) line("      说明: " + d);
 }
 
 void formatInterfaces(const Report& r, Lines& line) {
-  if (!r.Interfaces || r.Interfaces->empty()) {
+  if (!r.interfaces || r.interfaces->empty()) {
     line("网卡: 没有匹配到接口");
     return;
   }
   line("网卡与地址:");
-  for (const auto& i : *r.Interfaces) formatInterface(i, line);
+  for (const auto& i : *r.interfaces) formatInterface(i, line);
 }
 
 void formatFirmware(const FirmwareReport& f, Lines& line) {
-  line("固件: vendor=" + orElse(f.Vendor, kUnknown) + " version=" + orElse(f.Version, kUnknown) +
-       " date=" + orElse(f.ReleaseDate, kUnknown) + " boot=" + orElse(f.BootMode, kUnknown) +
-       " source=" + orElse(f.Source, kUnknown));
-  if (f.WOLSetting != "not-readable") line("  固件 WoL 汇总: " + f.WOLSetting);
-  for (const auto& s : f.Settings) {
-    line("  BIOS 设置: " + s.Name + "=" + orElse(s.Value, kUnknown) + " status=" + s.Status +
-         " source=" + s.Source + " confidence=" + s.Confidence);
+  line("固件: vendor=" + orElse(f.vendor, kUnknown) + " version=" + orElse(f.version, kUnknown) +
+       " date=" + orElse(f.releaseDate, kUnknown) + " boot=" + orElse(f.bootMode, kUnknown) +
+       " source=" + orElse(f.source, kUnknown));
+  if (f.wolSetting != "not-readable") line("  固件 WoL 汇总: " + f.wolSetting);
+  for (const auto& s : f.settings) {
+    line("  BIOS 设置: " + s.name + "=" + orElse(s.value, kUnknown) + " status=" + s.status +
+         " source=" + s.source + " confidence=" + s.confidence);
   }
-  if (f.Notes) {
-    for (const auto& n : *f.Notes) line("  固件说明: " + n);
+  if (f.notes) {
+    for (const auto& n : *f.notes) line("  固件说明: " + n);
   }
 }
 
 void formatWindows(const WindowsReport& w, Lines& line) {
-  if (!w.FastStartup.empty()) {
-    line("Windows 电源: 快速启动=" + w.FastStartup + " SecureBoot=" +
-         orElse(w.SecureBoot, kUnknown));
+  if (!w.fastStartup.empty()) {
+    line("Windows 电源: 快速启动=" + w.fastStartup + " SecureBoot=" +
+         orElse(w.secureBoot, kUnknown));
   }
-  if (!w.WakeProgrammable.empty()) {
-    line("  powercfg 可编程唤醒设备: " + joinTexts(w.WakeProgrammable, " | "));
+  if (!w.wakeProgrammable.empty()) {
+    line("  powercfg 可编程唤醒设备: " + joinTexts(w.wakeProgrammable, " | "));
   }
-  if (!w.WakeArmed.empty()) line("  powercfg 当前 armed 设备: " + joinTexts(w.WakeArmed, " | "));
+  if (!w.wakeArmed.empty()) line("  powercfg 当前 armed 设备: " + joinTexts(w.wakeArmed, " | "));
 }
 
 void formatTarget(const TargetReport& t, Lines& line) {
   line("");
   line("目标:");
-  line("  MAC=" + orElse(t.MAC, kUnknown) + " (" + orElse(t.MACSource, kUnknown) +
-       ")  IP=" + orElse(t.IP, kNotGiven) +
-       "  VLAN=" + (t.VLANID ? std::to_string(*t.VLANID) : kNotGiven));
-  line("  接口=" + orElse(t.SelectedInterface, kUnknown) +
-       "  邻居 MAC=" + orElse(t.NeighborMAC, kNotDetected) +
-       " 状态=" + orElse(t.NeighborState, kUnknown) +
-       "  广播=" + orElse(t.SuggestedBroadcast, kUnknown));
-  if (t.SendStatus) line("  发送=" + toUpper(statusWord(*t.SendStatus)) + ": " + t.SendMessage);
+  line("  MAC=" + orElse(t.mac, kUnknown) + " (" + orElse(t.macSource, kUnknown) +
+       ")  IP=" + orElse(t.ip, kNotGiven) +
+       "  VLAN=" + (t.vlanID ? std::to_string(*t.vlanID) : kNotGiven));
+  line("  接口=" + orElse(t.selectedInterface, kUnknown) +
+       "  邻居 MAC=" + orElse(t.neighborMAC, kNotDetected) +
+       " 状态=" + orElse(t.neighborState, kUnknown) +
+       "  广播=" + orElse(t.suggestedBroadcast, kUnknown));
+  if (t.sendStatus) line("  发送=" + toUpper(statusWord(*t.sendStatus)) + ": " + t.sendMessage);
 }
 
 void formatChecks(const std::vector<Check>& checks, Lines& line) {
   line("诊断结论:");
   int fail = 0, warn = 0, manual = 0, pass = 0;
   for (const auto& c : checks) {
-    line("  [" + toUpper(statusWord(c.Status)) + "] " + c.Title + ": " + c.Evidence);
-    if (!c.Action.empty()) line("       建议: " + c.Action);
+    line("  [" + toUpper(statusWord(c.status)) + "] " + c.title + ": " + c.evidence);
+    if (!c.action.empty()) line("       建议: " + c.action);
     // Info, the fifth status, is listed but counted nowhere.
-    fail += c.Status == CheckStatus::Fail;
-    warn += c.Status == CheckStatus::Warn;
-    manual += c.Status == CheckStatus::Manual;
-    pass += c.Status == CheckStatus::Pass;
+    fail += c.status == CheckStatus::Fail;
+    warn += c.status == CheckStatus::Warn;
+    manual += c.status == CheckStatus::Manual;
+    pass += c.status == CheckStatus::Pass;
   }
   line("");
   line("统计: FAIL=" + std::to_string(fail) + " WARN=" + std::to_string(warn) +
@@ -153,10 +153,10 @@ void formatChecks(const std::vector<Check>& checks, Lines& line) {
 }  // namespace
 
 std::string formatVLAN(const VLANReport& v) {
-  if (!v.ID) return "未知（" + v.Note + "）";
-  std::string out = std::to_string(*v.ID);
-  if (!v.Parent.empty()) out += " parent=" + v.Parent;
-  return out + " [" + v.Source + "]";
+  if (!v.id) return "未知（" + v.note + "）";
+  std::string out = std::to_string(*v.id);
+  if (!v.parent.empty()) out += " parent=" + v.parent;
+  return out + " [" + v.source + "]";
 }
 
 std::string formatReport(const Report& r) {
@@ -165,12 +165,12 @@ std::string formatReport(const Report& r) {
   line("");
   formatInterfaces(r, line);
   line("");
-  formatFirmware(r.Firmware, line);
-  formatWindows(r.Windows, line);
-  if (r.Linux) formatLinux(*r.Linux, line);
-  if (r.Target) formatTarget(*r.Target, line);
+  formatFirmware(r.firmware, line);
+  formatWindows(r.windows, line);
+  if (r.linux) formatLinux(*r.linux, line);
+  if (r.target) formatTarget(*r.target, line);
   line("");
-  formatChecks(r.Checks, line);
+  formatChecks(r.checks, line);
   return line.take();
 }
 

@@ -7,8 +7,8 @@ namespace {
 
 TEST(TextReport, MinimalReportWithoutInterfaces) {
   Report r;
-  r.Host = {"  ", "windows", "amd64", "", "", ""};
-  r.Firmware.WOLSetting = "";
+  r.host = {"  ", "windows", "amd64", "", "", ""};
+  r.firmware.wolSetting = "";
   const char kExpected[] =
       "Netrouse - 远程开机诊断\n"
       "主机:    | 系统: windows/amd64 | 内核: 未知\n"
@@ -26,46 +26,46 @@ TEST(TextReport, MinimalReportWithoutInterfaces) {
 
 TEST(TextReport, FullReport) {
   Report r;
-  r.Host = {"pc", "windows", "amd64", "10.0.22631", "", "22631"};
-  r.Windows.Version = "  ";
-  r.Windows.FastStartup = "enabled";
-  r.Windows.WakeProgrammable = {"Intel(R) Ethernet", "Realtek"};
-  r.Windows.WakeArmed = {"Intel(R) Ethernet"};
+  r.host = {"pc", "windows", "amd64", "10.0.22631", "", "22631"};
+  r.windows.version = "  ";
+  r.windows.fastStartup = "enabled";
+  r.windows.wakeProgrammable = {"Intel(R) Ethernet", "Realtek"};
+  r.windows.wakeArmed = {"Intel(R) Ethernet"};
   InterfaceReport a;
-  a.Name = "Ethernet 2";
-  a.HardwareAddr = " \t";
-  a.MTU = -1;
-  a.Addresses = std::vector<AddressReport>{{"10.0.0.5", "10.0.0.5/8", "10.0.0.0/8", "10.255.255.255"},
+  a.name = "Ethernet 2";
+  a.hardwareAddr = " \t";
+  a.mtu = -1;
+  a.addresses = std::vector<AddressReport>{{"10.0.0.5", "10.0.0.5/8", "10.0.0.0/8", "10.255.255.255"},
                                            {"fe80::1", "fe80::1/64", "", ""}};
-  a.VLAN.ID = 20;
-  a.VLAN.Detected = true;
-  a.VLAN.Source = "Get-NetAdapterVlan";
-  a.Wake.Support = WakeSupport::Yes;
-  a.Wake.Current = WakeState::Enabled;
-  a.Wake.Details = {"d1", "d2"};
+  a.vlan.id = 20;
+  a.vlan.detected = true;
+  a.vlan.source = "Get-NetAdapterVlan";
+  a.wake.support = WakeSupport::Yes;
+  a.wake.current = WakeState::Enabled;
+  a.wake.details = {"d1", "d2"};
   InterfaceReport b;
-  b.Name = "Wi-Fi";
-  b.Flags = {"up", "multicast"};
-  b.Gateway = "192.168.1.1";
-  b.VLAN.Note = "";
-  r.Interfaces = std::vector<InterfaceReport>{a, b};
-  r.Firmware.WOLSetting = "not-readable";
-  r.Firmware.Vendor = "LENOVO";
-  r.Firmware.Settings = {{"WakeOnLAN", "", "unknown", "Lenovo_BiosSetting", "vendor-wmi", "n"}};
-  r.Firmware.Notes = std::vector<std::string>{"note"};
+  b.name = "Wi-Fi";
+  b.flags = {"up", "multicast"};
+  b.gateway = "192.168.1.1";
+  b.vlan.note = "";
+  r.interfaces = std::vector<InterfaceReport>{a, b};
+  r.firmware.wolSetting = "not-readable";
+  r.firmware.vendor = "LENOVO";
+  r.firmware.settings = {{"WakeOnLAN", "", "unknown", "Lenovo_BiosSetting", "vendor-wmi", "n"}};
+  r.firmware.notes = std::vector<std::string>{"note"};
   TargetReport t;
-  t.VLANID = 0;
-  t.SendStatus = CheckStatus::Fail;
-  t.SendMessage = "目标 MAC 无效，未发送。";
-  r.Target = t;
+  t.vlanID = 0;
+  t.sendStatus = CheckStatus::Fail;
+  t.sendMessage = "目标 MAC 无效，未发送。";
+  r.target = t;
   using S = CheckStatus;
   using V = CheckSeverity;
-  r.Checks = {{.ID = "a", .Status = S::Pass, .Severity = V::Info, .Title = "T1"},
-              {.ID = "b", .Status = S::Info, .Severity = V::Info, .Title = "T2", .Evidence = "E2", .Action = "A2"},
-              {.ID = "c", .Status = S::Fail, .Severity = V::Critical, .Title = "T3", .Evidence = "E3"},
-              {.ID = "d", .Status = S::Manual, .Severity = V::Manual, .Title = "T4", .Evidence = "E4"},
-              {.ID = "e", .Status = S::Warn, .Severity = V::Warning, .Title = "T5", .Evidence = "E5"},
-              {.ID = "f", .Status = S::Fail, .Severity = V::Info, .Title = "T6", .Evidence = "E6"}};
+  r.checks = {{.id = "a", .status = S::Pass, .severity = V::Info, .title = "T1"},
+              {.id = "b", .status = S::Info, .severity = V::Info, .title = "T2", .evidence = "E2", .action = "A2"},
+              {.id = "c", .status = S::Fail, .severity = V::Critical, .title = "T3", .evidence = "E3"},
+              {.id = "d", .status = S::Manual, .severity = V::Manual, .title = "T4", .evidence = "E4"},
+              {.id = "e", .status = S::Warn, .severity = V::Warning, .title = "T5", .evidence = "E5"},
+              {.id = "f", .status = S::Fail, .severity = V::Info, .title = "T6", .evidence = "E6"}};
   const char kExpected[] =
       "Netrouse - 远程开机诊断\n"
       "主机: pc | 系统: windows/amd64 | 内核: 10.0.22631\n"
@@ -112,11 +112,11 @@ TEST(TextReport, FullReport) {
 
 TEST(TextReport, FormatVLAN) {
   VLANReport v;
-  v.Note = "说明";
+  v.note = "说明";
   EXPECT_EQ(formatVLAN(v), "未知（说明）");
-  v.ID = 7;  // Detected is not consulted
-  v.Parent = "eth0";
-  v.Source = "interface-name (inferred)";
+  v.id = 7;  // Detected is not consulted
+  v.parent = "eth0";
+  v.source = "interface-name (inferred)";
   EXPECT_EQ(formatVLAN(v), "7 parent=eth0 [interface-name (inferred)]");
 }
 

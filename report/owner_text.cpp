@@ -3,12 +3,12 @@
 namespace netrouse {
 
 std::string ownerText(const WakeOwnerReport& o) {
-  std::string out = o.Owner;
-  if (!o.File.empty()) {
-    out.append(" ").append(o.File);
-    if (o.Line > 0) out.append(":").append(std::to_string(o.Line));
+  std::string out = o.owner;
+  if (!o.file.empty()) {
+    out.append(" ").append(o.file);
+    if (o.line > 0) out.append(":").append(std::to_string(o.line));
   }
-  if (!o.Setting.empty()) out.append(" ").append(o.Setting);
+  if (!o.setting.empty()) out.append(" ").append(o.setting);
   return out;
 }
 

@@ -30,17 +30,17 @@ bool isPowerSavingSetting(std::string_view name) {
 
 std::vector<AddressReport> ipv4Addresses(const InterfaceReport& ifc) {
   std::vector<AddressReport> out;
-  if (!ifc.Addresses) return out;
-  for (const auto& a : *ifc.Addresses) {
-    auto ip = parseIP(a.Address);
+  if (!ifc.addresses) return out;
+  for (const auto& a : *ifc.addresses) {
+    auto ip = parseIP(a.address);
     if (ip && ipv4Form(*ip)) out.push_back(a);
   }
   return out;
 }
 
 const WindowsAdapterReport* findAdapterRow(const WindowsReport& windows, std::string_view name) {
-  for (const auto& a : windows.Adapters) {
-    if (equalFold(a.Name, name)) return &a;
+  for (const auto& a : windows.adapters) {
+    if (equalFold(a.name, name)) return &a;
   }
   return nullptr;
 }

@@ -8,15 +8,15 @@ namespace {
 TEST(Addresses, IPv4AddressesFilter) {
   InterfaceReport ifc;
   EXPECT_TRUE(ipv4Addresses(ifc).empty());  // absent list
-  ifc.Addresses = std::vector<AddressReport>{{"fe80::1", "fe80::1/64", "", ""},
+  ifc.addresses = std::vector<AddressReport>{{"fe80::1", "fe80::1/64", "", ""},
                                              {"10.1.2.3", "10.1.2.3/8", "10.0.0.0/8", "10.255.255.255"},
                                              {"bogus", "bogus", "", ""},
                                              {"::ffff:10.0.0.9", "x", "", ""}};
   auto v4 = ipv4Addresses(ifc);
   ASSERT_EQ(v4.size(), 2u);
-  EXPECT_EQ(v4[0].CIDR, "10.1.2.3/8");
-  EXPECT_EQ(v4[0].Broadcast, "10.255.255.255");
-  EXPECT_EQ(v4[1].Address, "::ffff:10.0.0.9");
+  EXPECT_EQ(v4[0].cidr, "10.1.2.3/8");
+  EXPECT_EQ(v4[0].broadcast, "10.255.255.255");
+  EXPECT_EQ(v4[1].address, "::ffff:10.0.0.9");
 }
 
 TEST(BIOSSettings, NameTests) {
@@ -38,11 +38,11 @@ TEST(AdapterRow, FirstRowWhoseNameFoldsEqual) {
   WindowsReport w;
   for (const char* name : {"Ethernet 2", "ÄTHERNET", "äthernet"}) {
     WindowsAdapterReport row;
-    row.Name = name;
-    w.Adapters.push_back(row);
+    row.name = name;
+    w.adapters.push_back(row);
   }
-  EXPECT_EQ(findAdapterRow(w, "ethernet 2"), &w.Adapters[0]);
-  EXPECT_EQ(findAdapterRow(w, "äthernet"), &w.Adapters[1]);
+  EXPECT_EQ(findAdapterRow(w, "ethernet 2"), &w.adapters[0]);
+  EXPECT_EQ(findAdapterRow(w, "äthernet"), &w.adapters[1]);
   EXPECT_EQ(findAdapterRow(w, "Ethernet"), nullptr);
   EXPECT_EQ(findAdapterRow(WindowsReport{}, ""), nullptr);
 }

@@ -38,191 +38,191 @@ struct TimePoint {
 // Rules build checks with designated initializers: ID, status, severity
 // and title have no defaults, so leaving one out does not compile.
 struct Check {
-  std::string ID;
-  CheckStatus Status;
-  CheckSeverity Severity;
-  std::string Title;
-  std::string Evidence = {};
-  std::string Action = {};
+  std::string id;
+  CheckStatus status;
+  CheckSeverity severity;
+  std::string title;
+  std::string evidence = {};
+  std::string action = {};
 };
 
 struct HostReport {
-  std::string Hostname;
-  std::string OS;
-  std::string Arch;
-  std::string Kernel;
-  std::string Edition;
-  std::string Build;
+  std::string hostname;
+  std::string os;
+  std::string arch;
+  std::string kernel;
+  std::string edition;
+  std::string build;
 };
 
 struct AddressReport {
-  std::string Address;
-  std::string CIDR;
-  std::string Network;
-  std::string Broadcast;
+  std::string address;
+  std::string cidr;
+  std::string network;
+  std::string broadcast;
 };
 
 struct VLANReport {
-  bool Detected = false;
-  std::optional<std::int64_t> ID;
-  std::string Parent;
-  std::string Source;
-  std::string Note;
+  bool detected = false;
+  std::optional<std::int64_t> id;
+  std::string parent;
+  std::string source;
+  std::string note;
 };
 
 struct WakeReport {
-  WakeSupport Support = WakeSupport::Unknown;
-  WakeState Current = WakeState::Unknown;
-  bool MagicPacketSupported = false;
-  bool MagicPacketEnabled = false;
-  std::string Source;
-  std::vector<std::string> Details;
-  std::string Raw;
+  WakeSupport support = WakeSupport::Unknown;
+  WakeState current = WakeState::Unknown;
+  bool magicPacketSupported = false;
+  bool magicPacketEnabled = false;
+  std::string source;
+  std::vector<std::string> details;
+  std::string raw;
 };
 
 struct InterfaceReport {
-  std::string Name;
-  std::string HardwareAddr;
-  std::vector<std::string> Flags;
-  std::int64_t MTU = 0;
-  bool Up = false;
-  bool Loopback = false;
-  std::optional<std::vector<AddressReport>> Addresses;  // absent: query failed
-  std::string Gateway;
-  VLANReport VLAN;
-  WakeReport Wake;
+  std::string name;
+  std::string hardwareAddr;
+  std::vector<std::string> flags;
+  std::int64_t mtu = 0;
+  bool up = false;
+  bool loopback = false;
+  std::optional<std::vector<AddressReport>> addresses;  // absent: query failed
+  std::string gateway;
+  VLANReport vlan;
+  WakeReport wake;
 
   // Up, not a loopback, and with a hardware address: an interface that
   // can send a magic packet or be woken by one.
-  bool isActive() const { return Up && !Loopback && !HardwareAddr.empty(); }
+  bool isActive() const { return up && !loopback && !hardwareAddr.empty(); }
 };
 
 struct BIOSSettingReport {
-  std::string Name;
-  std::string Value;
-  std::string Status;
-  std::string Source;
-  std::string Confidence;
-  std::string Note;
+  std::string name;
+  std::string value;
+  std::string status;
+  std::string source;
+  std::string confidence;
+  std::string note;
 };
 
 struct FirmwareReport {
-  std::string Vendor;
-  std::string Version;
-  std::string ReleaseDate;
-  std::string BootMode;
-  std::string Source;
-  std::string WOLSetting;
-  std::vector<BIOSSettingReport> Settings;
-  std::optional<std::vector<std::string>> Notes;  // absent: pass ended early
+  std::string vendor;
+  std::string version;
+  std::string releaseDate;
+  std::string bootMode;
+  std::string source;
+  std::string wolSetting;
+  std::vector<BIOSSettingReport> settings;
+  std::optional<std::vector<std::string>> notes;  // absent: pass ended early
 };
 
 struct WindowsAdapterReport {
-  std::string Name;
-  std::string Description;
-  std::string Status;
-  std::string Physical;
-  std::string PNPDeviceID;
-  std::string LinkSpeed;
-  std::string WakeOnMagicPacket;
-  std::string WakeOnPattern;
-  std::string PowerManagement;
-  std::string AdvancedWakeProperty;
+  std::string name;
+  std::string description;
+  std::string status;
+  std::string physical;
+  std::string pnpDeviceID;
+  std::string linkSpeed;
+  std::string wakeOnMagicPacket;
+  std::string wakeOnPattern;
+  std::string powerManagement;
+  std::string advancedWakeProperty;
 };
 
 struct WindowsReport {
-  std::string Edition;
-  std::string Version;
-  std::string Build;
-  std::string SecureBoot;
-  std::string FastStartup;
-  std::vector<std::string> SleepStates;
-  std::vector<std::string> LastWake;
-  std::vector<std::string> WakeProgrammable;
-  std::vector<std::string> WakeArmed;
-  std::vector<WindowsAdapterReport> Adapters;
-  std::vector<std::string> Notes;
+  std::string edition;
+  std::string version;
+  std::string build;
+  std::string secureBoot;
+  std::string fastStartup;
+  std::vector<std::string> sleepStates;
+  std::vector<std::string> lastWake;
+  std::vector<std::string> wakeProgrammable;
+  std::vector<std::string> wakeArmed;
+  std::vector<WindowsAdapterReport> adapters;
+  std::vector<std::string> notes;
 };
 
 // One configuration that sets (or could set) Wake-on-LAN on Linux.
 struct WakeOwnerReport {
-  std::string Owner;    // "systemd-link", "netplan", "udev", "ifupdown", "networkmanager", "tlp"
-  std::string File;     // as on the machine; empty for a built-in default
-  std::int64_t Line = 0;
-  std::string Setting;  // as written, or what the default amounts to
-  BootWake Effect = BootWake::None;
-  std::string Note;     // why it applies, does not apply or cannot be judged
-  std::string Profile;  // the NetworkManager connection or netplan ID, for the advice
+  std::string owner;    // "systemd-link", "netplan", "udev", "ifupdown", "networkmanager", "tlp"
+  std::string file;     // as on the machine; empty for a built-in default
+  std::int64_t line = 0;
+  std::string setting;  // as written, or what the default amounts to
+  BootWake effect = BootWake::None;
+  std::string note;     // why it applies, does not apply or cannot be judged
+  std::string profile;  // the NetworkManager connection or netplan ID, for the advice
 };
 
 // "owner file:line setting", leaving out what is empty.
 std::string ownerText(const WakeOwnerReport& owner);
 
 struct LinuxInterfaceReport {
-  std::string Name;
-  std::string Kind;               // the link's kind: "veth", "vlan", ...; empty for hardware
-  std::string WakeSupported;      // ethtool's letters ("pumbg"); empty when unknown
-  std::string WakeEnabled;        // the letters enabled now, "d" for none
-  std::string WakeError;          // why the driver did not tell: "EOPNOTSUPP", "EPERM", ...
-  std::string DeviceWakeup;       // device/power/wakeup: "enabled", "disabled"; empty when absent
-  std::string ACPIWakeup;         // the device's line of /proc/acpi/wakeup
-  std::string PermanentMAC;
-  std::string AddressAssignment;  // addr_assign_type: "permanent", "random", "stolen", "set"
-  BootWake NextBoot = BootWake::None;
-  std::optional<std::size_t> Decider;  // the owner in Owners that decides NextBoot
-  std::vector<WakeOwnerReport> Owners;
+  std::string name;
+  std::string kind;               // the link's kind: "veth", "vlan", ...; empty for hardware
+  std::string wakeSupported;      // ethtool's letters ("pumbg"); empty when unknown
+  std::string wakeEnabled;        // the letters enabled now, "d" for none
+  std::string wakeError;          // why the driver did not tell: "EOPNOTSUPP", "EPERM", ...
+  std::string deviceWakeup;       // device/power/wakeup: "enabled", "disabled"; empty when absent
+  std::string acpiWakeup;         // the device's line of /proc/acpi/wakeup
+  std::string permanentMAC;
+  std::string addressAssignment;  // addr_assign_type: "permanent", "random", "stolen", "set"
+  BootWake nextBoot = BootWake::None;
+  std::optional<std::size_t> decider;  // the owner in owners that decides nextBoot
+  std::vector<WakeOwnerReport> owners;
 };
 
 struct TLPReport {
-  bool Installed = false;
-  std::string WOLDisable;  // the value in force, "Y" or "N"
-  std::string Source;      // "file:line", or "default" for TLP's own default
+  bool installed = false;
+  std::string wolDisable;  // the value in force, "Y" or "N"
+  std::string source;      // "file:line", or "default" for TLP's own default
 };
 
 struct LinuxReport {
-  std::string Distribution;
-  std::vector<std::string> SleepStates;  // /sys/power/state
-  std::vector<std::string> MemSleep;     // /sys/power/mem_sleep, without brackets
-  std::string MemSleepDefault;           // the bracketed one
-  TLPReport TLP;
-  std::vector<LinuxInterfaceReport> Interfaces;  // every collected interface but loopbacks
-  std::vector<std::string> Notes;
+  std::string distribution;
+  std::vector<std::string> sleepStates;  // /sys/power/state
+  std::vector<std::string> memSleep;     // /sys/power/mem_sleep, without brackets
+  std::string memSleepDefault;           // the bracketed one
+  TLPReport tlp;
+  std::vector<LinuxInterfaceReport> interfaces;  // every collected interface but loopbacks
+  std::vector<std::string> notes;
 };
 
 struct TargetReport {
-  std::string MAC;
-  std::string MACSource;
-  std::string IP;
-  std::optional<std::int64_t> VLANID;
-  std::string SelectedInterface;
-  std::string NeighborMAC;
-  std::string NeighborState;
-  std::string NeighborSource;
-  std::optional<bool> SameSubnet;
-  std::string SuggestedBroadcast;
-  std::string RequestedBroadcast;
-  bool MACValid = false;
-  bool IPValid = false;
-  std::vector<Check> Checks;
-  std::optional<CheckStatus> SendStatus;  // Pass or Fail, once the sender ran
-  std::string SendMessage;
+  std::string mac;
+  std::string macSource;
+  std::string ip;
+  std::optional<std::int64_t> vlanID;
+  std::string selectedInterface;
+  std::string neighborMAC;
+  std::string neighborState;
+  std::string neighborSource;
+  std::optional<bool> sameSubnet;
+  std::string suggestedBroadcast;
+  std::string requestedBroadcast;
+  bool macValid = false;
+  bool ipValid = false;
+  std::vector<Check> checks;
+  std::optional<CheckStatus> sendStatus;  // Pass or Fail, once the sender ran
+  std::string sendMessage;
 };
 
 struct Report {
   // Not part of the document: the name of every interface the system
   // listed, also those that --interface left out; and why the system
   // could not list them, when it could not.
-  std::vector<std::string> EnumeratedNames;
-  std::optional<std::string> InterfaceListError;
+  std::vector<std::string> enumeratedNames;
+  std::optional<std::string> interfaceListError;
 
-  TimePoint GeneratedAt;
-  HostReport Host;
-  std::optional<std::vector<InterfaceReport>> Interfaces;  // absent: none collected
-  FirmwareReport Firmware;
-  WindowsReport Windows;
-  std::optional<LinuxReport> Linux;  // Linux evidence only
-  std::optional<TargetReport> Target;
-  std::vector<Check> Checks;
+  TimePoint generatedAt;
+  HostReport host;
+  std::optional<std::vector<InterfaceReport>> interfaces;  // absent: none collected
+  FirmwareReport firmware;
+  WindowsReport windows;
+  std::optional<LinuxReport> linux;  // Linux evidence only
+  std::optional<TargetReport> target;
+  std::vector<Check> checks;
 };
 
 }  // namespace netrouse

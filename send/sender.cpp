@@ -24,29 +24,29 @@ SendOutcome sendWOL(const Report& report, const TargetInspection& in,
   auto refuse = [](std::string why) {
     return SendOutcome{CheckStatus::Fail, std::move(why), false};
   };
-  if (!in.report.MACValid || !in.mac) return refuse("目标 MAC 无效，未发送。");
+  if (!in.report.macValid || !in.mac) return refuse("目标 MAC 无效，未发送。");
   // A --broadcast text wins even when inspection rejected it.
-  const auto& broadcast = request.Broadcast.empty() ? in.suggestedBroadcast : in.requestedBroadcast;
+  const auto& broadcast = request.broadcast.empty() ? in.suggestedBroadcast : in.requestedBroadcast;
   if (!broadcast) return refuse("没有有效的 IPv4 广播地址，未发送。");
-  if (request.Port < 1 || request.Port > 65535) {
-    return refuse("UDP 端口无效: " + std::to_string(request.Port) + "，未发送。");
+  if (request.port < 1 || request.port > 65535) {
+    return refuse("UDP 端口无效: " + std::to_string(request.port) + "，未发送。");
   }
 
   std::optional<IPv4> source;
-  if (report.Interfaces) {
-    for (const auto& ifc : *report.Interfaces) {  // no early stop: the last match decides
-      if (ifc.Name != in.report.SelectedInterface) continue;
+  if (report.interfaces) {
+    for (const auto& ifc : *report.interfaces) {  // no early stop: the last match decides
+      if (ifc.name != in.report.selectedInterface) continue;
       auto v4 = ipv4Addresses(ifc);
-      if (!v4.empty()) source = parseIPv4Text(v4.front().Address);
+      if (!v4.empty()) source = parseIPv4Text(v4.front().address);
     }
   }
-  const auto port = static_cast<std::uint16_t>(request.Port);
+  const auto port = static_cast<std::uint16_t>(request.port);
   if (auto sent = sendMagicPacket(*in.mac, source, *broadcast, port, send); !sent) {
     return {CheckStatus::Fail, sent.error(), true};
   }
   return {CheckStatus::Pass,
           "已向 " + ipv4Text(*broadcast) + ":" + std::to_string(port) + " 发送 1 个 magic packet（目标 " +
-              in.report.MAC + "）。",
+              in.report.mac + "）。",
           true};
 }
 

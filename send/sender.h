@@ -25,9 +25,9 @@ tl::expected<void, std::string> sendMagicPacket(const MACBytes& mac,
 // What became of --send-wol: the target's send status and message, and
 // whether a packet was handed to the system at all (a refusal was not).
 struct SendOutcome {
-  CheckStatus Status;  // Pass or Fail
-  std::string Message;
-  bool Attempted = false;
+  CheckStatus status;  // Pass or Fail
+  std::string message;
+  bool attempted = false;
 };
 
 // Refuses without a valid MAC, an IPv4 broadcast address or a port in

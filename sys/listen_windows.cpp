@@ -126,7 +126,7 @@ class WindowsSource : public PacketSource {
     if (index == 0) return "";
     if (!names_.count(index)) {
       if (auto list = listInterfaces()) {
-        for (const auto& ifc : *list) names_[static_cast<unsigned>(ifc.Index)] = ifc.Name;
+        for (const auto& ifc : *list) names_[static_cast<unsigned>(ifc.index)] = ifc.name;
       }
     }
     auto it = names_.find(index);

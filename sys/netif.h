@@ -20,11 +20,11 @@ enum InterfaceFlag : unsigned {
 };
 
 struct NetInterface {
-  int Index = 0;
-  std::int64_t MTU = 0;  // -1 where Windows reports 0xFFFFFFFF
-  std::string Name;
-  std::vector<std::uint8_t> HardwareAddr;  // empty when there is none
-  unsigned Flags = 0;
+  int index = 0;
+  std::int64_t mtu = 0;  // -1 where Windows reports 0xFFFFFFFF
+  std::string name;
+  std::vector<std::uint8_t> hardwareAddr;  // empty when there is none
+  unsigned flags = 0;
 };
 
 // A prefixed entry is a unicast address with its on-link mask; a bare
@@ -32,8 +32,8 @@ struct NetInterface {
 struct AddressEntry {
   enum class Kind { Prefixed, Bare, Other };
   Kind kind = Kind::Other;
-  std::vector<std::uint8_t> IP;    // 4 or 16 bytes
-  std::vector<std::uint8_t> Mask;  // prefixed entries only
+  std::vector<std::uint8_t> ip;    // 4 or 16 bytes
+  std::vector<std::uint8_t> mask;  // prefixed entries only
 };
 
 // Fails with the enumeration's error text.

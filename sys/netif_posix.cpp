@@ -66,13 +66,13 @@ tl::expected<std::vector<NetInterface>, std::string> listInterfaces() {
   for (ifaddrs* a = head; a; a = a->ifa_next) {
     if (!a->ifa_name) continue;
     auto it = std::find_if(list.begin(), list.end(),
-                           [&](const NetInterface& i) { return i.Name == a->ifa_name; });
+                           [&](const NetInterface& i) { return i.name == a->ifa_name; });
     if (it == list.end()) {
       NetInterface ifc;
-      ifc.Name = a->ifa_name;
-      ifc.Index = static_cast<int>(if_nametoindex(a->ifa_name));
-      ifc.Flags = flagBits(a->ifa_flags);
-      ifc.MTU = mtuOf(query, ifc.Name);
+      ifc.name = a->ifa_name;
+      ifc.index = static_cast<int>(if_nametoindex(a->ifa_name));
+      ifc.flags = flagBits(a->ifa_flags);
+      ifc.mtu = mtuOf(query, ifc.name);
       list.push_back(ifc);
       it = std::prev(list.end());
     }
@@ -82,7 +82,7 @@ tl::expected<std::vector<NetInterface>, std::string> listInterfaces() {
       std::vector<std::uint8_t> hw(ll->sll_addr, ll->sll_addr + ll->sll_halen);
       // The loopback's all-zero address counts as none.
       if (std::any_of(hw.begin(), hw.end(), [](std::uint8_t b) { return b != 0; })) {
-        it->HardwareAddr = hw;
+        it->hardwareAddr = hw;
       }
     }
 #endif
@@ -102,7 +102,7 @@ std::vector<std::uint8_t> permanentAddress(const NetInterface& ifc) {
   request->cmd = ETHTOOL_GPERMADDR;
   request->size = kMaxLength;
   ifreq ifr{};
-  std::strncpy(ifr.ifr_name, ifc.Name.c_str(), IFNAMSIZ - 1);
+  std::strncpy(ifr.ifr_name, ifc.name.c_str(), IFNAMSIZ - 1);
   ifr.ifr_data = reinterpret_cast<char*>(request);
   const bool ok = ioctl(fd, SIOCETHTOOL, &ifr) == 0;
   close(fd);
@@ -121,21 +121,21 @@ std::optional<std::vector<AddressEntry>> interfaceAddresses(const NetInterface& 
 #if defined(__linux__)
   // The address table alone: getifaddrs would read every link's
   // statistics for each interface asked about.
-  if (ifc.Index > 0) {
-    if (auto entries = interfaceAddressEntries(ifc.Index)) return std::move(*entries);
+  if (ifc.index > 0) {
+    if (auto entries = interfaceAddressEntries(ifc.index)) return std::move(*entries);
   }
 #endif
   ifaddrs* head = nullptr;
   if (getifaddrs(&head) != 0) return std::nullopt;
   std::vector<AddressEntry> entries;
   for (ifaddrs* a = head; a; a = a->ifa_next) {
-    if (!a->ifa_name || ifc.Name != a->ifa_name || !a->ifa_addr) continue;
+    if (!a->ifa_name || ifc.name != a->ifa_name || !a->ifa_addr) continue;
     AddressEntry e;
-    e.IP = bytesOf(a->ifa_addr);
-    if (e.IP.empty()) continue;
-    e.Mask = bytesOf(a->ifa_netmask);
-    e.kind = e.Mask.size() == e.IP.size() ? AddressEntry::Kind::Prefixed : AddressEntry::Kind::Bare;
-    if (e.kind == AddressEntry::Kind::Bare) e.Mask.clear();
+    e.ip = bytesOf(a->ifa_addr);
+    if (e.ip.empty()) continue;
+    e.mask = bytesOf(a->ifa_netmask);
+    e.kind = e.mask.size() == e.ip.size() ? AddressEntry::Kind::Prefixed : AddressEntry::Kind::Bare;
+    if (e.kind == AddressEntry::Kind::Bare) e.mask.clear();
     entries.push_back(std::move(e));
   }
   freeifaddrs(head);

@@ -117,11 +117,11 @@ tl::expected<std::vector<NetInterface>, std::string> listInterfaces() {
   }
   for (auto* a = t.first; a; a = a->Next) {
     NetInterface ifc;
-    ifc.Index = indexOf(a);
-    ifc.MTU = a->Mtu == 0xFFFFFFFFul ? -1 : static_cast<std::int64_t>(a->Mtu);
-    ifc.Name = fromWide(a->FriendlyName ? a->FriendlyName : L"");
-    ifc.HardwareAddr.assign(a->PhysicalAddress, a->PhysicalAddress + a->PhysicalAddressLength);
-    ifc.Flags = flagBits(a);
+    ifc.index = indexOf(a);
+    ifc.mtu = a->Mtu == 0xFFFFFFFFul ? -1 : static_cast<std::int64_t>(a->Mtu);
+    ifc.name = fromWide(a->FriendlyName ? a->FriendlyName : L"");
+    ifc.hardwareAddr.assign(a->PhysicalAddress, a->PhysicalAddress + a->PhysicalAddressLength);
+    ifc.flags = flagBits(a);
     list.push_back(std::move(ifc));
   }
   return list;
@@ -134,20 +134,20 @@ std::optional<std::vector<AddressEntry>> interfaceAddresses(const NetInterface& 
   if (t.error != ERROR_SUCCESS) return std::nullopt;
   std::vector<AddressEntry> entries;
   for (auto* a = t.first; a; a = a->Next) {
-    if (indexOf(a) != ifc.Index) continue;
+    if (indexOf(a) != ifc.index) continue;
     for (auto* u = a->FirstUnicastAddress; u; u = u->Next) {
       AddressEntry e;
       e.kind = AddressEntry::Kind::Prefixed;
-      e.IP = bytesOf(u->Address);
-      if (e.IP.empty()) continue;
-      e.Mask = prefixMask(e.IP.size(), u->OnLinkPrefixLength);
+      e.ip = bytesOf(u->Address);
+      if (e.ip.empty()) continue;
+      e.mask = prefixMask(e.ip.size(), u->OnLinkPrefixLength);
       entries.push_back(std::move(e));
     }
     for (auto* any = a->FirstAnycastAddress; any; any = any->Next) {
       AddressEntry e;
       e.kind = AddressEntry::Kind::Bare;
-      e.IP = bytesOf(any->Address);
-      if (!e.IP.empty()) entries.push_back(std::move(e));
+      e.ip = bytesOf(any->Address);
+      if (!e.ip.empty()) entries.push_back(std::move(e));
     }
     break;
   }

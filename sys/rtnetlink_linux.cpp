@@ -216,11 +216,11 @@ tl::expected<std::vector<AddressEntry>, std::string> interfaceAddressEntries(int
     // is IFA_LOCAL, as getifaddrs reports it.
     AddressEntry e;
     e.kind = AddressEntry::Kind::Prefixed;
-    e.IP = local.empty() ? address : local;
-    if (e.IP.empty()) return;
-    e.Mask.assign(size, 0);
+    e.ip = local.empty() ? address : local;
+    if (e.ip.empty()) return;
+    e.mask.assign(size, 0);
     for (unsigned bit = 0; bit < ifa.ifa_prefixlen; ++bit) {
-      e.Mask[bit / 8] |= static_cast<std::uint8_t>(0x80 >> (bit % 8));
+      e.mask[bit / 8] |= static_cast<std::uint8_t>(0x80 >> (bit % 8));
     }
     entries.push_back(std::move(e));
   });

@@ -71,11 +71,11 @@ ConfigFile readConfigFile(const RootedFiles& files, const std::string& path) {
 
 WakeOwnerReport unknownOwner(std::string owner, std::string path, std::string reason) {
   WakeOwnerReport o;
-  o.Owner = std::move(owner);
-  o.File = std::move(path);
-  o.Effect = BootWake::Unknown;
-  o.Note = "无法读取（" + reason + "），不能判断它是否设置 WoL";
-  o.Note += reason == "没有读取权限" ? "；请用 root 运行（sudo）。" : "。";
+  o.owner = std::move(owner);
+  o.file = std::move(path);
+  o.effect = BootWake::Unknown;
+  o.note = "无法读取（" + reason + "），不能判断它是否设置 WoL";
+  o.note += reason == "没有读取权限" ? "；请用 root 运行（sudo）。" : "。";
   return o;
 }
 

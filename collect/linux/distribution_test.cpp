@@ -24,16 +24,16 @@ TEST(LinuxMachine, DistributionSleepAndFirmware) {
   EXPECT_EQ(linuxDistribution(files), "Debian GNU/Linux 12 (bookworm)");
   LinuxReport r;
   readSleepStates(files, r);
-  EXPECT_EQ(r.SleepStates, (std::vector<std::string>{"freeze", "mem", "disk"}));
-  EXPECT_EQ(r.MemSleep, (std::vector<std::string>{"s2idle", "deep"}));
-  EXPECT_EQ(r.MemSleepDefault, "s2idle");
+  EXPECT_EQ(r.sleepStates, (std::vector<std::string>{"freeze", "mem", "disk"}));
+  EXPECT_EQ(r.memSleep, (std::vector<std::string>{"s2idle", "deep"}));
+  EXPECT_EQ(r.memSleepDefault, "s2idle");
   const FirmwareReport f = linuxFirmware(files);
-  EXPECT_EQ(f.Vendor, "American Megatrends International, LLC.");
-  EXPECT_EQ(f.Version, "F12");
-  EXPECT_EQ(f.ReleaseDate, "03/15/2024");
-  EXPECT_EQ(f.Source, "dmi");
-  EXPECT_EQ(f.BootMode, "UEFI");
-  EXPECT_EQ(f.WOLSetting, "not-readable");
+  EXPECT_EQ(f.vendor, "American Megatrends International, LLC.");
+  EXPECT_EQ(f.version, "F12");
+  EXPECT_EQ(f.releaseDate, "03/15/2024");
+  EXPECT_EQ(f.source, "dmi");
+  EXPECT_EQ(f.bootMode, "UEFI");
+  EXPECT_EQ(f.wolSetting, "not-readable");
 
   // Nothing there: empty values and a note, never an error.
   FixtureTree empty;
@@ -41,11 +41,11 @@ TEST(LinuxMachine, DistributionSleepAndFirmware) {
   EXPECT_EQ(linuxDistribution(none), "");
   LinuxReport e;
   readSleepStates(none, e);
-  EXPECT_TRUE(e.SleepStates.empty() && e.MemSleep.empty() && e.MemSleepDefault.empty());
+  EXPECT_TRUE(e.sleepStates.empty() && e.memSleep.empty() && e.memSleepDefault.empty());
   const FirmwareReport g = linuxFirmware(none);
-  EXPECT_EQ(g.BootMode, "Legacy BIOS/CSM");
-  EXPECT_EQ(g.Source, "");
-  EXPECT_EQ(g.Notes->size(), 3u);
+  EXPECT_EQ(g.bootMode, "Legacy BIOS/CSM");
+  EXPECT_EQ(g.source, "");
+  EXPECT_EQ(g.notes->size(), 3u);
 }
 
 TEST(LinuxMachine, OsReleaseQuoting) {

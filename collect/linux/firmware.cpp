@@ -7,15 +7,15 @@ namespace netrouse {
 
 FirmwareReport linuxFirmware(const RootedFiles& files) {
   FirmwareReport f = firmwareMenusUnread();
-  f.Vendor = trimmedFirstLine(files, "/sys/class/dmi/id/bios_vendor");
-  f.Version = trimmedFirstLine(files, "/sys/class/dmi/id/bios_version");
-  f.ReleaseDate = trimmedFirstLine(files, "/sys/class/dmi/id/bios_date");
-  if (!f.Vendor.empty() || !f.Version.empty() || !f.ReleaseDate.empty()) {
-    f.Source = "dmi";
+  f.vendor = trimmedFirstLine(files, "/sys/class/dmi/id/bios_vendor");
+  f.version = trimmedFirstLine(files, "/sys/class/dmi/id/bios_version");
+  f.releaseDate = trimmedFirstLine(files, "/sys/class/dmi/id/bios_date");
+  if (!f.vendor.empty() || !f.version.empty() || !f.releaseDate.empty()) {
+    f.source = "dmi";
   } else {
-    f.Notes->push_back("未能读取 /sys/class/dmi/id 的 BIOS 信息（虚拟机或容器中常见）。");
+    f.notes->push_back("未能读取 /sys/class/dmi/id 的 BIOS 信息（虚拟机或容器中常见）。");
   }
-  f.BootMode = files.exists("/sys/firmware/efi") ? "UEFI" : "Legacy BIOS/CSM";
+  f.bootMode = files.exists("/sys/firmware/efi") ? "UEFI" : "Legacy BIOS/CSM";
   return f;
 }
 

@@ -128,59 +128,59 @@ void linkFileOwners(const LinkConfig& links, const LinkFacts& link, std::vector<
     const Match m = evaluate(f, link, why);
     if (m == Match::No) continue;
     WakeOwnerReport o;
-    o.Owner = "systemd-link";
-    o.File = f.path;
+    o.owner = "systemd-link";
+    o.file = f.path;
     const IniEntry* wol = lastEntry(f.entries, "Link", "WakeOnLan");
     if (wol) {
-      o.Line = wol->line;
-      o.Setting = "WakeOnLan=" + wol->value;
+      o.line = wol->line;
+      o.setting = "WakeOnLan=" + wol->value;
       const std::vector<std::string> modes = splitWords(wol->value);
       bool magic = false;
       for (const auto& w : modes) magic = magic || w == "magic";
       // "WakeOnLan=" alone leaves the card as it is.
-      o.Effect = modes.empty() ? BootWake::None : magic ? BootWake::On : BootWake::Off;
+      o.effect = modes.empty() ? BootWake::None : magic ? BootWake::On : BootWake::Off;
     } else {
-      o.Setting = "WakeOnLan 未设置";
+      o.setting = "WakeOnLan 未设置";
     }
     const std::string name = f.path.substr(f.path.rfind('/') + 1);
     if (!winner.empty()) {
       // Listed because it looks as if it applied, and it does not.
       if (wol) {
-        o.Note = "被 " + winner + " 抢先匹配，不生效";
-        o.Effect = BootWake::None;
+        o.note = "被 " + winner + " 抢先匹配，不生效";
+        o.effect = BootWake::None;
         owners.push_back(std::move(o));
       }
       continue;
     }
     if (m == Match::CannotJudge) {
-      o.Note = why;
+      o.note = why;
       uncertain.push_back(owners.size());
       owners.push_back(std::move(o));
       continue;
     }
-    o.Note = uncertain.empty() ? "第一个匹配的 .link 文件" : "第一个确定匹配的 .link 文件";
+    o.note = uncertain.empty() ? "第一个匹配的 .link 文件" : "第一个确定匹配的 .link 文件";
     winnerAt = owners.size();
     owners.push_back(std::move(o));
     winner = name;
   }
   // Files that may match come first: whether they do changes nothing when
   // each would set what the sure match sets; else nothing can be known.
-  const BootWake sure = winnerAt ? owners[*winnerAt].Effect : BootWake::None;
+  const BootWake sure = winnerAt ? owners[*winnerAt].effect : BootWake::None;
   bool known = true;
   for (std::size_t i : uncertain) {
-    if (owners[i].Effect == sure) {
-      owners[i].Effect = BootWake::None;
-      owners[i].Note += "；是否匹配不影响结果";
+    if (owners[i].effect == sure) {
+      owners[i].effect = BootWake::None;
+      owners[i].note += "；是否匹配不影响结果";
     } else if (known) {
       known = false;
-      owners[i].Effect = BootWake::Unknown;
+      owners[i].effect = BootWake::Unknown;
     } else {
-      owners[i].Effect = BootWake::None;  // the first such file already says unknown
+      owners[i].effect = BootWake::None;  // the first such file already says unknown
     }
   }
   if (!known && winnerAt) {
-    owners[*winnerAt].Effect = BootWake::None;
-    owners[*winnerAt].Note += "；前面有无法判断的文件，不一定生效";
+    owners[*winnerAt].effect = BootWake::None;
+    owners[*winnerAt].note += "；前面有无法判断的文件，不一定生效";
   }
 }
 

@@ -27,33 +27,33 @@ class LinuxEvidence final : public SystemEvidence {
 
   void collectSystem(Report& report) const override {
     run_ = {};  // a new run asks the kernel afresh
-    report.Host.Kernel = sys_.kernel();
-    LinuxReport& record = report.Linux.emplace();
-    record.Distribution = linuxDistribution(sys_.files);
+    report.host.kernel = sys_.kernel();
+    LinuxReport& record = report.linux.emplace();
+    record.distribution = linuxDistribution(sys_.files);
     readSleepStates(sys_.files, record);
   }
 
   VLANReport detectVLAN(const NetInterface& ifc) const override {
-    return linuxVLAN(ifc.Name, details(ifc.Name));
+    return linuxVLAN(ifc.name, details(ifc.name));
   }
 
   WakeReport detectWake(const NetInterface& ifc) const override {
-    return linuxWake(wakeModes(ifc.Name));
+    return linuxWake(wakeModes(ifc.name));
   }
 
   std::string detectGateway(const NetInterface& ifc) const override {
     if (!run_.routes) run_.routes = sys_.files.read("/proc/net/route");
-    return *run_.routes ? gatewayFromRouteTable(**run_.routes, ifc.Name) : "";
+    return *run_.routes ? gatewayFromRouteTable(**run_.routes, ifc.name) : "";
   }
 
   void completeInterfaces(Report& report) const override {
-    LinuxReport& record = report.Linux ? *report.Linux : report.Linux.emplace();
-    const PersistenceConfig config = readPersistence(sys_.files, record.Notes);
-    record.TLP = config.tlp;
-    if (!report.Interfaces) return;
-    for (const InterfaceReport& ifc : *report.Interfaces) {
-      if (ifc.Loopback) continue;
-      record.Interfaces.push_back(interfaceRecord(ifc, config));
+    LinuxReport& record = report.linux ? *report.linux : report.linux.emplace();
+    const PersistenceConfig config = readPersistence(sys_.files, record.notes);
+    record.tlp = config.tlp;
+    if (!report.interfaces) return;
+    for (const InterfaceReport& ifc : *report.interfaces) {
+      if (ifc.loopback) continue;
+      record.interfaces.push_back(interfaceRecord(ifc, config));
     }
   }
 
@@ -89,25 +89,25 @@ class LinuxEvidence final : public SystemEvidence {
 
   LinuxInterfaceReport interfaceRecord(const InterfaceReport& ifc, const PersistenceConfig& config) const {
     LinuxInterfaceReport r;
-    r.Name = ifc.Name;
-    if (!isPlainInterfaceName(ifc.Name)) return r;
-    if (const auto& modes = wakeModes(ifc.Name)) {
-      r.WakeSupported = wakeLetters(modes->supported);
-      r.WakeEnabled = wakeLetters(modes->enabled);
+    r.name = ifc.name;
+    if (!isPlainInterfaceName(ifc.name)) return r;
+    if (const auto& modes = wakeModes(ifc.name)) {
+      r.wakeSupported = wakeLetters(modes->supported);
+      r.wakeEnabled = wakeLetters(modes->enabled);
     } else {
-      r.WakeError = wakeErrorName(modes.error());
+      r.wakeError = wakeErrorName(modes.error());
     }
-    r.PermanentMAC = hardwareAddrText(sys_.permanentAddress(ifc.Name));
-    r.AddressAssignment = addressAssignment(sys_.files, ifc.Name);
-    r.DeviceWakeup = deviceWakeup(sys_.files, ifc.Name);
-    r.ACPIWakeup = acpiWakeupLine(sys_.files, ifc.Name);
-    const auto link = details(ifc.Name);
-    if (link) r.Kind = link->kind;
-    const LinkFacts facts = linkFacts(sys_.files, ifc.Name, ifc.HardwareAddr, r.PermanentMAC, r.Kind);
+    r.permanentMAC = hardwareAddrText(sys_.permanentAddress(ifc.name));
+    r.addressAssignment = addressAssignment(sys_.files, ifc.name);
+    r.deviceWakeup = deviceWakeup(sys_.files, ifc.name);
+    r.acpiWakeup = acpiWakeupLine(sys_.files, ifc.name);
+    const auto link = details(ifc.name);
+    if (link) r.kind = link->kind;
+    const LinkFacts facts = linkFacts(sys_.files, ifc.name, ifc.hardwareAddr, r.permanentMAC, r.kind);
     Persistence p = interfacePersistence(config, facts);
-    r.Owners = std::move(p.owners);
-    r.NextBoot = p.verdict.wake;
-    r.Decider = p.verdict.decider;
+    r.owners = std::move(p.owners);
+    r.nextBoot = p.verdict.wake;
+    r.decider = p.verdict.decider;
     return r;
   }
 
@@ -128,7 +128,7 @@ LinuxSystem realLinuxSystem() {
   s.wakeOnLan = wakeOnLanModes;
   s.permanentAddress = [](const std::string& name) {
     NetInterface ifc;
-    ifc.Name = name;
+    ifc.name = name;
     return permanentAddress(ifc);
   };
   s.links = allLinkDetails;

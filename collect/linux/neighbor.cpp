@@ -20,18 +20,18 @@ std::string neighborStateWord(std::uint16_t state) {
 Neighbor neighborFromTable(const tl::expected<std::vector<NeighborEntry>, std::string>& table,
                            const std::vector<std::uint8_t>& address) {
   Neighbor n;
-  n.Source = "rtnetlink";  // also when nothing was found or the table could not be read
+  n.source = "rtnetlink";  // also when nothing was found or the table could not be read
   if (!table) return n;
   for (const auto& e : *table) {
     if (e.address != address) continue;
     MACBytes mac{};
     if (e.linkAddress.size() == 6) std::copy(e.linkAddress.begin(), e.linkAddress.end(), mac.begin());
     if (e.linkAddress.size() == 6 && isNeighborMAC(mac)) {
-      n.MAC = hardwareAddrText(e.linkAddress);
-      n.State = neighborStateWord(e.state);
+      n.mac = hardwareAddrText(e.linkAddress);
+      n.state = neighborStateWord(e.state);
       return n;
     }
-    if (n.State.empty()) n.State = neighborStateWord(e.state);  // unresolved: state only
+    if (n.state.empty()) n.state = neighborStateWord(e.state);  // unresolved: state only
   }
   return n;
 }

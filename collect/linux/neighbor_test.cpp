@@ -13,16 +13,16 @@ TEST(LinuxNeighbor, TableEntries) {
       {4, ip, {0x3c, 0x7c, 0x3f, 0x1a, 0x2b, 0x3c}, kNudPermanent},
   };
   Neighbor n = neighborFromTable(table, ip);
-  EXPECT_EQ(n.MAC, "3c:7c:3f:1a:2b:3c");
-  EXPECT_EQ(n.State, "PERMANENT");
-  EXPECT_EQ(n.Source, "rtnetlink");
+  EXPECT_EQ(n.mac, "3c:7c:3f:1a:2b:3c");
+  EXPECT_EQ(n.state, "PERMANENT");
+  EXPECT_EQ(n.source, "rtnetlink");
   table.pop_back();
   n = neighborFromTable(table, ip);  // unresolved: the state alone
-  EXPECT_EQ(n.MAC, "");
-  EXPECT_EQ(n.State, "FAILED");
+  EXPECT_EQ(n.mac, "");
+  EXPECT_EQ(n.state, "FAILED");
   n = neighborFromTable(tl::unexpected(std::string("netlink: denied")), ip);
-  EXPECT_EQ(n.MAC + n.State, "");
-  EXPECT_EQ(n.Source, "rtnetlink");
+  EXPECT_EQ(n.mac + n.state, "");
+  EXPECT_EQ(n.source, "rtnetlink");
   EXPECT_EQ(neighborStateWord(kNudStale), "STALE");
   EXPECT_EQ(neighborStateWord(0), "UNKNOWN");
 }

@@ -119,30 +119,30 @@ void netplanOwners(const NetplanConfig& netplan, const NMConfig& nm, const LinkF
   for (const auto& d : netplan.ethernets) {
     if ((d.renderer == "NetworkManager") != forNM || !matches(d, link)) continue;
     WakeOwnerReport o;
-    o.Owner = "netplan";
-    o.File = d.wakeonlan ? d.wakeonlanFile : d.file;
-    o.Line = d.wakeonlan ? d.wakeonlanLine : d.line;
-    o.Profile = d.id;
-    o.Setting = "ethernets." + d.id + ".wakeonlan: " +
+    o.owner = "netplan";
+    o.file = d.wakeonlan ? d.wakeonlanFile : d.file;
+    o.line = d.wakeonlan ? d.wakeonlanLine : d.line;
+    o.profile = d.id;
+    o.setting = "ethernets." + d.id + ".wakeonlan: " +
                 (d.wakeonlan ? (*d.wakeonlan ? "true" : "false") : std::string("未设置")) +
                 "（renderer " + d.renderer + "）";
     if (!forNM) {
       if (d.wakeonlan || d.otherLinkSettings) {
-        o.Effect = d.wakeonlan.value_or(false) ? BootWake::On : BootWake::Off;
-        o.Note = std::string("netplan 生成的 .link 文件写入 WakeOnLan=") +
-                 (o.Effect == BootWake::On ? "magic" : "off");
+        o.effect = d.wakeonlan.value_or(false) ? BootWake::On : BootWake::Off;
+        o.note = std::string("netplan 生成的 .link 文件写入 WakeOnLan=") +
+                 (o.effect == BootWake::On ? "magic" : "off");
       } else {
-        o.Note = "wakeonlan 未设置且无 set-name/mtu，netplan 不生成 .link 文件";
+        o.note = "wakeonlan 未设置且无 set-name/mtu，netplan 不生成 .link 文件";
       }
     } else if (!nm.installed) {
-      o.Note = "renderer 为 NetworkManager，但 NetworkManager 未安装";
+      o.note = "renderer 为 NetworkManager，但 NetworkManager 未安装";
     } else if (d.wakeonlan.value_or(false)) {
       // netplan writes wake-on-lan=1, NetworkManager's "default".
-      o.Note = "netplan 为 NetworkManager 写入 wake-on-lan=1（default）";
+      o.note = "netplan 为 NetworkManager 写入 wake-on-lan=1（default）";
       resolveNMDefault(nm, o);
     } else {
-      o.Effect = BootWake::Off;
-      o.Note = "netplan 为 NetworkManager 写入 wake-on-lan=0";
+      o.effect = BootWake::Off;
+      o.note = "netplan 为 NetworkManager 写入 wake-on-lan=0";
     }
     owners.push_back(std::move(o));
   }

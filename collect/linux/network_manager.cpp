@@ -197,20 +197,20 @@ NMConfig readNetworkManager(const RootedFiles& files) {
 
 void resolveNMDefault(const NMConfig& nm, WakeOwnerReport& owner) {
   if (nm.global.value.empty()) {
-    owner.Effect = BootWake::None;
-    owner.Note += "；全局 ethernet.wake-on-lan 未设置，NetworkManager 不改动 WoL（ignore）";
+    owner.effect = BootWake::None;
+    owner.note += "；全局 ethernet.wake-on-lan 未设置，NetworkManager 不改动 WoL（ignore）";
     return;
   }
   const std::string where = nm.global.file + ":" + std::to_string(nm.global.line);
   if (nm.global.uncertain) {
-    owner.Effect = BootWake::Unknown;
-    owner.Note += "；全局 ethernet.wake-on-lan 位于带 match-device 的段（" + where + "），无法判断";
+    owner.effect = BootWake::Unknown;
+    owner.note += "；全局 ethernet.wake-on-lan 位于带 match-device 的段（" + where + "），无法判断";
     return;
   }
   const auto flags = parseNMWakeFlags(nm.global.value);
   const NMWake effect = flags ? nmWakeEffect(*flags) : NMWake::Ignore;
-  owner.Note += "；由全局 ethernet.wake-on-lan=" + nm.global.value + " 决定（" + where + "）";
-  owner.Effect = effect == NMWake::On ? BootWake::On : effect == NMWake::Off ? BootWake::Off : BootWake::None;
+  owner.note += "；由全局 ethernet.wake-on-lan=" + nm.global.value + " 决定（" + where + "）";
+  owner.effect = effect == NMWake::On ? BootWake::On : effect == NMWake::Off ? BootWake::Off : BootWake::None;
 }
 
 void networkManagerOwners(const NMConfig& nm, const LinkFacts& link, bool ifupdownStanza,
@@ -228,41 +228,41 @@ void networkManagerOwners(const NMConfig& nm, const LinkFacts& link, bool ifupdo
     const auto match = matches(f, link, why);
     if (match && !*match) continue;
     WakeOwnerReport o;
-    o.Owner = "networkmanager";
-    o.File = f.path;
-    o.Profile = profileName(f);
-    o.Note = why;
+    o.owner = "networkmanager";
+    o.file = f.path;
+    o.profile = profileName(f);
+    o.note = why;
     if (!match) {
-      o.Effect = BootWake::Unknown;
+      o.effect = BootWake::Unknown;
       owners.push_back(std::move(o));
       continue;
     }
     const IniEntry* wol = find(f, {"ethernet", "802-3-ethernet"}, "wake-on-lan");
     if (wol) {
-      o.Line = wol->line;
-      o.Setting = "wake-on-lan=" + wol->value;
+      o.line = wol->line;
+      o.setting = "wake-on-lan=" + wol->value;
     } else {
-      o.Setting = "wake-on-lan 未设置（default）";
+      o.setting = "wake-on-lan 未设置（default）";
     }
     if (isFalse(value(f, {"connection"}, "autoconnect"))) {
-      o.Note += "；autoconnect=false，开机不会自动激活";
+      o.note += "；autoconnect=false，开机不会自动激活";
       owners.push_back(std::move(o));
       continue;
     }
     if (ifupdownStanza && nm.leavesIfupdownAlone) {
-      o.Note += "；接口由 /etc/network/interfaces 配置，NetworkManager 不接管（[ifupdown] managed=false）";
+      o.note += "；接口由 /etc/network/interfaces 配置，NetworkManager 不接管（[ifupdown] managed=false）";
       owners.push_back(std::move(o));
       continue;
     }
     const auto flags = wol ? parseNMWakeFlags(wol->value) : std::optional<std::uint32_t>(kNMDefault);
     if (!flags) {
-      o.Effect = BootWake::Unknown;
-      o.Note += "；wake-on-lan 的值无法识别";
+      o.effect = BootWake::Unknown;
+      o.note += "；wake-on-lan 的值无法识别";
     } else {
       switch (nmWakeEffect(*flags)) {
-        case NMWake::On: o.Effect = BootWake::On; break;
-        case NMWake::Off: o.Effect = BootWake::Off; break;
-        case NMWake::Ignore: o.Note += "；ignore：NetworkManager 不改动 WoL"; break;
+        case NMWake::On: o.effect = BootWake::On; break;
+        case NMWake::Off: o.effect = BootWake::Off; break;
+        case NMWake::Ignore: o.note += "；ignore：NetworkManager 不改动 WoL"; break;
         case NMWake::Default: resolveNMDefault(nm, o); break;
       }
     }

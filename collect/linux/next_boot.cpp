@@ -42,22 +42,22 @@ NextBootVerdict decideNextBoot(const std::vector<WakeOwnerReport>& owners, std::
       std::optional<std::size_t> first;
       bool agree = true;
       for (std::size_t k = alternativesBegin; k < alternativesEnd && k < owners.size(); ++k) {
-        if (owners[k].Effect == BootWake::None) continue;
+        if (owners[k].effect == BootWake::None) continue;
         if (!first) {
           first = k;
-        } else if (owners[k].Effect != owners[*first].Effect) {
+        } else if (owners[k].effect != owners[*first].effect) {
           agree = false;
         }
       }
       if (first) {
-        v.wake = agree ? owners[*first].Effect : BootWake::Unknown;
+        v.wake = agree ? owners[*first].effect : BootWake::Unknown;
         v.decider = first;
       }
       i = alternativesEnd - 1;
       continue;
     }
-    if (owners[i].Effect == BootWake::None) continue;
-    v.wake = owners[i].Effect;
+    if (owners[i].effect == BootWake::None) continue;
+    v.wake = owners[i].effect;
     v.decider = i;
   }
   return v;

@@ -31,8 +31,8 @@ Persistence judge(const FixtureTree& tree, const LinkFacts& link = enp3s0()) {
 std::vector<std::string> owners(const Persistence& p) {
   std::vector<std::string> out;
   for (const auto& o : p.owners) {
-    out.push_back(o.Owner + " " + o.File + ":" + std::to_string(o.Line) + " " +
-                  std::string(bootWakeWord(o.Effect)));
+    out.push_back(o.owner + " " + o.file + ":" + std::to_string(o.line) + " " +
+                  std::string(bootWakeWord(o.effect)));
   }
   return out;
 }
@@ -69,8 +69,8 @@ TEST(NetworkManagerOwners, ProfilesByNameAndPermanentMAC) {
   Persistence p = judge(t);
   ASSERT_EQ(owners(p), (std::vector<std::string>{
                            "networkmanager " + kProfiles + "Wired connection 1.nmconnection:10 off"}));
-  EXPECT_EQ(p.owners[0].Profile, "Wired connection 1");
-  EXPECT_EQ(p.owners[0].Setting, "wake-on-lan=0");
+  EXPECT_EQ(p.owners[0].profile, "Wired connection 1");
+  EXPECT_EQ(p.owners[0].setting, "wake-on-lan=0");
   EXPECT_EQ(verdict(p), "off@0");
   EXPECT_EQ(verdict(judge(t, [] { auto f = enp3s0(); f.name = "eth1"; return f; }())), "unmanaged");
 
@@ -140,8 +140,8 @@ TEST(NetworkManagerOwners, ProfilesThatDoNotActivate) {
              "[connection]\nid=n\ntype=ethernet\n[match]\ninterface-name=eth* wl*\n[ethernet]\nwake-on-lan=0\n");
   Persistence p = judge(t);
   ASSERT_EQ(p.owners.size(), 1u);
-  EXPECT_EQ(p.owners[0].Effect, BootWake::None);
-  EXPECT_NE(p.owners[0].Note.find("autoconnect=false"), std::string::npos);
+  EXPECT_EQ(p.owners[0].effect, BootWake::None);
+  EXPECT_NE(p.owners[0].note.find("autoconnect=false"), std::string::npos);
   // Exclusions alone match every other name.
   t.write(kProfiles + "not-eth.nmconnection",
           "[connection]\nid=n\ntype=ethernet\n[match]\ninterface-name=!eth*\n[ethernet]\nwake-on-lan=0\n");
@@ -164,9 +164,9 @@ TEST(NetworkManagerOwners, UnreadableProfileMakesItUnknown) {
   t.program("/usr/sbin/NetworkManager").folder(kProfiles + "secret.nmconnection");
   Persistence p = judge(t);
   ASSERT_EQ(p.owners.size(), 1u);
-  EXPECT_EQ(p.owners[0].Effect, BootWake::Unknown);
-  EXPECT_EQ(p.owners[0].File, kProfiles + "secret.nmconnection");
-  EXPECT_EQ(p.owners[0].Note.rfind("无法读取（", 0), 0u);
+  EXPECT_EQ(p.owners[0].effect, BootWake::Unknown);
+  EXPECT_EQ(p.owners[0].file, kProfiles + "secret.nmconnection");
+  EXPECT_EQ(p.owners[0].note.rfind("无法读取（", 0), 0u);
   EXPECT_EQ(verdict(p), "unknown@0");
 }
 
@@ -180,7 +180,7 @@ TEST(LinkFiles, FirstMatchInFileNameOrderWins) {
   EXPECT_EQ(owners(p), (std::vector<std::string>{
                            "systemd-link /run/systemd/network/10-netplan-lan.link:6 off",
                            "systemd-link /etc/systemd/network/50-wired-wol.link:7 none"}));
-  EXPECT_EQ(p.owners[1].Note, "被 10-netplan-lan.link 抢先匹配，不生效");
+  EXPECT_EQ(p.owners[1].note, "被 10-netplan-lan.link 抢先匹配，不生效");
   EXPECT_EQ(verdict(p), "off@0");
 
   // Masked by the same name in an earlier folder: the next file applies.
@@ -247,7 +247,7 @@ TEST(Netplan, BothRenderers) {
   t.program("/usr/sbin/netplan").put("/etc/netplan/00-installer-config.yaml", "00-installer-config.yaml");
   Persistence p = judge(t);
   EXPECT_EQ(owners(p), (std::vector<std::string>{"netplan /etc/netplan/00-installer-config.yaml:6 on"}));
-  EXPECT_EQ(p.owners[0].Profile, "enp3s0");
+  EXPECT_EQ(p.owners[0].profile, "enp3s0");
   EXPECT_EQ(verdict(p), "on@0");
 
   // The global renderer is the last file's, for every definition that
@@ -258,7 +258,7 @@ TEST(Netplan, BothRenderers) {
       .put("/etc/netplan/01-network-manager-all.yaml", "01-network-manager-all.yaml");
   p = judge(n);
   EXPECT_EQ(owners(p), (std::vector<std::string>{"netplan /etc/netplan/01-network-manager-all.yaml:5 off"}));
-  EXPECT_EQ(p.owners[0].Profile, "lan");  // matched by MAC
+  EXPECT_EQ(p.owners[0].profile, "lan");  // matched by MAC
   EXPECT_EQ(verdict(p), "off@0");
   t.program("/usr/sbin/NetworkManager").put("/etc/netplan/01-network-manager-all.yaml", "01-network-manager-all.yaml");
   EXPECT_EQ(owners(judge(t)), (std::vector<std::string>{"netplan /etc/netplan/00-installer-config.yaml:6 none",
@@ -270,8 +270,8 @@ TEST(Netplan, BothRenderers) {
   n.put("/etc/NetworkManager/conf.d/wol.conf", "NetworkManager-conf.d-wol.conf");
   p = judge(n);
   EXPECT_EQ(verdict(p), "on@0");
-  EXPECT_EQ(p.owners[0].File, "/etc/netplan/02-wol.yaml");
-  EXPECT_EQ(p.owners[0].Line, 4);
+  EXPECT_EQ(p.owners[0].file, "/etc/netplan/02-wol.yaml");
+  EXPECT_EQ(p.owners[0].line, 4);
 
   // A file in /run hides the one of the same name in /etc.
   n.write("/run/netplan/02-wol.yaml", "network:\n  ethernets:\n    lan:\n      wakeonlan: false\n");
@@ -283,8 +283,8 @@ TEST(Netplan, UnreadableOrBrokenYAMLIsUnknown) {
   t.program("/usr/sbin/netplan").write("/etc/netplan/50-bad.yaml", "network: {ethernets: [\n");
   Persistence p = judge(t);
   ASSERT_EQ(p.owners.size(), 1u);
-  EXPECT_EQ(p.owners[0].Effect, BootWake::Unknown);
-  EXPECT_NE(p.owners[0].Note.find("YAML"), std::string::npos);
+  EXPECT_EQ(p.owners[0].effect, BootWake::Unknown);
+  EXPECT_NE(p.owners[0].note.find("YAML"), std::string::npos);
   // Deep nesting is refused by the parser, not by the stack.
   t.write("/etc/netplan/50-bad.yaml", std::string(100000, '[') + std::string(100000, ']'));
   EXPECT_EQ(judge(t).owners.size(), 1u);
@@ -295,27 +295,27 @@ TEST(TLP, DefaultIsYAndLaterFilesWin) {
   t.program("/usr/sbin/tlp").put("/etc/tlp.conf", "tlp.conf");
   std::vector<std::string> notes;
   TLPReport tlp = readTLP(RootedFiles(t.root()), notes);
-  EXPECT_EQ(tlp.WOLDisable, "Y");  // only a commented line: the default
-  EXPECT_EQ(tlp.Source, "default");
+  EXPECT_EQ(tlp.wolDisable, "Y");  // only a commented line: the default
+  EXPECT_EQ(tlp.source, "default");
   Persistence p = judge(t);
   EXPECT_EQ(owners(p), (std::vector<std::string>{"tlp :0 off"}));
-  EXPECT_EQ(p.owners[0].Setting, "WOL_DISABLE 未设置（TLP 默认 Y）");
+  EXPECT_EQ(p.owners[0].setting, "WOL_DISABLE 未设置（TLP 默认 Y）");
 
   t.put("/etc/tlp.d/10-wol.conf", "tlp.d-10-wol.conf");
   tlp = readTLP(RootedFiles(t.root()), notes);
-  EXPECT_EQ(tlp.WOLDisable, "N");
-  EXPECT_EQ(tlp.Source, "/etc/tlp.d/10-wol.conf:2");
+  EXPECT_EQ(tlp.wolDisable, "N");
+  EXPECT_EQ(tlp.source, "/etc/tlp.d/10-wol.conf:2");
   EXPECT_EQ(verdict(judge(t)), "unmanaged");
   // /etc/tlp.conf is read last.
   t.write("/etc/tlp.conf", "WOL_DISABLE=\"Y\"\n");
-  EXPECT_EQ(readTLP(RootedFiles(t.root()), notes).Source, "/etc/tlp.conf:1");
+  EXPECT_EQ(readTLP(RootedFiles(t.root()), notes).source, "/etc/tlp.conf:1");
   // Only Ethernet hardware, and only when TLP is installed.
   LinkFacts wifi = enp3s0();
   wifi.type = "wlan";
   EXPECT_TRUE(judge(t, wifi).owners.empty());
   FixtureTree none;
   none.put("/etc/tlp.conf", "tlp.conf");
-  EXPECT_FALSE(readTLP(RootedFiles(none.root()), notes).Installed);
+  EXPECT_FALSE(readTLP(RootedFiles(none.root()), notes).installed);
   EXPECT_TRUE(judge(none).owners.empty());
 }
 
@@ -385,8 +385,8 @@ TEST(NextBoot, OwnersActInOrder) {
 TEST(NextBoot, AlternativesDisagreeOnlyAmongThemselves) {
   auto owner = [](const char* name, BootWake e) {
     WakeOwnerReport o;
-    o.Owner = name;
-    o.Effect = e;
+    o.owner = name;
+    o.effect = e;
     return o;
   };
   const std::vector<WakeOwnerReport> list = {owner("systemd-link", BootWake::Off),

@@ -5,14 +5,14 @@
 namespace netrouse {
 
 void readSleepStates(const RootedFiles& files, LinuxReport& record) {
-  if (auto state = files.firstLine("/sys/power/state")) record.SleepStates = splitWords(*state);
+  if (auto state = files.firstLine("/sys/power/state")) record.sleepStates = splitWords(*state);
   if (auto mem = files.firstLine("/sys/power/mem_sleep")) {
     for (auto& w : splitWords(*mem)) {
       if (w.size() > 2 && w.front() == '[' && w.back() == ']') {
         w = w.substr(1, w.size() - 2);
-        record.MemSleepDefault = w;
+        record.memSleepDefault = w;
       }
-      record.MemSleep.push_back(std::move(w));
+      record.memSleep.push_back(std::move(w));
     }
   }
 }

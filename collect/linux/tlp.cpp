@@ -18,10 +18,10 @@ std::string unquote(std::string_view v) {
 
 TLPReport readTLP(const RootedFiles& files, std::vector<std::string>& notes) {
   TLPReport t;
-  t.Installed = files.exists("/usr/sbin/tlp") || files.exists("/usr/bin/tlp");
-  if (!t.Installed) return t;
-  t.WOLDisable = "Y";
-  t.Source = "default";
+  t.installed = files.exists("/usr/sbin/tlp") || files.exists("/usr/bin/tlp");
+  if (!t.installed) return t;
+  t.wolDisable = "Y";
+  t.source = "default";
   std::vector<FolderError> errors;
   std::vector<std::string> paths = mergedFolders(files, {"/etc/tlp.d"}, isConfName, errors);
   if (files.exists("/etc/tlp.conf")) {
@@ -43,30 +43,30 @@ TLPReport readTLP(const RootedFiles& files, std::vector<std::string>& notes) {
       if (line.rfind("WOL_DISABLE=", 0) != 0) continue;
       const std::string v = toUpper(unquote(line.substr(12)));
       if (v != "Y" && v != "N") continue;  // TLP ignores other values
-      t.WOLDisable = v;
-      t.Source = path + ":" + std::to_string(number);
+      t.wolDisable = v;
+      t.source = path + ":" + std::to_string(number);
     }
   }
   return t;
 }
 
 void tlpOwners(const TLPReport& tlp, const LinkFacts& link, std::vector<WakeOwnerReport>& owners) {
-  if (!tlp.Installed || link.type != "ether" || !link.kind.empty()) return;
+  if (!tlp.installed || link.type != "ether" || !link.kind.empty()) return;
   WakeOwnerReport o;
-  o.Owner = "tlp";
-  if (tlp.Source != "default") {
-    const std::size_t colon = tlp.Source.rfind(':');
-    o.File = tlp.Source.substr(0, colon);
-    o.Line = std::stoll(tlp.Source.substr(colon + 1));
-    o.Setting = "WOL_DISABLE=" + tlp.WOLDisable;
+  o.owner = "tlp";
+  if (tlp.source != "default") {
+    const std::size_t colon = tlp.source.rfind(':');
+    o.file = tlp.source.substr(0, colon);
+    o.line = std::stoll(tlp.source.substr(colon + 1));
+    o.setting = "WOL_DISABLE=" + tlp.wolDisable;
   } else {
-    o.Setting = "WOL_DISABLE 未设置（TLP 默认 Y）";
+    o.setting = "WOL_DISABLE 未设置（TLP 默认 Y）";
   }
-  if (tlp.WOLDisable == "Y") {
-    o.Effect = BootWake::Off;
-    o.Note = "TLP 对所有有线网卡关闭 WoL";
+  if (tlp.wolDisable == "Y") {
+    o.effect = BootWake::Off;
+    o.note = "TLP 对所有有线网卡关闭 WoL";
   } else {
-    o.Note = "TLP 不改动 WoL";
+    o.note = "TLP 不改动 WoL";
   }
   owners.push_back(std::move(o));
 }

@@ -251,12 +251,12 @@ void udevOwners(const ScriptConfig& scripts, const LinkFacts& link, std::vector<
     const Match m = wol->device == link.name ? Match::Yes : ruleMatches(keys, link, why);
     if (m == Match::No) continue;
     WakeOwnerReport o;
-    o.Owner = "udev";
-    o.File = rule.file;
-    o.Line = rule.line;
-    o.Setting = "ethtool wol " + wol->letters;
-    o.Effect = m == Match::CannotJudge ? BootWake::Unknown : ethtoolLettersEffect(wol->letters);
-    o.Note = m == Match::CannotJudge ? why : "网卡出现时执行";
+    o.owner = "udev";
+    o.file = rule.file;
+    o.line = rule.line;
+    o.setting = "ethtool wol " + wol->letters;
+    o.effect = m == Match::CannotJudge ? BootWake::Unknown : ethtoolLettersEffect(wol->letters);
+    o.note = m == Match::CannotJudge ? why : "网卡出现时执行";
     owners.push_back(std::move(o));
   }
 }
@@ -269,22 +269,22 @@ void ifupdownOwners(const ScriptConfig& scripts, const LinkFacts& link,
     if (s.interface != link.name) continue;
     for (const auto& option : s.options) {
       WakeOwnerReport o;
-      o.Owner = "ifupdown";
-      o.File = option.file;
-      o.Line = option.line;
-      o.Setting = option.text;
+      o.owner = "ifupdown";
+      o.file = option.file;
+      o.line = option.line;
+      o.setting = option.text;
       const std::vector<std::string> w = splitWords(option.text);
       if (w[0] == "ethernet-wol") {
         if (w.size() < 2) continue;
         if (scripts.ethtoolHook) {
-          o.Effect = ethtoolLettersEffect(w[1]);
-          o.Note = "接口启用（ifup）时由 ethtool 的 if-pre-up.d 脚本执行";
+          o.effect = ethtoolLettersEffect(w[1]);
+          o.note = "接口启用（ifup）时由 ethtool 的 if-pre-up.d 脚本执行";
         } else {
-          o.Note = "没有 /etc/network/if-pre-up.d/ethtool（ethtool 软件包），该选项不起作用";
+          o.note = "没有 /etc/network/if-pre-up.d/ethtool（ethtool 软件包），该选项不起作用";
         }
       } else if (auto e = ethtoolWol(option.text); e && isThisDevice(e->device, link, true)) {
-        o.Effect = ethtoolLettersEffect(e->letters);
-        o.Note = "接口启用（ifup）时执行";
+        o.effect = ethtoolLettersEffect(e->letters);
+        o.note = "接口启用（ifup）时执行";
       } else {
         continue;
       }

@@ -26,32 +26,32 @@ std::string wakeErrorName(int error) {
 
 WakeReport linuxWake(const tl::expected<WakeModes, int>& modes) {
   WakeReport w;
-  w.Source = "ethtool";
+  w.source = "ethtool";
   if (!modes) {
     const int e = modes.error();
     if (e == EOPNOTSUPP) {
-      w.Details = {"驱动不提供 Wake-on-LAN（ETHTOOL_GWOL 返回 EOPNOTSUPP）；虚拟网卡、多数无线网卡和部分 USB "
+      w.details = {"驱动不提供 Wake-on-LAN（ETHTOOL_GWOL 返回 EOPNOTSUPP）；虚拟网卡、多数无线网卡和部分 USB "
                    "网卡如此。"};
     } else if (e == EPERM || e == EACCES) {
-      w.Details = {"读取 WoL 状态需要 root 权限（CAP_NET_ADMIN）；请用 sudo 运行 netrouse。"};
+      w.details = {"读取 WoL 状态需要 root 权限（CAP_NET_ADMIN）；请用 sudo 运行 netrouse。"};
     } else {
-      w.Details = {std::string("ETHTOOL_GWOL 查询失败：") + std::strerror(e) + "。"};
+      w.details = {std::string("ETHTOOL_GWOL 查询失败：") + std::strerror(e) + "。"};
     }
     return w;
   }
   const std::string supported = wakeLetters(modes->supported);
   const std::string enabled = wakeLetters(modes->enabled);
-  w.Raw = "Supports Wake-on: " + supported + "\nWake-on: " + enabled;
-  w.MagicPacketSupported = (modes->supported & kWakeMagic) != 0;
-  w.MagicPacketEnabled = (modes->enabled & kWakeMagic) != 0;
-  if (w.MagicPacketSupported) {
-    w.Support = WakeSupport::Yes;
-    w.Current = w.MagicPacketEnabled ? WakeState::Enabled : WakeState::Disabled;
-    w.Details = {"驱动报告 Supports Wake-on: " + supported + "，当前 Wake-on: " + enabled + "。"};
+  w.raw = "Supports Wake-on: " + supported + "\nWake-on: " + enabled;
+  w.magicPacketSupported = (modes->supported & kWakeMagic) != 0;
+  w.magicPacketEnabled = (modes->enabled & kWakeMagic) != 0;
+  if (w.magicPacketSupported) {
+    w.support = WakeSupport::Yes;
+    w.current = w.magicPacketEnabled ? WakeState::Enabled : WakeState::Disabled;
+    w.details = {"驱动报告 Supports Wake-on: " + supported + "，当前 Wake-on: " + enabled + "。"};
   } else if (modes->supported == 0) {
-    w.Details = {"驱动报告不支持任何 Wake-on-LAN 方式（Supports Wake-on: d）。"};
+    w.details = {"驱动报告不支持任何 Wake-on-LAN 方式（Supports Wake-on: d）。"};
   } else {
-    w.Details = {"驱动支持的唤醒方式不含 magic packet（Supports Wake-on: " + supported + "）。"};
+    w.details = {"驱动支持的唤醒方式不含 magic packet（Supports Wake-on: " + supported + "）。"};
   }
   return w;
 }

@@ -41,11 +41,11 @@ Neighbor neighborFromOutput(std::string_view output) {
     const std::string_view mac = output.substr(*at, 17);
     const auto bytes = macBytes(mac);
     if (!bytes || !isNeighborMAC(*bytes)) continue;  // mixed separators, or no neighbour's
-    n.MAC = normalizeMAC(mac).value_or("");
+    n.mac = normalizeMAC(mac).value_or("");
     break;
   }
-  n.State = toUpper(matchGroup(kState, output, 1).value_or(""));
-  n.Source = "arp.exe";  // also when nothing was found or arp could not run
+  n.state = toUpper(matchGroup(kState, output, 1).value_or(""));
+  n.source = "arp.exe";  // also when nothing was found or arp could not run
   return n;
 }
 

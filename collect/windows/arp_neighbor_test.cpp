@@ -12,13 +12,13 @@ using testing::ScriptedRunner;
 
 TEST(ArpNeighbor, ReadsTheFirstUsableEntry) {
   Neighbor n = neighborFromOutput(fixture("arp-a-found.txt"));
-  EXPECT_EQ(n.MAC, "3c:52:82:1a:2b:3c");
-  EXPECT_EQ(n.State, "");
-  EXPECT_EQ(n.Source, "arp.exe");
+  EXPECT_EQ(n.mac, "3c:52:82:1a:2b:3c");
+  EXPECT_EQ(n.state, "");
+  EXPECT_EQ(n.source, "arp.exe");
   n = neighborFromOutput("10.0.0.7 dev eth0 lladdr 3C:52:82:1A:2B:3C stale");
-  EXPECT_EQ(n.MAC, "3c:52:82:1a:2b:3c");
-  EXPECT_EQ(n.State, "STALE");
-  EXPECT_EQ(neighborFromOutput("00:11-22:33-44:55 reachable").MAC, "");  // mixed separators
+  EXPECT_EQ(n.mac, "3c:52:82:1a:2b:3c");
+  EXPECT_EQ(n.state, "STALE");
+  EXPECT_EQ(neighborFromOutput("00:11-22:33-44:55 reachable").mac, "");  // mixed separators
   // Addresses of no neighbour are passed over: Windows' unresolved entry,
   // broadcast and multicast.
   const struct {
@@ -32,12 +32,12 @@ TEST(ArpNeighbor, ReadsTheFirstUsableEntry) {
       {"01-00-5e-00-00-16 33:33:00:00:00:01 02:00:00:00:00:01", "02:00:00:00:00:01"},
       {"00:11-22:33-44:55 then 00:11:22:33:44:55", "00:11:22:33:44:55"},
   };
-  for (const auto& c : cases) EXPECT_EQ(neighborFromOutput(c.output).MAC, c.mac) << c.output;
-  EXPECT_EQ(neighborFromOutput(fixture("arp-a-none.txt")).MAC, "");
+  for (const auto& c : cases) EXPECT_EQ(neighborFromOutput(c.output).mac, c.mac) << c.output;
+  EXPECT_EQ(neighborFromOutput(fixture("arp-a-none.txt")).mac, "");
   ScriptedRunner runner;
   runner.on("arp", "", {fixture("arp-a-none.txt"), "No ARP Entries Found.: exit status 1"});
   n = detectNeighbor("10.20.30.77", runner.runner());
-  EXPECT_EQ(n.Source, "arp.exe");
+  EXPECT_EQ(n.source, "arp.exe");
   ASSERT_EQ(runner.calls.size(), 1u);
   EXPECT_EQ(runner.calls[0].args, (std::vector<std::string>{"-a", "10.20.30.77"}));
 }

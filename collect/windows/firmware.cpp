@@ -114,10 +114,10 @@ std::string biosSettingStatus(std::string_view value) {
 std::string summarizeBIOSWOL(const std::vector<BIOSSettingReport>& settings) {
   int relevant = 0, disabled = 0, enabled = 0;
   for (const auto& s : settings) {
-    if (!isWOLSpecificSetting(s.Name)) continue;
+    if (!isWOLSpecificSetting(s.name)) continue;
     ++relevant;
-    disabled += s.Status == "disabled";
-    enabled += s.Status == "enabled";
+    disabled += s.status == "disabled";
+    enabled += s.status == "enabled";
   }
   if (disabled > 0) {
     return "vendor-wmi: " + std::to_string(relevant) + " 项相关设置中 " + std::to_string(disabled) +
@@ -141,16 +141,16 @@ std::vector<BIOSSettingReport> detectWindowsBIOSSettings(const CommandRunner& ru
   if (r.failed() && r.output.empty()) return settings;
   forEachListElement(r.output, [&](const Json& element) {
     BIOSSettingReport s;
-    if (!decodeValue(element, {{"name", &s.Name},
-                               {"value", &s.Value},
-                               {"status", &s.Status},
-                               {"source", &s.Source},
-                               {"confidence", &s.Confidence},
-                               {"note", &s.Note}})) {
+    if (!decodeValue(element, {{"name", &s.name},
+                               {"value", &s.value},
+                               {"status", &s.status},
+                               {"source", &s.source},
+                               {"confidence", &s.confidence},
+                               {"note", &s.note}})) {
       return;
     }
-    if (s.Name.empty()) return;
-    s.Status = biosSettingStatus(s.Value);  // the script's own word is not trusted
+    if (s.name.empty()) return;
+    s.status = biosSettingStatus(s.value);  // the script's own word is not trusted
     settings.push_back(std::move(s));
   });
   return settings;
@@ -160,16 +160,16 @@ FirmwareReport detectFirmware(const CommandRunner& run) {
   FirmwareReport f = firmwareMenusUnread();
   CommandResult bios = runPowerShell(run, biosScript);
   if (bios.answered()) {
-    f.Source = "Win32_BIOS";
-    f.Vendor = firstKeyValue(bios.output, "Manufacturer");
-    f.Version = firstKeyValue(bios.output, "SMBIOSBIOSVersion");
-    f.ReleaseDate = firstKeyValue(bios.output, "ReleaseDate");
+    f.source = "Win32_BIOS";
+    f.vendor = firstKeyValue(bios.output, "Manufacturer");
+    f.version = firstKeyValue(bios.output, "SMBIOSBIOSVersion");
+    f.releaseDate = firstKeyValue(bios.output, "ReleaseDate");
   }
-  f.BootMode = detectWindowsBootMode(run);
-  f.Settings = detectWindowsBIOSSettings(run);
-  if (!f.Settings.empty()) {
-    f.WOLSetting = summarizeBIOSWOL(f.Settings);
-    f.Source = f.Source.empty() ? "vendor-WMI" : f.Source + "+vendor-WMI";
+  f.bootMode = detectWindowsBootMode(run);
+  f.settings = detectWindowsBIOSSettings(run);
+  if (!f.settings.empty()) {
+    f.wolSetting = summarizeBIOSWOL(f.settings);
+    f.source = f.source.empty() ? "vendor-WMI" : f.source + "+vendor-WMI";
   }
   return f;
 }

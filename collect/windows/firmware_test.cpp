@@ -82,18 +82,18 @@ TEST(Firmware, VendorSettingsDecoding) {
     r.onPowerShell("ConvertTo-Json -Depth 5 -Compress", c.output);
     auto settings = detectWindowsBIOSSettings(r.runner());
     std::vector<std::string> names;
-    for (const auto& s : settings) names.push_back(s.Name);
+    for (const auto& s : settings) names.push_back(s.name);
     EXPECT_EQ(names, c.names) << c.output;
   }
   ScriptedRunner r;
   r.onPowerShell("ConvertTo-Json -Depth 5", fixture("vendor-bios-single.json"));
   auto s = detectWindowsBIOSSettings(r.runner());
   ASSERT_EQ(s.size(), 1u);
-  EXPECT_EQ(s[0].Value, "LanOnly");
-  EXPECT_EQ(s[0].Status, "enabled");
-  EXPECT_EQ(s[0].Source, "root\\dcim\\sysman\\DCIM_BIOSEnumeration");
-  EXPECT_EQ(s[0].Confidence, "vendor-wmi");
-  EXPECT_EQ(s[0].Note, "Dell BIOS provider present; verify exact menu semantics");
+  EXPECT_EQ(s[0].value, "LanOnly");
+  EXPECT_EQ(s[0].status, "enabled");
+  EXPECT_EQ(s[0].source, "root\\dcim\\sysman\\DCIM_BIOSEnumeration");
+  EXPECT_EQ(s[0].confidence, "vendor-wmi");
+  EXPECT_EQ(s[0].note, "Dell BIOS provider present; verify exact menu semantics");
 }
 
 TEST(Firmware, Record) {
@@ -103,25 +103,25 @@ TEST(Firmware, Record) {
     r.onPowerShell("ConvertTo-Json -Depth 5", fixture("vendor-bios.json"));
     r.on("bcdedit", "", {"winload.efi", std::nullopt});
     FirmwareReport f = detectFirmware(r.runner());
-    EXPECT_EQ(f.Vendor, "Dell Inc.");
-    EXPECT_EQ(f.Version, "1.21.0");
-    EXPECT_EQ(f.ReleaseDate, "20230912000000.000000+000");
-    EXPECT_EQ(f.BootMode, "UEFI");
-    EXPECT_EQ(f.Source, "Win32_BIOS+vendor-WMI");
-    EXPECT_EQ(f.WOLSetting, "vendor-wmi: 1 项相关设置报告 enabled");
-    EXPECT_EQ(f.Settings.size(), 2u);
-    ASSERT_TRUE(f.Notes);
-    EXPECT_EQ(f.Notes->size(), 2u);
+    EXPECT_EQ(f.vendor, "Dell Inc.");
+    EXPECT_EQ(f.version, "1.21.0");
+    EXPECT_EQ(f.releaseDate, "20230912000000.000000+000");
+    EXPECT_EQ(f.bootMode, "UEFI");
+    EXPECT_EQ(f.source, "Win32_BIOS+vendor-WMI");
+    EXPECT_EQ(f.wolSetting, "vendor-wmi: 1 项相关设置报告 enabled");
+    EXPECT_EQ(f.settings.size(), 2u);
+    ASSERT_TRUE(f.notes);
+    EXPECT_EQ(f.notes->size(), 2u);
   }
   {  // nothing readable at all
     ScriptedRunner r;
     FirmwareReport f = detectFirmware(r.runner());
-    EXPECT_EQ(f.Source, "");
-    EXPECT_EQ(f.Vendor, "");
-    EXPECT_EQ(f.BootMode, "unknown (run msinfo32 and check BIOS Mode)");
-    EXPECT_EQ(f.WOLSetting, "not-readable");
-    ASSERT_TRUE(f.Notes);
-    EXPECT_EQ((*f.Notes)[1],
+    EXPECT_EQ(f.source, "");
+    EXPECT_EQ(f.vendor, "");
+    EXPECT_EQ(f.bootMode, "unknown (run msinfo32 and check BIOS Mode)");
+    EXPECT_EQ(f.wolSetting, "not-readable");
+    ASSERT_TRUE(f.notes);
+    EXPECT_EQ((*f.notes)[1],
               "请在关机后仍给网卡供电的前提下，人工核对 Wake on LAN/PCIe Wake=Enabled，ErP/Deep Sleep=Disabled。");
   }
   {  // vendor settings alone; an empty Manufacturer line is an empty vendor
@@ -130,15 +130,15 @@ TEST(Firmware, Record) {
          {"Manufacturer :\r\nSMBIOSBIOSVersion : 2\r\n", "x: exit status 1"});
     r.onPowerShell("ConvertTo-Json -Depth 5", R"({"Name":"ErP","Status":"enabled"})");
     FirmwareReport f = detectFirmware(r.runner());
-    EXPECT_EQ(f.Vendor, "");
-    EXPECT_EQ(f.Version, "2");
-    EXPECT_EQ(f.Source, "Win32_BIOS+vendor-WMI");
-    EXPECT_EQ(f.WOLSetting, "not-readable");
+    EXPECT_EQ(f.vendor, "");
+    EXPECT_EQ(f.version, "2");
+    EXPECT_EQ(f.source, "Win32_BIOS+vendor-WMI");
+    EXPECT_EQ(f.wolSetting, "not-readable");
   }
   {
     ScriptedRunner r;
     r.onPowerShell("ConvertTo-Json -Depth 5", R"({"Name":"Wake","Status":"disabled"})");
-    EXPECT_EQ(detectFirmware(r.runner()).Source, "vendor-WMI");
+    EXPECT_EQ(detectFirmware(r.runner()).source, "vendor-WMI");
   }
 }
 

@@ -96,18 +96,18 @@ std::vector<WindowsAdapterReport> parseWindowsAdapters(std::string_view raw) {
     WindowsAdapterReport a;
     // Advanced is not a field here: unknown keys are ignored, whatever
     // their type, and advancedOf reads it below.
-    if (!decodeValue(element, {{"Name", &a.Name},
-                               {"Description", &a.Description},
-                               {"Status", &a.Status},
-                               {"Physical", &a.Physical},
-                               {"PNPDeviceID", &a.PNPDeviceID},
-                               {"LinkSpeed", &a.LinkSpeed},
-                               {"WakeOnMagicPacket", &a.WakeOnMagicPacket},
-                               {"WakeOnPattern", &a.WakeOnPattern},
-                               {"PowerManagement", &a.PowerManagement}})) {
+    if (!decodeValue(element, {{"Name", &a.name},
+                               {"Description", &a.description},
+                               {"Status", &a.status},
+                               {"Physical", &a.physical},
+                               {"PNPDeviceID", &a.pnpDeviceID},
+                               {"LinkSpeed", &a.linkSpeed},
+                               {"WakeOnMagicPacket", &a.wakeOnMagicPacket},
+                               {"WakeOnPattern", &a.wakeOnPattern},
+                               {"PowerManagement", &a.powerManagement}})) {
       return;
     }
-    a.AdvancedWakeProperty = advancedOf(element);
+    a.advancedWakeProperty = advancedOf(element);
     rows.push_back(std::move(a));
   });
   return rows;
@@ -117,15 +117,15 @@ WindowsReport collectWindowsReport(const CommandRunner& run) {
   WindowsReport w;
   CommandResult r = runPowerShell(run, windowsInventoryScript);
   if (r.failed() && r.output.empty()) {
-    w.Notes.push_back("Windows PowerShell 采集失败: " + *r.error);
+    w.notes.push_back("Windows PowerShell 采集失败: " + *r.error);
     return w;
   }
   std::string sleep, lastWake, adapters, programmable, armed;
-  auto decoded = decodeRecord(r.output, {{"Edition", &w.Edition},
-                                         {"Version", &w.Version},
-                                         {"Build", &w.Build},
-                                         {"SecureBoot", &w.SecureBoot},
-                                         {"FastStartup", &w.FastStartup},
+  auto decoded = decodeRecord(r.output, {{"Edition", &w.edition},
+                                         {"Version", &w.version},
+                                         {"Build", &w.build},
+                                         {"SecureBoot", &w.secureBoot},
+                                         {"FastStartup", &w.fastStartup},
                                          {"SleepStates", nullptr, &sleep},
                                          {"LastWake", nullptr, &lastWake},
                                          {"Adapters", nullptr, &adapters},
@@ -133,16 +133,16 @@ WindowsReport collectWindowsReport(const CommandRunner& run) {
                                          {"WakeArmed", nullptr, &armed}});
   if (!decoded) {
     WindowsReport failed;
-    failed.Notes.push_back("Windows 采集 JSON 解析失败: " + decoded.error());
+    failed.notes.push_back("Windows 采集 JSON 解析失败: " + decoded.error());
     return failed;
   }
-  w.SleepStates = rawStringList(sleep);
-  w.LastWake = rawStringList(lastWake);
-  w.WakeProgrammable = rawStringList(programmable);
-  w.WakeArmed = rawStringList(armed);
-  w.Adapters = parseWindowsAdapters(adapters);
-  if (w.Edition.empty()) {
-    w.Notes.push_back("未读到 Win32_OperatingSystem；请确认以管理员 PowerShell 运行。");
+  w.sleepStates = rawStringList(sleep);
+  w.lastWake = rawStringList(lastWake);
+  w.wakeProgrammable = rawStringList(programmable);
+  w.wakeArmed = rawStringList(armed);
+  w.adapters = parseWindowsAdapters(adapters);
+  if (w.edition.empty()) {
+    w.notes.push_back("未读到 Win32_OperatingSystem；请确认以管理员 PowerShell 运行。");
   }
   return w;
 }

@@ -40,27 +40,27 @@ TEST(RawLists, Shapes) {
 
 TEST(Inventory, SampleDocument) {
   WindowsReport w = collectWith({fixture("inventory.json"), std::nullopt});
-  EXPECT_EQ(w.Edition, "Microsoft Windows 10 Enterprise");
-  EXPECT_EQ(w.Version, "10.0.19045");
-  EXPECT_EQ(w.Build, "19045");
-  EXPECT_EQ(w.SecureBoot, "False");
-  EXPECT_EQ(w.FastStartup, "disabled");
-  EXPECT_EQ(w.SleepStates, (std::vector<std::string>{
+  EXPECT_EQ(w.edition, "Microsoft Windows 10 Enterprise");
+  EXPECT_EQ(w.version, "10.0.19045");
+  EXPECT_EQ(w.build, "19045");
+  EXPECT_EQ(w.secureBoot, "False");
+  EXPECT_EQ(w.fastStartup, "disabled");
+  EXPECT_EQ(w.sleepStates, (std::vector<std::string>{
                                "The following sleep states are available on this system:",
                                "    Standby (S3)", "    Hibernate"}));
-  EXPECT_EQ(w.LastWake.size(), 3u);
-  EXPECT_EQ(w.WakeProgrammable.size(), 2u);
-  EXPECT_TRUE(w.WakeArmed.empty());
-  ASSERT_EQ(w.Adapters.size(), 1u);  // a single object, not an array
-  const WindowsAdapterReport& a = w.Adapters[0];
-  EXPECT_EQ(a.Name, "Ethernet 2");
-  EXPECT_EQ(a.Description, "Realtek PCIe GbE Family Controller");
-  EXPECT_EQ(a.Physical, "True");
-  EXPECT_EQ(a.PNPDeviceID, "PCI\\VEN_10EC&DEV_8168&SUBSYS_07A91028&REV_15\\01000000684CE00000");
-  EXPECT_EQ(a.WakeOnMagicPacket, "Disabled");
-  EXPECT_EQ(a.PowerManagement, "Enabled");
-  EXPECT_EQ(a.AdvancedWakeProperty, "Wake on Magic Packet=Disabled");
-  EXPECT_TRUE(w.Notes.empty());
+  EXPECT_EQ(w.lastWake.size(), 3u);
+  EXPECT_EQ(w.wakeProgrammable.size(), 2u);
+  EXPECT_TRUE(w.wakeArmed.empty());
+  ASSERT_EQ(w.adapters.size(), 1u);  // a single object, not an array
+  const WindowsAdapterReport& a = w.adapters[0];
+  EXPECT_EQ(a.name, "Ethernet 2");
+  EXPECT_EQ(a.description, "Realtek PCIe GbE Family Controller");
+  EXPECT_EQ(a.physical, "True");
+  EXPECT_EQ(a.pnpDeviceID, "PCI\\VEN_10EC&DEV_8168&SUBSYS_07A91028&REV_15\\01000000684CE00000");
+  EXPECT_EQ(a.wakeOnMagicPacket, "Disabled");
+  EXPECT_EQ(a.powerManagement, "Enabled");
+  EXPECT_EQ(a.advancedWakeProperty, "Wake on Magic Packet=Disabled");
+  EXPECT_TRUE(w.notes.empty());
 }
 
 TEST(Inventory, Notes) {
@@ -82,23 +82,23 @@ TEST(Inventory, Notes) {
   };
   for (const auto& c : cases) {
     WindowsReport w = collectWith(c.result);
-    ASSERT_EQ(w.Notes.size(), 1u) << c.result.output;
+    ASSERT_EQ(w.notes.size(), 1u) << c.result.output;
     if (c.note.back() == ' ') {  // a prefix, then the reader's own words
-      EXPECT_EQ(w.Notes[0].rfind(c.note, 0), 0u) << w.Notes[0];
-      EXPECT_GT(w.Notes[0].size(), c.note.size()) << w.Notes[0];
+      EXPECT_EQ(w.notes[0].rfind(c.note, 0), 0u) << w.notes[0];
+      EXPECT_GT(w.notes[0].size(), c.note.size()) << w.notes[0];
     } else {
-      EXPECT_EQ(w.Notes[0], c.note);
+      EXPECT_EQ(w.notes[0], c.note);
     }
   }
   // An empty edition keeps what was decoded.
   WindowsReport w = collectWith({"{\"Edition\":\"\",\"Adapters\":{\"Name\":\"x\"}}", std::nullopt});
-  EXPECT_EQ(w.Adapters.size(), 1u);
+  EXPECT_EQ(w.adapters.size(), 1u);
 }
 
 TEST(Inventory, FailedRunWithWholeDocumentIsRead) {
   WindowsReport w = collectWith({fixture("inventory.json"), "…: exit status 1"});
-  EXPECT_EQ(w.Edition, "Microsoft Windows 10 Enterprise");
-  EXPECT_TRUE(w.Notes.empty());
+  EXPECT_EQ(w.edition, "Microsoft Windows 10 Enterprise");
+  EXPECT_TRUE(w.notes.empty());
 }
 
 TEST(Inventory, KeyMatchingAndTypes) {
@@ -106,21 +106,21 @@ TEST(Inventory, KeyMatchingAndTypes) {
   WindowsReport w = collectWith(
       {R"({"edition":"lower","Version":null,"BUILD":"7","Extra":[1],"SleepStates":"one"})",
        std::nullopt});
-  EXPECT_EQ(w.Edition, "lower");
-  EXPECT_EQ(w.Version, "");
-  EXPECT_EQ(w.Build, "7");
-  EXPECT_EQ(w.SleepStates, std::vector<std::string>{"one"});
+  EXPECT_EQ(w.edition, "lower");
+  EXPECT_EQ(w.version, "");
+  EXPECT_EQ(w.build, "7");
+  EXPECT_EQ(w.sleepStates, std::vector<std::string>{"one"});
 }
 
 TEST(Adapters, UndecodableRowsAreSkipped) {
   auto rows = parseWindowsAdapters(
       R"([5, {"Name":"A","Physical":true}, {"Name":"B","description":"d"}, null, "x", {"Name":"C","Advanced":7}])");
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0].Name, "B");
-  EXPECT_EQ(rows[0].Description, "d");
-  EXPECT_EQ(rows[1].Name, "");  // null decodes to an empty row
-  EXPECT_EQ(rows[2].Name, "C");
-  EXPECT_EQ(rows[2].AdvancedWakeProperty, "");
+  EXPECT_EQ(rows[0].name, "B");
+  EXPECT_EQ(rows[0].description, "d");
+  EXPECT_EQ(rows[1].name, "");  // null decodes to an empty row
+  EXPECT_EQ(rows[2].name, "C");
+  EXPECT_EQ(rows[2].advancedWakeProperty, "");
 }
 
 TEST(Adapters, AdvancedProperties) {

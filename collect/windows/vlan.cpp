@@ -13,10 +13,10 @@ namespace {
 
 VLANReport outcome(std::optional<std::int64_t> id, const char* source, const char* note) {
   VLANReport v;
-  v.Detected = id.has_value();
-  v.ID = id;
-  v.Source = source;
-  v.Note = note;
+  v.detected = id.has_value();
+  v.id = id;
+  v.source = source;
+  v.note = note;
   return v;
 }
 

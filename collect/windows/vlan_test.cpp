@@ -62,18 +62,18 @@ TEST(VLAN, SourceOrder) {
     ScriptedRunner r;
     r.onPowerShell("Get-NetAdapterVlan -Name 'Ethernet 2'", fixture("Get-NetAdapterVlan.txt"));
     VLANReport v = detectVLAN("Ethernet 2", r.runner());
-    EXPECT_TRUE(v.Detected);
-    EXPECT_EQ(v.ID, 30);
-    EXPECT_EQ(v.Source, "Get-NetAdapterVlan");
-    EXPECT_EQ(v.Note, "来自 Windows 网卡 VLAN 属性；交换机端口/VLAN 放行仍需人工确认。");
+    EXPECT_TRUE(v.detected);
+    EXPECT_EQ(v.id, 30);
+    EXPECT_EQ(v.source, "Get-NetAdapterVlan");
+    EXPECT_EQ(v.note, "来自 Windows 网卡 VLAN 属性；交换机端口/VLAN 放行仍需人工确认。");
     EXPECT_EQ(r.calls.size(), 1u);
   }
   {  // a failed run that printed the number counts like a successful one
     ScriptedRunner r;
     r.on("powershell.exe", "Get-NetAdapterVlan", {"VlanID : 12", "VlanID : 12: exit status 1"});
     VLANReport v = detectVLAN("Ethernet", r.runner());
-    EXPECT_EQ(v.ID, 12);
-    EXPECT_EQ(v.Source, "Get-NetAdapterVlan");
+    EXPECT_EQ(v.id, 12);
+    EXPECT_EQ(v.source, "Get-NetAdapterVlan");
     EXPECT_EQ(r.calls.size(), 1u);
   }
   {  // a failed run with output still counts; then the driver property
@@ -81,9 +81,9 @@ TEST(VLAN, SourceOrder) {
     r.on("powershell.exe", "Get-NetAdapterVlan", {"nothing", "nothing: exit status 1"});
     r.on("powershell.exe", "Get-NetAdapterAdvancedProperty", {"VLAN ID|25|VlanID", "x"});
     VLANReport v = detectVLAN("eth0.100", r.runner());
-    EXPECT_EQ(v.ID, 25);
-    EXPECT_EQ(v.Source, "Get-NetAdapterAdvancedProperty");
-    EXPECT_EQ(v.Note, "来自 Windows 驱动高级 VLAN 属性；交换机端口/VLAN 放行仍需人工确认。");
+    EXPECT_EQ(v.id, 25);
+    EXPECT_EQ(v.source, "Get-NetAdapterAdvancedProperty");
+    EXPECT_EQ(v.note, "来自 Windows 驱动高级 VLAN 属性；交换机端口/VLAN 放行仍需人工确认。");
     ASSERT_EQ(r.calls.size(), 2u);
     EXPECT_EQ(r.calls[1].script(),
               "Get-NetAdapterAdvancedProperty -Name 'eth0.100' -ErrorAction SilentlyContinue | "
@@ -100,19 +100,19 @@ TEST(VLAN, IdZeroMeansUntaggedAndEndsTheSearch) {
     ScriptedRunner r;
     r.onPowerShell("Get-NetAdapterVlan", "Name   : eth0.100\r\nVlanID : 0\r\n");
     VLANReport v = detectVLAN("eth0.100", r.runner());
-    EXPECT_FALSE(v.Detected);
-    EXPECT_FALSE(v.ID);
-    EXPECT_EQ(v.Source, "Get-NetAdapterVlan");
-    EXPECT_EQ(v.Note, kUntagged);
+    EXPECT_FALSE(v.detected);
+    EXPECT_FALSE(v.id);
+    EXPECT_EQ(v.source, "Get-NetAdapterVlan");
+    EXPECT_EQ(v.note, kUntagged);
     EXPECT_EQ(r.calls.size(), 1u);  // neither the driver nor the name is asked
   }
   {
     ScriptedRunner r;
     r.onPowerShell("Get-NetAdapterAdvancedProperty", "VLAN ID|0|VlanID");
     VLANReport v = detectVLAN("Ethernet", r.runner());
-    EXPECT_FALSE(v.Detected);
-    EXPECT_EQ(v.Source, "Get-NetAdapterAdvancedProperty");
-    EXPECT_EQ(v.Note, kUntagged);
+    EXPECT_FALSE(v.detected);
+    EXPECT_EQ(v.source, "Get-NetAdapterAdvancedProperty");
+    EXPECT_EQ(v.note, kUntagged);
     EXPECT_EQ(r.calls.size(), 2u);
   }
 }
@@ -130,15 +130,15 @@ TEST(VLAN, InterfaceNameWhenPowerShellIsMissing) {
     ScriptedRunner r;  // every query fails without output
     VLANReport v = detectVLAN(c.name, r.runner());
     EXPECT_EQ(r.calls.size(), 2u);
-    EXPECT_EQ(v.ID, c.want) << c.name;
-    EXPECT_EQ(v.Detected, c.want.has_value());
-    EXPECT_EQ(v.Parent, "");
+    EXPECT_EQ(v.id, c.want) << c.name;
+    EXPECT_EQ(v.detected, c.want.has_value());
+    EXPECT_EQ(v.parent, "");
     if (c.want) {
-      EXPECT_EQ(v.Source, "interface-name (inferred)");
-      EXPECT_EQ(v.Note, "仅从接口命名推断，不能替代交换机配置证据。");
+      EXPECT_EQ(v.source, "interface-name (inferred)");
+      EXPECT_EQ(v.note, "仅从接口命名推断，不能替代交换机配置证据。");
     } else {
-      EXPECT_EQ(v.Source, "");
-      EXPECT_EQ(v.Note,
+      EXPECT_EQ(v.source, "");
+      EXPECT_EQ(v.note,
                 "未从本机接口得到 VLAN ID；请核对交换机端口的 access/native VLAN 或 VLAN relay。");
     }
   }

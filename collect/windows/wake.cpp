@@ -50,26 +50,26 @@ namespace {
 // What powercfg's device lists say: Windows may program the device to
 // wake the machine, or has armed it to.
 void markProgrammable(WakeReport& w) {
-  w.MagicPacketSupported = true;
-  w.Support = WakeSupport::Yes;
+  w.magicPacketSupported = true;
+  w.support = WakeSupport::Yes;
 }
 void markArmed(WakeReport& w) {
-  w.MagicPacketEnabled = true;
-  w.Current = WakeState::Enabled;
+  w.magicPacketEnabled = true;
+  w.current = WakeState::Enabled;
 }
 
 }  // namespace
 
 void applyMagicPacketValue(WakeReport& w, std::string_view v) {
   const bool unsupported = isUnsupported(v);
-  w.MagicPacketSupported = !unsupported;
-  if (!unsupported) w.Support = WakeSupport::Yes;
+  w.magicPacketSupported = !unsupported;
+  if (!unsupported) w.support = WakeSupport::Yes;
   const bool enabled = isEnabled(v);
-  w.MagicPacketEnabled = enabled;
+  w.magicPacketEnabled = enabled;
   if (enabled) {
-    w.Current = WakeState::Enabled;
+    w.current = WakeState::Enabled;
   } else if (!unsupported) {
-    w.Current = WakeState::Disabled;
+    w.current = WakeState::Disabled;
   }
 }
 
@@ -77,21 +77,21 @@ WakeReport detectWake(const std::string& name, const CommandRunner& run) {
   WakeReport w;
   CommandResult power = runPowerShell(run, fillNameScript(wakePowerScriptTemplate, name));
   if (power.answered()) {
-    w.Source = "Get-NetAdapterPowerManagement";
-    w.Raw = power.output;
+    w.source = "Get-NetAdapterPowerManagement";
+    w.raw = power.output;
     std::string v = firstProperty(power.output, "WakeOnMagicPacket");
     if (v.empty()) {
       CommandResult fallback = runPowerShell(run, fillNameScript(wakeFallbackScriptTemplate, name));
       if (!fallback.output.empty()) {
-        w.Raw += "\n" + fallback.output;
+        w.raw += "\n" + fallback.output;
         v = magicPacketRecordValue(fallback.output);
       }
     }
     if (!v.empty()) applyMagicPacketValue(w, v);
     CommandResult listing = runPowerShell(run, fillNameScript(wakeListingScriptTemplate, name));
     if (!listing.output.empty()) {
-      w.Raw += "\n" + listing.output;
-      if (w.Current == WakeState::Unknown) {
+      w.raw += "\n" + listing.output;
+      if (w.current == WakeState::Unknown) {
         // Only the magic-packet property itself counts: the listing also
         // holds ARP offload, pattern wake and the like.
         const std::string value = magicPacketValue(listing.output);
@@ -99,8 +99,8 @@ WakeReport detectWake(const std::string& name, const CommandRunner& run) {
       }
     }
   } else {
-    w.Source = "PowerShell unavailable";
-    w.Details.push_back("无法读取 Windows 网卡电源管理属性；请在设备管理器中核对 Wake on Magic Packet。");
+    w.source = "PowerShell unavailable";
+    w.details.push_back("无法读取 Windows 网卡电源管理属性；请在设备管理器中核对 Wake on Magic Packet。");
   }
 
   // Both lists are read before either is looked at.
@@ -110,38 +110,38 @@ WakeReport detectWake(const std::string& name, const CommandRunner& run) {
     const std::string line = matchingOutputLine(programmable.output, {name});
     if (!line.empty()) {
       markProgrammable(w);
-      w.Details.push_back("powercfg 可编程唤醒设备: " + line);
+      w.details.push_back("powercfg 可编程唤醒设备: " + line);
     }
   }
   if (armed.answered()) {
     const std::string line = matchingOutputLine(armed.output, {name});
     if (!line.empty()) {
       markArmed(w);
-      w.Details.push_back("powercfg 当前已 armed: " + line);
+      w.details.push_back("powercfg 当前已 armed: " + line);
     }
   }
   return w;
 }
 
 void applyWindowsAdapterEvidence(Report& report) {
-  if (!report.Interfaces) return;
-  const WindowsReport& windows = report.Windows;
-  for (auto& ifc : *report.Interfaces) {
-    const WindowsAdapterReport* row = findAdapterRow(windows, ifc.Name);
+  if (!report.interfaces) return;
+  const WindowsReport& windows = report.windows;
+  for (auto& ifc : *report.interfaces) {
+    const WindowsAdapterReport* row = findAdapterRow(windows, ifc.name);
     if (!row) continue;
-    WakeReport& w = ifc.Wake;
-    w.Source = "Get-NetAdapterPowerManagement + powercfg";
-    if (!row->WakeOnMagicPacket.empty()) {
-      applyMagicPacketValue(w, row->WakeOnMagicPacket);
-      w.Details.push_back("WakeOnMagicPacket=" + row->WakeOnMagicPacket);
+    WakeReport& w = ifc.wake;
+    w.source = "Get-NetAdapterPowerManagement + powercfg";
+    if (!row->wakeOnMagicPacket.empty()) {
+      applyMagicPacketValue(w, row->wakeOnMagicPacket);
+      w.details.push_back("WakeOnMagicPacket=" + row->wakeOnMagicPacket);
     }
-    if (!row->WakeOnPattern.empty()) w.Details.push_back("WakeOnPattern=" + row->WakeOnPattern);
-    if (!row->AdvancedWakeProperty.empty()) {
-      w.Details.push_back("高级属性: " + row->AdvancedWakeProperty);
+    if (!row->wakeOnPattern.empty()) w.details.push_back("WakeOnPattern=" + row->wakeOnPattern);
+    if (!row->advancedWakeProperty.empty()) {
+      w.details.push_back("高级属性: " + row->advancedWakeProperty);
     }
-    const std::vector<std::string> needles = {ifc.Name, row->Description};
-    if (!matchingLine(windows.WakeProgrammable, needles).empty()) markProgrammable(w);
-    if (!matchingLine(windows.WakeArmed, needles).empty()) markArmed(w);
+    const std::vector<std::string> needles = {ifc.name, row->description};
+    if (!matchingLine(windows.wakeProgrammable, needles).empty()) markProgrammable(w);
+    if (!matchingLine(windows.wakeArmed, needles).empty()) markArmed(w);
   }
 }
 

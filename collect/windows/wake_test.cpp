@@ -37,10 +37,10 @@ TEST(MagicPacketValue, Rule) {
   for (const auto& c : cases) {
     WakeReport w;
     applyMagicPacketValue(w, c.value);
-    EXPECT_EQ(supportWord(w.Support), c.support) << c.value;
-    EXPECT_EQ(wakeStateWord(w.Current), c.current) << c.value;
-    EXPECT_EQ(w.MagicPacketSupported, c.supported) << c.value;
-    EXPECT_EQ(w.MagicPacketEnabled, c.enabled) << c.value;
+    EXPECT_EQ(supportWord(w.support), c.support) << c.value;
+    EXPECT_EQ(wakeStateWord(w.current), c.current) << c.value;
+    EXPECT_EQ(w.magicPacketSupported, c.supported) << c.value;
+    EXPECT_EQ(w.magicPacketEnabled, c.enabled) << c.value;
   }
 }
 
@@ -64,12 +64,12 @@ TEST(DetectWake, EnabledNeedsNoFallback) {
   ScriptedRunner r;
   r.onPowerShell(kPower, powerOutput("Enabled"));
   WakeReport w = detectWake("Ethernet 2", r.runner());
-  EXPECT_EQ(w.Support, WakeSupport::Yes);
-  EXPECT_EQ(w.Current, WakeState::Enabled);
-  EXPECT_TRUE(w.MagicPacketSupported && w.MagicPacketEnabled);
-  EXPECT_EQ(w.Source, "Get-NetAdapterPowerManagement");
-  EXPECT_EQ(w.Raw, powerOutput("Enabled"));
-  EXPECT_TRUE(w.Details.empty());
+  EXPECT_EQ(w.support, WakeSupport::Yes);
+  EXPECT_EQ(w.current, WakeState::Enabled);
+  EXPECT_TRUE(w.magicPacketSupported && w.magicPacketEnabled);
+  EXPECT_EQ(w.source, "Get-NetAdapterPowerManagement");
+  EXPECT_EQ(w.raw, powerOutput("Enabled"));
+  EXPECT_TRUE(w.details.empty());
   EXPECT_EQ(queries(r), (std::vector<std::string>{"power", "listing", "powercfg wake_programmable",
                                                   "powercfg wake_armed"}));
   EXPECT_EQ(r.calls[0].script(),
@@ -87,11 +87,11 @@ TEST(DetectWake, DisabledThenArmedByPowercfg) {
   // Answered; the line only holds the name, so it is another device.
   r.on("powercfg", "wake_programmable", {"Intel(R) Ethernet 2 Connection", "x: exit status 1"});
   WakeReport w = detectWake("ethernet 2", r.runner());
-  EXPECT_EQ(w.Support, WakeSupport::Yes);
-  EXPECT_EQ(w.Current, WakeState::Enabled);
-  EXPECT_TRUE(w.MagicPacketSupported);
-  EXPECT_TRUE(w.MagicPacketEnabled);
-  EXPECT_EQ(w.Details, std::vector<std::string>{"powercfg 当前已 armed: Ethernet 2"});
+  EXPECT_EQ(w.support, WakeSupport::Yes);
+  EXPECT_EQ(w.current, WakeState::Enabled);
+  EXPECT_TRUE(w.magicPacketSupported);
+  EXPECT_TRUE(w.magicPacketEnabled);
+  EXPECT_EQ(w.details, std::vector<std::string>{"powercfg 当前已 armed: Ethernet 2"});
 }
 
 TEST(DetectWake, UnsupportedThenListing) {
@@ -100,11 +100,11 @@ TEST(DetectWake, UnsupportedThenListing) {
   r.onPowerShell(kListing, fixture("Get-NetAdapterAdvancedProperty-wake.txt"));
   WakeReport w = detectWake("Ethernet 2", r.runner());
   // The magic-packet property's display value (Disabled) decides.
-  EXPECT_EQ(w.Support, WakeSupport::Yes);
-  EXPECT_EQ(w.Current, WakeState::Disabled);
-  EXPECT_TRUE(w.MagicPacketSupported);
-  EXPECT_FALSE(w.MagicPacketEnabled);
-  EXPECT_EQ(w.Raw, powerOutput("Not Supported") + "\n" +
+  EXPECT_EQ(w.support, WakeSupport::Yes);
+  EXPECT_EQ(w.current, WakeState::Disabled);
+  EXPECT_TRUE(w.magicPacketSupported);
+  EXPECT_FALSE(w.magicPacketEnabled);
+  EXPECT_EQ(w.raw, powerOutput("Not Supported") + "\n" +
                        fixture("Get-NetAdapterAdvancedProperty-wake.txt"));
   EXPECT_EQ(queries(r), (std::vector<std::string>{"power", "listing", "powercfg wake_programmable",
                                                   "powercfg wake_armed"}));
@@ -130,7 +130,7 @@ TEST(DetectWake, ListingReadsOnlyTheMagicPacketProperty) {
     ScriptedRunner r;
     r.onPowerShell(kPower, powerOutput("Not Supported"));
     r.onPowerShell(kListing, c.listing);
-    EXPECT_EQ(detectWake("Ethernet 2", r.runner()).Current, c.current) << c.listing;
+    EXPECT_EQ(detectWake("Ethernet 2", r.runner()).current, c.current) << c.listing;
   }
 }
 
@@ -161,7 +161,7 @@ TEST(DetectWake, LocalisedValuesAndTheRegistryValue) {
     ScriptedRunner r;
     r.onPowerShell(kPower, powerOutput("Not Supported"));
     r.onPowerShell(kListing, c.listing);
-    EXPECT_EQ(detectWake("Ethernet 2", r.runner()).Current, c.current) << c.listing;
+    EXPECT_EQ(detectWake("Ethernet 2", r.runner()).current, c.current) << c.listing;
   }
   // The fallback query reads the registry value the same way.
   ScriptedRunner r;
@@ -169,8 +169,8 @@ TEST(DetectWake, LocalisedValuesAndTheRegistryValue) {
   r.onPowerShell(kFallback, "DisplayName : 魔术封包唤醒\r\nDisplayValue : 已启用\r\n"
                             "RegistryKeyword : *WakeOnMagicPacket\r\nRegistryValue : {1}");
   WakeReport w = detectWake("Ethernet", r.runner());
-  EXPECT_EQ(w.Current, WakeState::Enabled);
-  EXPECT_EQ(w.Support, WakeSupport::Yes);
+  EXPECT_EQ(w.current, WakeState::Enabled);
+  EXPECT_EQ(w.support, WakeSupport::Yes);
   EXPECT_TRUE(r.calls[1].script().find(",RegistryValue") != std::string::npos);
 }
 
@@ -179,8 +179,8 @@ TEST(DetectWake, MissingValueUsesFallbackAndEmptyRawGetsALineFeed) {
   r.on("powershell.exe", kPower, {"", std::nullopt});  // answered: succeeded, printed nothing
   r.on("powershell.exe", kFallback, {"DisplayValue : Enabled", "x: exit status 1"});
   WakeReport w = detectWake("Ethernet", r.runner());
-  EXPECT_EQ(w.Raw, "\nDisplayValue : Enabled");
-  EXPECT_EQ(w.Current, WakeState::Enabled);
+  EXPECT_EQ(w.raw, "\nDisplayValue : Enabled");
+  EXPECT_EQ(w.current, WakeState::Enabled);
   EXPECT_EQ(queries(r), (std::vector<std::string>{"power", "fallback", "listing",
                                                   "powercfg wake_programmable",
                                                   "powercfg wake_armed"}));
@@ -191,8 +191,8 @@ TEST(DetectWake, ListingOnlyWhileCurrentIsUnknown) {
   r.onPowerShell(kPower, powerOutput("Disabled"));
   r.onPowerShell(kListing, "DisplayValue : Enabled");
   WakeReport w = detectWake("Ethernet", r.runner());
-  EXPECT_EQ(w.Current, WakeState::Disabled);
-  EXPECT_EQ(w.Raw, powerOutput("Disabled") + "\nDisplayValue : Enabled");
+  EXPECT_EQ(w.current, WakeState::Disabled);
+  EXPECT_EQ(w.raw, powerOutput("Disabled") + "\nDisplayValue : Enabled");
 }
 
 TEST(DetectWake, NoPowerShell) {
@@ -200,11 +200,11 @@ TEST(DetectWake, NoPowerShell) {
   r.on("powercfg", "wake_programmable",
        {"Realtek PCIe GbE Family Controller\r\nEthernet 2", "Ethernet 2: exit status 1"});
   WakeReport w = detectWake("Ethernet 2", r.runner());
-  EXPECT_EQ(w.Source, "PowerShell unavailable");
-  EXPECT_EQ(w.Support, WakeSupport::Yes);
-  EXPECT_EQ(w.Current, WakeState::Unknown);
-  EXPECT_TRUE(w.MagicPacketSupported);
-  EXPECT_EQ(w.Details, (std::vector<std::string>{
+  EXPECT_EQ(w.source, "PowerShell unavailable");
+  EXPECT_EQ(w.support, WakeSupport::Yes);
+  EXPECT_EQ(w.current, WakeState::Unknown);
+  EXPECT_TRUE(w.magicPacketSupported);
+  EXPECT_EQ(w.details, (std::vector<std::string>{
                            "无法读取 Windows 网卡电源管理属性；请在设备管理器中核对 Wake on Magic Packet。",
                            "powercfg 可编程唤醒设备: Ethernet 2"}));
   EXPECT_EQ(queries(r), (std::vector<std::string>{"power", "powercfg wake_programmable",
@@ -214,59 +214,59 @@ TEST(DetectWake, NoPowerShell) {
 Report reportWith(std::vector<WindowsAdapterReport> rows, WakeReport wake = {}) {
   Report r;
   InterfaceReport ifc;
-  ifc.Name = "ethernet";
-  ifc.Wake = wake;
-  r.Interfaces = std::vector<InterfaceReport>{ifc};
-  r.Windows.Adapters = std::move(rows);
+  ifc.name = "ethernet";
+  ifc.wake = wake;
+  r.interfaces = std::vector<InterfaceReport>{ifc};
+  r.windows.adapters = std::move(rows);
   return r;
 }
 
 TEST(AdapterEvidence, Merge) {
   WakeReport armed;
-  armed.Support = WakeSupport::Yes;
-  armed.Current = WakeState::Enabled;
-  armed.MagicPacketSupported = armed.MagicPacketEnabled = true;
-  armed.Raw = "raw";
+  armed.support = WakeSupport::Yes;
+  armed.current = WakeState::Enabled;
+  armed.magicPacketSupported = armed.magicPacketEnabled = true;
+  armed.raw = "raw";
   WindowsAdapterReport row{"Ethernet", "Realtek PCIe GbE Family Controller", "Up", "True", "", "", "Disabled",
                            "Enabled", "", "Wake on Magic Packet=Disabled"};
   WindowsAdapterReport second = row;
-  second.WakeOnMagicPacket = "Enabled";
+  second.wakeOnMagicPacket = "Enabled";
   Report r = reportWith({row, second}, armed);
   applyWindowsAdapterEvidence(r);
-  const WakeReport& w = (*r.Interfaces)[0].Wake;
-  EXPECT_EQ(w.Source, "Get-NetAdapterPowerManagement + powercfg");
-  EXPECT_EQ(w.Current, WakeState::Disabled);  // only the first matching row counts
-  EXPECT_FALSE(w.MagicPacketEnabled);
-  EXPECT_EQ(w.Raw, "raw");
-  EXPECT_EQ(w.Details, (std::vector<std::string>{"WakeOnMagicPacket=Disabled", "WakeOnPattern=Enabled",
+  const WakeReport& w = (*r.interfaces)[0].wake;
+  EXPECT_EQ(w.source, "Get-NetAdapterPowerManagement + powercfg");
+  EXPECT_EQ(w.current, WakeState::Disabled);  // only the first matching row counts
+  EXPECT_FALSE(w.magicPacketEnabled);
+  EXPECT_EQ(w.raw, "raw");
+  EXPECT_EQ(w.details, (std::vector<std::string>{"WakeOnMagicPacket=Disabled", "WakeOnPattern=Enabled",
                                                  "高级属性: Wake on Magic Packet=Disabled"}));
 
   // The armed list naming the description turns it back on; a line of
   // another adapter whose name holds the description does not.
   r = reportWith({row}, armed);
-  r.Windows.WakeArmed = {"  realtek pcie gbe family controller  "};
+  r.windows.wakeArmed = {"  realtek pcie gbe family controller  "};
   applyWindowsAdapterEvidence(r);
-  EXPECT_EQ((*r.Interfaces)[0].Wake.Current, WakeState::Enabled);
-  EXPECT_TRUE((*r.Interfaces)[0].Wake.MagicPacketEnabled);
+  EXPECT_EQ((*r.interfaces)[0].wake.current, WakeState::Enabled);
+  EXPECT_TRUE((*r.interfaces)[0].wake.magicPacketEnabled);
   r = reportWith({row}, armed);
-  r.Windows.WakeArmed = {"Realtek PCIe GbE Family Controller #2"};
+  r.windows.wakeArmed = {"Realtek PCIe GbE Family Controller #2"};
   applyWindowsAdapterEvidence(r);
-  EXPECT_EQ((*r.Interfaces)[0].Wake.Current, WakeState::Disabled);
+  EXPECT_EQ((*r.interfaces)[0].wake.current, WakeState::Disabled);
 
   // Unsupported clears the boolean but leaves an earlier "yes".
-  row.WakeOnMagicPacket = "Unsupported";
-  row.Description = "";
+  row.wakeOnMagicPacket = "Unsupported";
+  row.description = "";
   r = reportWith({row}, armed);
-  r.Windows.WakeProgrammable = {"Other device"};
+  r.windows.wakeProgrammable = {"Other device"};
   applyWindowsAdapterEvidence(r);
-  EXPECT_EQ((*r.Interfaces)[0].Wake.Support, WakeSupport::Yes);
-  EXPECT_FALSE((*r.Interfaces)[0].Wake.MagicPacketSupported);
+  EXPECT_EQ((*r.interfaces)[0].wake.support, WakeSupport::Yes);
+  EXPECT_FALSE((*r.interfaces)[0].wake.magicPacketSupported);
 
   // No matching row: nothing changes.
-  row.Name = "Wi-Fi";
+  row.name = "Wi-Fi";
   r = reportWith({row}, armed);
   applyWindowsAdapterEvidence(r);
-  EXPECT_EQ((*r.Interfaces)[0].Wake.Source, "");
+  EXPECT_EQ((*r.interfaces)[0].wake.source, "");
 }
 
 }  // namespace

@@ -18,23 +18,23 @@ class WindowsEvidence final : public SystemEvidence {
   void collectSystem(Report& report) const override {
     // The kernel text counts only from a successful run, even when empty.
     CommandResult kernel = runPowerShell(run_, "[System.Environment]::OSVersion.VersionString");
-    if (!kernel.failed()) report.Host.Kernel = kernel.output;
+    if (!kernel.failed()) report.host.kernel = kernel.output;
 
-    report.Windows = collectWindowsReport(run_);
-    report.Host.Edition = report.Windows.Edition;
-    report.Host.Build = report.Windows.Build;
-    if (!report.Windows.Version.empty() && !report.Windows.Build.empty()) {
-      report.Host.Kernel = report.Windows.Version + " (build " + report.Windows.Build + ")";
+    report.windows = collectWindowsReport(run_);
+    report.host.edition = report.windows.edition;
+    report.host.build = report.windows.build;
+    if (!report.windows.version.empty() && !report.windows.build.empty()) {
+      report.host.kernel = report.windows.version + " (build " + report.windows.build + ")";
     }
   }
   VLANReport detectVLAN(const NetInterface& ifc) const override {
-    return netrouse::detectVLAN(ifc.Name, run_);
+    return netrouse::detectVLAN(ifc.name, run_);
   }
   WakeReport detectWake(const NetInterface& ifc) const override {
-    return netrouse::detectWake(ifc.Name, run_);
+    return netrouse::detectWake(ifc.name, run_);
   }
   std::string detectGateway(const NetInterface& ifc) const override {
-    return netrouse::detectGateway(ifc.Name, run_);
+    return netrouse::detectGateway(ifc.name, run_);
   }
   void completeInterfaces(Report& report) const override { applyWindowsAdapterEvidence(report); }
   FirmwareReport detectFirmware() const override { return netrouse::detectFirmware(run_); }

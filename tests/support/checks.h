@@ -16,7 +16,7 @@ namespace netrouse::testing {
 inline std::vector<std::string> checkIDs(const std::vector<Check>& checks) {
   std::vector<std::string> out;
   for (const auto& c : checks) {
-    out.push_back(c.ID + "/" + std::string(statusWord(c.Status)) + "/" + std::string(severityWord(c.Severity)));
+    out.push_back(c.id + "/" + std::string(statusWord(c.status)) + "/" + std::string(severityWord(c.severity)));
   }
   return out;
 }
@@ -25,10 +25,10 @@ inline std::vector<std::string> checkIDs(const std::vector<Check>& checks) {
 // test failure and an empty check when there is none.
 inline const Check& checkByID(const std::vector<Check>& checks, std::string_view id, std::size_t nth = 0) {
   for (const auto& c : checks) {
-    if (c.ID == id && nth-- == 0) return c;
+    if (c.id == id && nth-- == 0) return c;
   }
   ADD_FAILURE() << "no check " << id;
-  static const Check kNone{.ID = "", .Status = CheckStatus::Info, .Severity = CheckSeverity::Info, .Title = ""};
+  static const Check kNone{.id = "", .status = CheckStatus::Info, .severity = CheckSeverity::Info, .title = ""};
   return kNone;
 }
 

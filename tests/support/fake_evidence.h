@@ -20,15 +20,15 @@ class FakeEvidence final : public SystemEvidence {
 
   void collectSystem(Report&) const override { asked.push_back("system"); }
   VLANReport detectVLAN(const NetInterface& ifc) const override {
-    asked.push_back("vlan " + ifc.Name);
+    asked.push_back("vlan " + ifc.name);
     return vlan;
   }
   WakeReport detectWake(const NetInterface& ifc) const override {
-    asked.push_back("wake " + ifc.Name);
+    asked.push_back("wake " + ifc.name);
     return wake;
   }
   std::string detectGateway(const NetInterface& ifc) const override {
-    asked.push_back("gateway " + ifc.Name);
+    asked.push_back("gateway " + ifc.name);
     return gateway;
   }
   void completeInterfaces(Report&) const override { asked.push_back("complete"); }

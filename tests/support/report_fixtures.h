@@ -13,11 +13,11 @@ inline InterfaceReport interfaceRecord(const std::string& name, std::vector<Addr
                                        bool up = true, bool loopback = false,
                                        const std::string& mac = "02:00:00:00:00:01") {
   InterfaceReport i;
-  i.Name = name;
-  i.Up = up;
-  i.Loopback = loopback;
-  i.HardwareAddr = mac;
-  i.Addresses = std::move(addresses);
+  i.name = name;
+  i.up = up;
+  i.loopback = loopback;
+  i.hardwareAddr = mac;
+  i.addresses = std::move(addresses);
   return i;
 }
 
@@ -27,7 +27,7 @@ inline const AddressReport kOtherAddress{"10.0.0.5", "10.0.0.5/8", "10.0.0.0/8",
 // A down card, a wired card in two subnets, Wi-Fi and a loopback.
 inline Report targetMachine() {
   Report r;
-  r.Interfaces = std::vector<InterfaceReport>{
+  r.interfaces = std::vector<InterfaceReport>{
       interfaceRecord("Down", {kLanAddress}, false),
       interfaceRecord("Ethernet", {kOtherAddress, kLanAddress}),
       interfaceRecord("Wi-Fi", {kLanAddress}),
