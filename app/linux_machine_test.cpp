@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/run.h"
+#include "util/text.h"
+#include "util/unicode.h"
 #include "tests/support/fixture_tree.h"
 #include "util/address.h"
 
@@ -16,8 +18,9 @@ using testing::FixtureTree;
 
 const std::vector<std::uint8_t> kPermanent{0x3c, 0x7c, 0x3f, 0x1a, 0x2b, 0x3c};
 
-// A Debian machine with one wired card, a VLAN on it and a loopback;
-// NetworkManager's profile turns WoL off, TLP keeps its default.
+// A Debian machine with one wired card, a VLAN on it, a loopback and an
+// idle virtual interface; NetworkManager's profile turns WoL off, TLP keeps
+// its default.
 struct LinuxMachine {
   FixtureTree tree;
   LinuxSystem system;
@@ -51,7 +54,7 @@ struct LinuxMachine {
     };
     sys.links = [] {
       return tl::expected<std::map<std::string, LinkDetails>, std::string>(std::map<std::string, LinkDetails>{
-          {"lo", {}}, {"enp3s0", {}}, {"enp3s0.20", {"vlan", 20, "enp3s0"}}});
+          {"lo", {}}, {"enp3s0", {}}, {"enp3s0.20", {"vlan", 20, "enp3s0"}}, {"ifb0", {"ifb", std::nullopt, ""}}});
     };
     sys.neighbors = [] {
       return tl::expected<std::vector<NeighborEntry>, std::string>(std::vector<NeighborEntry>{
@@ -68,7 +71,8 @@ struct LinuxMachine {
       return tl::expected<std::vector<NetInterface>, std::string>(std::vector<NetInterface>{
           {1, 65536, "lo", {}, kFlagUp | kFlagLoopback},
           {2, 1500, "enp3s0", kPermanent, kFlagUp | kFlagBroadcast | kFlagMulticast},
-          {3, 1500, "enp3s0.20", kPermanent, kFlagUp | kFlagBroadcast | kFlagMulticast}});
+          {3, 1500, "enp3s0.20", kPermanent, kFlagUp | kFlagBroadcast | kFlagMulticast},
+          {4, 1500, "ifb0", {0x36, 0xcc, 0x89, 0x5f, 0x8d, 0x0e}, kFlagBroadcast}});
     };
     s.interfaceAddresses = [](const NetInterface& ifc) {
       std::vector<AddressEntry> list;
@@ -107,7 +111,7 @@ TEST(LinuxDiagnosis, WholeRunFromKernelAndFiles) {
   EXPECT_EQ(doc["windows"], nlohmann::json::object());
 
   const auto& ifs = doc["interfaces"];
-  ASSERT_EQ(ifs.size(), 3u);
+  ASSERT_EQ(ifs.size(), 4u);
   EXPECT_EQ(ifs[0]["name"], "enp3s0");
   EXPECT_EQ(ifs[0]["gateway"], "192.168.50.1");
   EXPECT_EQ(ifs[0]["wake"]["support"], "yes");
@@ -116,13 +120,15 @@ TEST(LinuxDiagnosis, WholeRunFromKernelAndFiles) {
   EXPECT_EQ(ifs[1]["vlan"]["id"], 20);
   EXPECT_EQ(ifs[1]["vlan"]["parent"], "enp3s0");
   EXPECT_EQ(ifs[1]["vlan"]["source"], "rtnetlink");
-  EXPECT_EQ(ifs[2]["wake"]["source"], "loopback");
+  EXPECT_EQ(ifs[2]["name"], "ifb0");  // the document keeps what the text folds
+  EXPECT_EQ(ifs[2]["wake"]["source"], "ethtool");
+  EXPECT_EQ(ifs[3]["wake"]["source"], "loopback");
 
   const auto& linux = doc["linux"];
   EXPECT_EQ(linux["distribution"], "Debian GNU/Linux 12 (bookworm)");
   EXPECT_EQ(linux["mem_sleep_default"], "s2idle");
   EXPECT_EQ(linux["tlp"], (nlohmann::json{{"installed", true}, {"wol_disable", "Y"}, {"source", "default"}}));
-  ASSERT_EQ(linux["interfaces"].size(), 2u);  // not the loopback
+  ASSERT_EQ(linux["interfaces"].size(), 3u);  // not the loopback
   // The VLAN's driver offers no WoL; it has nothing to persist.
   EXPECT_EQ(linux["interfaces"][1]["wol_error"], "EOPNOTSUPP");
   const auto& card = linux["interfaces"][0];
@@ -170,19 +176,84 @@ TEST(LinuxDiagnosis, TextReportAndSend) {
   const auto [status, out] = m.run(config);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(m.sent, (std::vector<std::string>{"192.168.50.255:9"}));
-  EXPECT_NE(out.find("\nLinux: 发行版=Debian GNU/Linux 12 (bookworm) 睡眠状态=freeze mem disk "
-                     "mem_sleep=[s2idle] deep TLP=WOL_DISABLE=Y（默认值）\n"),
+  // The Linux section, wrapped at 100 columns; a path stays whole.
+  EXPECT_NE(out.find("\n"
+                     "Linux: 发行版=Debian GNU/Linux 12 (bookworm) 睡眠状\n"
+                     "    态=freeze mem disk mem_sleep=[s2idle] deep TLP=WOL_DISABLE=Y（默认值）\n"
+                     "  enp3s0: 当前 Wake-on=g 支持=pumbg 重启后=off（tlp WOL_DISABLE 未设置（TLP 默认 Y）） 设备唤\n"
+                     "      醒=enabled 出厂 MAC=3c:7c:3f:1a:2b:3c\n"
+                     "      配置: networkmanager /etc/NetworkManager/system-connections/Wired connection "
+                     "1.nmconnection:10 wake-on-lan=0 -> off\n"
+                     "            （interface-name=enp3s0）\n"
+                     "      配置: tlp WOL_DISABLE 未设置（TLP 默认 Y） -> off（TLP 对所有有线网卡关闭 WoL）\n"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("\n  enp3s0: 当前 Wake-on=g 支持=pumbg 重启后=off（tlp WOL_DISABLE 未设置（TLP 默认 Y））"
-                     " 设备唤醒=enabled 出厂 MAC=3c:7c:3f:1a:2b:3c\n"),
-            std::string::npos)
-      << out;
-  EXPECT_NE(out.find("\n      配置: networkmanager /etc/NetworkManager/system-connections/Wired connection "
-                     "1.nmconnection:10 wake-on-lan=0 -> off（interface-name=enp3s0）\n"),
+  // A file to write: the advice says where, the file's lines follow as
+  // they are.
+  EXPECT_NE(out.find("\n"
+                     "  [FAIL] TLP 会关闭所有有线网卡的 WoL: WOL_DISABLE=Y（来源 TLP 默认值）\n"
+                     "       建议: 在 /etc/tlp.conf 写入下面一行（替换已有的 WOL_DISABLE= 行），然后 sudo tlp start：\n"
+                     "WOL_DISABLE=N\n"
+                     "  [MANUAL] 默认挂起方式为 s2idle"),
             std::string::npos)
       << out;
   EXPECT_EQ(out.find("Windows"), std::string::npos);
+}
+
+TEST(LinuxDiagnosis, TextSaysEachThingOnceAndFitsTheWidth) {
+  LinuxMachine m;
+  const auto [status, out] = m.run(Config{});
+  EXPECT_EQ(status, 0);
+  // A down virtual interface without addresses is one line, here and in
+  // the Linux section.
+  EXPECT_NE(out.find("\n  - ifb0 [broadcast] MAC=36:cc:89:5f:8d:0e：未启用的虚拟接口（ifb），没有地址\n  - lo "),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("\n  ifb0: "), std::string::npos) << out;
+  // The sentence on untagged frames once, after the list.
+  const std::string untagged = "发送不带 VLAN 标记的帧";
+  const std::size_t interfacesEnd = out.find("\n固件:");
+  EXPECT_EQ(out.substr(0, interfacesEnd).find(untagged), out.substr(0, interfacesEnd).rfind(untagged)) << out;
+  EXPECT_NE(out.find("\n      VLAN=无标记\n"), std::string::npos) << out;
+  // No line is wider than 100 columns but for a path or a command, and
+  // nothing is left empty or said as a doubled unknown.
+  std::string check;  // "  [STATUS] title: evidence" and the lines that continue it
+  auto checkHasEvidence = [&] {
+    const std::size_t colon = check.find(": ");
+    EXPECT_TRUE(check.empty() || (colon != std::string::npos && colon + 2 < check.size())) << check;
+    check.clear();
+  };
+  for (std::string_view line : splitLines(out)) {
+    if (displayWidth(line) > 100) {
+      EXPECT_TRUE(line.find('/') != std::string_view::npos || line.find("sudo ") != std::string_view::npos) << line;
+    }
+    if (line.starts_with("  [")) {
+      checkHasEvidence();
+      check = line;
+    } else if (!check.empty() && line.starts_with("       ") && !trimSpace(line).starts_with("建议")) {
+      check += trimSpace(line);
+    } else {
+      checkHasEvidence();
+    }
+    EXPECT_EQ(line.find("未知（未知）"), std::string_view::npos) << line;
+    EXPECT_EQ(line.find("（）"), std::string_view::npos) << line;
+  }
+}
+
+TEST(LinuxDiagnosis, InterfaceThatDoesNotExistNamesThoseThatDo) {
+  LinuxMachine m;
+  Config config;
+  config.interfaceName = "eth0";
+  const auto [status, out] = m.run(config);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.find("\n网卡: 没有名为 \"eth0\" 的接口（名称区分大小写）；本机接口：enp3s0、enp3s0.20、ifb0、lo\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("[FAIL] 没有找到已启用的物理网卡: 没有名为 \"eth0\" 的接口（名称区分大小写）；本机接口：enp3s0、\n"
+                     "       enp3s0.20、ifb0、lo。\n"
+                     "       建议: 改用上面列出的接口名，或去掉 --interface。\n"),
+            std::string::npos)
+      << out;
 }
 
 }  // namespace

@@ -240,6 +240,55 @@ TEST(RunDiagnosis, TargetStep) {
   EXPECT_EQ(doc["checks"].back()["id"], "target-mac-valid");
 }
 
+TEST(RunDiagnosis, ExplicitBroadcastNeedsNoInterface) {
+  // Only a loopback: no source interface, and none is needed.
+  Scripted s = scriptedMachine({{1, 65536, "lo", {}, kFlagUp | kFlagLoopback}});
+  int sent = 0;
+  s.send = [&](const std::array<std::uint8_t, 4>&, const std::array<std::uint8_t, 4>&, std::uint16_t,
+               const std::vector<std::uint8_t>&) {
+    ++sent;
+    return tl::expected<void, DatagramError>();
+  };
+  Config c;
+  c.targetMAC = "00:11:22:33:44:55";
+  c.broadcast = "127.255.255.255";
+  c.sendWOL = true;
+  Captured out;
+  EXPECT_EQ(runDiagnosis(c, s.machine(), out.sinks()), 0);
+  EXPECT_EQ(sent, 1);
+  EXPECT_NE(out.out.find("\n"
+                         "目标:\n"
+                         "  MAC=00:11:22:33:44:55 (command line)  IP=未提供  VLAN=未提供\n"
+                         "  接口=未选定  邻居 MAC=未检测到 状态=未知  广播=127.255.255.255\n"
+                         "  发送=PASS: 已向 127.255.255.255:9 发送 1 个 magic packet（目标 00:11:22:33:44:55）。\n"),
+            std::string::npos)
+      << out.out;
+  EXPECT_NE(out.out.find("\n"
+                         "  [PASS] 目标 MAC 可用于生成魔术包: 00:11:22:33:44:55（command line）\n"
+                         "  [PASS] WoL 魔术包已发送: 已向 127.255.255.255:9 发送 1 个 magic packet（目标 "
+                         "00:11:22:33:44:55）。\n"),
+            std::string::npos)
+      << out.out;
+  // Nothing contradicts the send: no missing interface, no broadcast to add.
+  EXPECT_EQ(out.out.find("没有找到用于目标地址的本机接口"), std::string::npos) << out.out;
+  EXPECT_EQ(out.out.find("无法推导目标广播地址"), std::string::npos) << out.out;
+}
+
+TEST(RunDiagnosis, SilentPowerShellLeavesNoCheckWithoutEvidence) {
+  Scripted s = scriptedMachine({{2, 1500, "eth0", {0, 1, 2, 3, 4, 5}, kFlagUp | kFlagBroadcast}});
+  s.run = [](const std::string&, const std::vector<std::string>&) { return CommandResult{"", std::nullopt}; };
+  Config c;
+  c.json = true;
+  Captured out;
+  EXPECT_EQ(runDiagnosis(c, s.machine(), out.sinks()), 0);
+  const auto doc = nlohmann::json::parse(out.out);
+  for (const auto& check : doc["checks"]) {
+    EXPECT_FALSE(check.value("evidence", "").empty()) << check.dump();
+  }
+  EXPECT_EQ(doc["windows"]["notes"], nlohmann::json::array({"Windows PowerShell 没有返回任何内容。"}));
+  EXPECT_EQ(doc["interfaces"][0]["wake"]["details"], nlohmann::json::array({"PowerShell 没有返回任何内容。"}));
+}
+
 TEST(RunDiagnosis, JsonFailureWritesNothingToStandardOutput) {
   Scripted s = failingEnumeration();
   s.sources.now = [] { return UtcTime(std::chrono::seconds(253402300800)); };  // year 10000

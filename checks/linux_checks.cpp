@@ -5,7 +5,10 @@
 namespace netrouse {
 namespace {
 
-const char* const kTLPFix = "在 /etc/tlp.conf 写入 WOL_DISABLE=N，然后 sudo tlp start。";
+// Advice that is a file: the first line says where to write it, the lines
+// after it are the file's (see Check).
+const char* const kTLPFix = "在 /etc/tlp.conf 写入下面一行（替换已有的 WOL_DISABLE= 行），然后 sudo tlp start：\n"
+                            "WOL_DISABLE=N";
 
 // The driver said it has no magic-packet wake: nothing to persist.
 bool lacksMagicWake(const LinuxInterfaceReport& li) {
@@ -26,9 +29,31 @@ std::string nmcliCommand(const std::string& profile) {
 }
 
 std::string newLinkFile(const std::string& name, const std::string& mac) {
-  return "新建 /etc/systemd/network/50-wol-" + name + ".link，写入 [Match] PermanentMACAddress=" + mac +
-         " 与 [Link] NamePolicy=keep kernel database onboard slot path、MACAddressPolicy=persistent、"
-         "WakeOnLan=magic（第一个匹配的 .link 文件取代 99-default.link，命名策略要一并写上），然后重启。";
+  return "新建文件 /etc/systemd/network/50-wol-" + name + ".link，写入下面几行，然后重启（第一个匹配的 .link "
+         "文件取代 99-default.link，所以命名策略要一并写上）：\n"
+         "[Match]\n"
+         "PermanentMACAddress=" + mac + "\n"
+         "\n"
+         "[Link]\n"
+         "NamePolicy=keep kernel database onboard slot path\n"
+         "MACAddressPolicy=persistent\n"
+         "WakeOnLan=magic";
+}
+
+// A netplan file of its own: netplan merges it into the definition of the
+// same ID.
+std::string newNetplanFile(const WakeOwnerReport& o) {
+  std::string fix = "新建文件 /etc/netplan/90-wol-" + o.profile + ".yaml（权限 600），写入下面几行，然后 sudo netplan apply";
+  if (o.setting.find("NetworkManager") != std::string::npos) {
+    fix += "；renderer 为 NetworkManager 时 netplan 写入的是 default，还需在 /etc/NetworkManager/conf.d/wol.conf 写入 "
+           "[connection] 段的 ethernet.wake-on-lan=magic";
+  }
+  return fix + "：\n"
+               "network:\n"
+               "  version: 2\n"
+               "  ethernets:\n"
+               "    " + o.profile + ":\n"
+               "      wakeonlan: true";
 }
 
 // The persistent form of "WoL on" for the owner that turns it off.
@@ -39,14 +64,7 @@ std::string persistentFix(const WakeOwnerReport& o) {
     return "把 " + where + " 改为 WakeOnLan=magic（/usr/lib 或 /run 下的文件请先复制到 /etc/systemd/network/ "
            "同名文件再改），然后重启。";
   }
-  if (o.owner == "netplan") {
-    std::string fix = "在 " + o.file + " 的 ethernets." + o.profile + " 下写 wakeonlan: true，然后 sudo netplan apply";
-    if (o.setting.find("NetworkManager") != std::string::npos) {
-      fix += "；renderer 为 NetworkManager 时 netplan 写入的是 default，还需在 /etc/NetworkManager/conf.d/ "
-             "新建 wol.conf 写入 [connection] ethernet.wake-on-lan=magic";
-    }
-    return fix + "。";
-  }
+  if (o.owner == "netplan") return newNetplanFile(o);
   if (o.owner == "tlp") return kTLPFix;
   if (o.owner == "udev") return "把 " + where + " 的 ethtool 参数改为 wol g。";
   if (o.owner == "ifupdown") return "把 " + where + " 改为 ethernet-wol g（需要 ethtool 软件包）。";

@@ -81,9 +81,17 @@ TEST(LinuxChecks, PersistenceVerdicts) {
             "立即开启：sudo ethtool -s off0 wol g；持久开启：sudo nmcli connection modify 'it'\\''s mine' "
             "802-3-ethernet.wake-on-lan magic && sudo nmcli connection up 'it'\\''s mine'。");
   // Nothing sets it: a .link file of its own, keyed to the permanent MAC.
-  const std::string& unmanaged = checkByID(r.checks, "wol-persist-none0").action;
-  EXPECT_NE(unmanaged.find("[Match] PermanentMACAddress=3c:7c:3f:1a:2b:3c"), std::string::npos);
-  EXPECT_NE(unmanaged.find("WakeOnLan=magic"), std::string::npos);
+  // The file's lines follow the advice, ready to paste.
+  EXPECT_EQ(checkByID(r.checks, "wol-persist-none0").action,
+            "持久开启：新建文件 /etc/systemd/network/50-wol-none0.link，写入下面几行，然后重启（第一个匹配的 .link "
+            "文件取代 99-default.link，所以命名策略要一并写上）：\n"
+            "[Match]\n"
+            "PermanentMACAddress=3c:7c:3f:1a:2b:3c\n"
+            "\n"
+            "[Link]\n"
+            "NamePolicy=keep kernel database onboard slot path\n"
+            "MACAddressPolicy=persistent\n"
+            "WakeOnLan=magic");
   EXPECT_NE(checkByID(r.checks, "wol-persist-what0").action.find("sudo"), std::string::npos);
 }
 
@@ -99,7 +107,7 @@ TEST(LinuxChecks, FixesForEachOwner) {
        "ethernet.wake-on-lan=magic"},
       {owner("netplan", "/etc/netplan/00.yaml", 6, "ethernets.enp3s0.wakeonlan: false（renderer networkd）",
              BootWake::Off, "enp3s0"),
-       "在 /etc/netplan/00.yaml 的 ethernets.enp3s0 下写 wakeonlan: true，然后 sudo netplan apply。"},
+       "新建文件 /etc/netplan/90-wol-enp3s0.yaml（权限 600），写入下面几行，然后 sudo netplan apply：\nnetwork:\n  version: 2\n  ethernets:\n    enp3s0:\n      wakeonlan: true"},
       {owner("tlp", "", 0, "WOL_DISABLE 未设置（TLP 默认 Y）", BootWake::Off), "WOL_DISABLE=N"},
       {owner("udev", "/etc/udev/rules.d/70-wol.rules", 1, "ethtool wol d", BootWake::Off), "改为 wol g"},
       {owner("ifupdown", "/etc/network/interfaces", 12, "ethernet-wol d", BootWake::Off), "ethernet-wol g"},

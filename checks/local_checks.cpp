@@ -1,10 +1,43 @@
 #include "checks/local_checks.h"
 
+#include <algorithm>
+
 #include "report/queries.h"
 #include "util/text.h"
+#include "util/unicode.h"
 
 namespace netrouse {
 namespace {
+
+// Wake that could not be confirmed, with the advice that fits the reason
+// the system gave.
+void addUnconfirmedWake(Report& r, const InterfaceReport& ifc, const std::string& id) {
+  const std::string& n = ifc.name;
+  const WakeReport& w = ifc.wake;
+  std::string title = n + " 的 WoL 能力无法自动确认";
+  std::string action = "人工查看网卡高级属性/设备管理器/ethtool，并确认关机后网口灯仍供电。";
+  switch (w.readFailure) {
+    case WakeReadFailure::NotOffered:
+      title = n + " 的驱动不提供 Wake-on-LAN";
+      action = "换用支持 WoL 的有线网卡或主板网口；虚拟网卡、多数无线网卡和部分 USB 网卡不支持 WoL。";
+      break;
+    case WakeReadFailure::NeedsPrivilege:
+      title = n + " 的 WoL 状态需要 root 权限才能读取";
+      action = "用 sudo 运行 netrouse。";
+      break;
+    case WakeReadFailure::Other:
+      action = "人工执行 sudo ethtool " + n + " 查看 Wake-on 一行。";
+      break;
+    case WakeReadFailure::None:
+      break;
+  }
+  r.checks.push_back({.id = id,
+                      .status = CheckStatus::Warn,
+                      .severity = CheckSeverity::Warning,
+                      .title = title,
+                      .evidence = w.details.empty() ? "没有读到任何唤醒设置。" : joinTexts(w.details, " "),
+                      .action = action});
+}
 
 void addInterfaceChecks(Report& r, const InterfaceReport& ifc) {
   // The name stands unchanged in IDs and texts: spaces, case and all, so
@@ -27,16 +60,7 @@ void addInterfaceChecks(Report& r, const InterfaceReport& ifc) {
                         .action = "在操作系统网卡电源设置中启用 Wake on Magic Packet；Linux 可尝试 "
                                   "sudo ethtool -s " + n + " wol g。"});
   } else {
-    // The Linux driver query has its own way out: root, or another card.
-    const bool ethtool = w.source == "ethtool";
-    r.checks.push_back({.id = p + "-support",
-                        .status = CheckStatus::Warn,
-                        .severity = CheckSeverity::Warning,
-                        .title = n + " 的 WoL 能力无法自动确认",
-                        .evidence = joinTexts(w.details, " "),
-                        .action = ethtool ? "权限不足时用 sudo 运行 netrouse；驱动不支持时换用支持 WoL 的有线网卡或"
-                                            "主板网口；也可人工执行 sudo ethtool " + n + " 查看 Wake-on 一行。"
-                                          : "人工查看网卡高级属性/设备管理器/ethtool，并确认关机后网口灯仍供电。"});
+    addUnconfirmedWake(r, ifc, p + "-support");
   }
   if (ipv4Addresses(ifc).empty()) {
     r.checks.push_back({.id = p + "-ipv4",
@@ -64,6 +88,17 @@ void addInterfaceChecks(Report& r, const InterfaceReport& ifc) {
   }
 }
 
+// What the firmware identity says, and that the menus stay unread.
+std::string firmwareEvidence(const FirmwareReport& f) {
+  std::vector<std::string> identity;
+  for (const std::string* part : {&f.vendor, &f.version}) {
+    if (!isBlank(*part)) identity.push_back(*part);
+  }
+  if (identity.empty()) return "未能读取固件识别信息（厂商、版本），系统也没有统一接口返回 BIOS 菜单状态。";
+  return "已读取固件识别信息：" + joinTexts(identity, " ") + (f.source.empty() ? "" : "（来源 " + f.source + "）") +
+         "，但系统没有统一接口返回 BIOS 菜单状态。";
+}
+
 }  // namespace
 
 void addLocalChecks(Report& r, const SystemChecks& systemChecks) {
@@ -89,6 +124,17 @@ void addLocalChecks(Report& r, const SystemChecks& systemChecks) {
                         .severity = CheckSeverity::Info,
                         .title = "已发现可用网卡",
                         .evidence = std::to_string(active.size()) + " 个接口处于 up 且有 MAC 地址。"});
+  } else if (!r.interfaceFilter.empty() && (!r.interfaces || r.interfaces->empty())) {
+    // --interface named none of them: say which there are.
+    std::vector<std::string> names = r.enumeratedNames;
+    std::sort(names.begin(), names.end());
+    r.checks.push_back({.id = "active-interface",
+                        .status = CheckStatus::Fail,
+                        .severity = CheckSeverity::Critical,
+                        .title = "没有找到已启用的物理网卡",
+                        .evidence = "没有名为 " + quoteText(r.interfaceFilter) + " 的接口（名称区分大小写）；" +
+                                    (names.empty() ? "系统没有列出任何接口。" : "本机接口：" + joinTexts(names, "、") + "。"),
+                        .action = "改用上面列出的接口名，或去掉 --interface。"});
   } else {
     r.checks.push_back({.id = "active-interface",
                         .status = CheckStatus::Fail,
@@ -99,13 +145,11 @@ void addLocalChecks(Report& r, const SystemChecks& systemChecks) {
   }
   for (const InterfaceReport* ifc : active) addInterfaceChecks(r, *ifc);
   systemChecks(r);
-  const FirmwareReport& f = r.firmware;
   r.checks.push_back({.id = "bios-wol",
                       .status = CheckStatus::Manual,
                       .severity = CheckSeverity::Manual,
                       .title = "BIOS/UEFI 的 WoL 开关需要人工确认",
-                      .evidence = "已读取固件识别信息：" + f.vendor + " " + f.version + "（来源 " +
-                                  f.source + "），但系统没有统一接口返回 BIOS 菜单状态。",
+                      .evidence = firmwareEvidence(r.firmware),
                       .action = "进入 BIOS/UEFI：Wake on LAN/Resume by LAN/PCIe Wake=Enabled；ErP/Deep "
                                 "Sleep/Deep Power Off=Disabled；保存后完全关机再测试。"});
   r.checks.push_back({.id = "standby-power",

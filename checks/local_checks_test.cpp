@@ -37,8 +37,14 @@ TEST(LocalChecks, NoInterfaces) {
   want.insert(want.end(), kClosing.begin(), kClosing.end());
   EXPECT_EQ(ids(r), want);
   EXPECT_EQ(checkByID(r.checks, "active-interface").evidence, "未发现同时满足 up、非 loopback、有 MAC 地址的接口。");
-  // Empty firmware fields keep their places in the text.
-  EXPECT_EQ(checkByID(r.checks, "bios-wol").evidence, "已读取固件识别信息： （来源 ），但系统没有统一接口返回 BIOS 菜单状态。");
+  // Nothing read is said as such, not as empty fields.
+  EXPECT_EQ(checkByID(r.checks, "bios-wol").evidence,
+            "未能读取固件识别信息（厂商、版本），系统也没有统一接口返回 BIOS 菜单状态。");
+  r.firmware.version = "F12";
+  r.firmware.source = "dmi";
+  r.checks.clear();
+  addLocalChecks(r, addWindowsChecks);
+  EXPECT_EQ(checkByID(r.checks, "bios-wol").evidence, "已读取固件识别信息：F12（来源 dmi），但系统没有统一接口返回 BIOS 菜单状态。");
 }
 
 TEST(LocalChecks, UnlistedInterfacesAreTheOneFinding) {
@@ -112,6 +118,34 @@ TEST(LocalChecks, SupportRowFiveAndAbsentAddresses) {
     EXPECT_EQ(support.severity, CheckSeverity::Warning);
     EXPECT_EQ(support.evidence, "a b c");
     checkByID(r.checks, "wake-eth-ipv4");  // absent addresses: no IPv4
+  }
+}
+
+TEST(LocalChecks, AdviceFitsWhyWakeWasNotRead) {
+  const struct {
+    WakeReadFailure failure;
+    std::string source, title, action;
+  } cases[] = {
+      {WakeReadFailure::NotOffered, "ethtool", "eth0 的驱动不提供 Wake-on-LAN",
+       "换用支持 WoL 的有线网卡或主板网口；虚拟网卡、多数无线网卡和部分 USB 网卡不支持 WoL。"},
+      {WakeReadFailure::NeedsPrivilege, "ethtool", "eth0 的 WoL 状态需要 root 权限才能读取", "用 sudo 运行 netrouse。"},
+      {WakeReadFailure::Other, "ethtool", "eth0 的 WoL 能力无法自动确认", "人工执行 sudo ethtool eth0 查看 Wake-on 一行。"},
+      {WakeReadFailure::None, "PowerShell unavailable", "eth0 的 WoL 能力无法自动确认",
+       "人工查看网卡高级属性/设备管理器/ethtool，并确认关机后网口灯仍供电。"},
+  };
+  for (const auto& c : cases) {
+    InterfaceReport i = active("eth0");
+    i.wake = WakeReport{};
+    i.wake.source = c.source;
+    i.wake.readFailure = c.failure;
+    Report r;
+    r.interfaces = std::vector<InterfaceReport>{i};
+    addLocalChecks(r, addWindowsChecks);
+    const Check& support = checkByID(r.checks, "wake-eth0-support");
+    EXPECT_EQ(support.status, CheckStatus::Warn);
+    EXPECT_EQ(support.title, c.title);
+    EXPECT_EQ(support.action, c.action);
+    EXPECT_EQ(support.evidence, "没有读到任何唤醒设置。");  // never empty
   }
 }
 

@@ -1,18 +1,30 @@
 #include "checks/target_checks.h"
 
+#include "util/text.h"
+#include "util/unicode.h"
+
 namespace netrouse {
 namespace {
 
 // The operator's own words: each invalid one is a failed check.
 void addRequestChecks(TargetInspection& in, const TargetRequest& request) {
   TargetReport& t = in.report;
-  if (!in.macError.empty()) {
+  using MACProblem = TargetInspection::MACProblem;
+  if (in.macProblem == MACProblem::Malformed) {
     t.checks.push_back({.id = "target-mac",
                         .status = CheckStatus::Fail,
                         .severity = CheckSeverity::Critical,
                         .title = "目标 MAC 地址格式无效",
                         .evidence = in.macError,
                         .action = "使用 6 字节 MAC，例如 00:11:22:33:44:55；不要填写 IP 或交换机端口 MAC。"});
+  } else if (in.macProblem == MACProblem::NotACard) {
+    // A magic packet for it would name no card, and so wake none.
+    t.checks.push_back({.id = "target-mac",
+                        .status = CheckStatus::Fail,
+                        .severity = CheckSeverity::Critical,
+                        .title = "目标 MAC 不是某块网卡的地址",
+                        .evidence = in.macError,
+                        .action = "使用目标机器有线网卡的 MAC，例如 00:11:22:33:44:55；广播、组播和全零地址不属于任何网卡。"});
   }
   if (in.ipInvalid) {
     t.checks.push_back({.id = "target-ip",
@@ -24,18 +36,39 @@ void addRequestChecks(TargetInspection& in, const TargetRequest& request) {
   }
 }
 
-// The source interface: none at all, an invalid --broadcast, the VLAN.
-void addSourceChecks(TargetInspection& in, const TargetRequest& request) {
+// No source interface. It is needed to derive the broadcast address and to
+// judge the target's subnet; a valid --broadcast without --target-ip needs
+// none, and a packet to it leaves from whatever address the system picks.
+void addMissingInterface(TargetInspection& in, const TargetRequest& request) {
   TargetReport& t = in.report;
-  if (!in.interfaceFound) {
+  const bool needed = !request.ip.empty() || !in.requestedBroadcast;
+  const bool named = !request.interfaceName.empty();
+  if (!needed && !named) return;
+  const std::string known = in.knownInterfaces.empty() ? "系统没有列出任何接口"
+                                                       : "本机接口：" + joinTexts(in.knownInterfaces, "、");
+  const std::string evidence = named ? "没有名为 " + quoteText(request.interfaceName) + " 的接口（名称区分大小写）；" + known + "。"
+                                     : "没有处于 up、非 loopback、有 MAC 地址的接口；" + known + "。";
+  if (!needed) {
     t.checks.push_back({.id = "selected-interface",
-                        .status = CheckStatus::Fail,
-                        .severity = CheckSeverity::Critical,
-                        .title = "没有找到用于目标地址的本机接口",
-                        .evidence = request.interfaceName,
-                        .action = "不要填写错误的接口名，或先不加 --interface 让程序自动选择。"});
+                        .status = CheckStatus::Warn,
+                        .severity = CheckSeverity::Warning,
+                        .title = "--interface 指定的接口不存在，由系统选择发送地址",
+                        .evidence = evidence,
+                        .action = "改用上面列出的接口名，或去掉 --interface。"});
     return;
   }
+  t.checks.push_back({.id = "selected-interface",
+                      .status = CheckStatus::Fail,
+                      .severity = CheckSeverity::Critical,
+                      .title = "没有找到用于目标地址的本机接口",
+                      .evidence = evidence,
+                      .action = named ? "改用上面列出的接口名，或去掉 --interface 让程序自动选择。"
+                                      : "接通网线或启用有线网卡；也可以用 --broadcast 直接指定目标网段的广播地址。"});
+}
+
+// An invalid --broadcast, the source interface, and the VLAN.
+void addSourceChecks(TargetInspection& in, const TargetRequest& request) {
+  TargetReport& t = in.report;
   if (!request.broadcast.empty() && !in.requestedBroadcast) {
     t.checks.push_back({.id = "broadcast",
                         .status = CheckStatus::Fail,
@@ -43,6 +76,10 @@ void addSourceChecks(TargetInspection& in, const TargetRequest& request) {
                         .title = "指定的广播地址无效",
                         .evidence = request.broadcast,
                         .action = "填写 IPv4 广播地址，例如 192.168.1.255。"});
+  }
+  if (!in.interfaceFound) {
+    addMissingInterface(in, request);
+    return;
   }
   if (t.vlanID) {
     const std::string vlan = std::to_string(*t.vlanID);
@@ -85,7 +122,8 @@ void addFindingChecks(TargetInspection& in, const TargetRequest& request) {
                         .status = CheckStatus::Fail,
                         .severity = CheckSeverity::Critical,
                         .title = "发送 WoL 前缺少有效目标 MAC",
-                        .evidence = "未提供 --target-mac，且邻居表没有可用 MAC。",
+                        .evidence = request.mac.empty() ? "未提供 --target-mac，且邻居表没有可用 MAC。"
+                                                        : "--target-mac 的值不能用于魔术包（见“目标 MAC”一项）。",
                         .action = "从目标系统标签/资产系统读取有线网卡 MAC；不要使用 Wi-Fi MAC 或交换机 MAC。"});
   } else {
     t.checks.push_back({.id = "target-mac-valid",
@@ -111,7 +149,8 @@ void addFindingChecks(TargetInspection& in, const TargetRequest& request) {
                           .action = "跨 VLAN WoL 不能依赖普通广播；使用目标 VLAN 内的 WoL relay/代理，并确认 ACL。"});
     }
   }
-  if (t.suggestedBroadcast.empty()) {
+  // An invalid --broadcast has its own check, which says what to do.
+  if (t.suggestedBroadcast.empty() && request.broadcast.empty()) {
     t.checks.push_back({.id = "target-broadcast",
                         .status = CheckStatus::Warn,
                         .severity = CheckSeverity::Warning,

@@ -109,18 +109,76 @@ TEST(InspectTarget, InvalidInputs) {
 }
 
 TEST(InspectTarget, NoUsableInterface) {
-  Neighbors neighbors;
-  TargetRequest c;
-  c.interfaceName = "Ethernet 9";
-  c.broadcast = "192.168.1.255";
-  c.vlan = 5;
-  Report empty;
-  TargetReport t = inspect(empty, c, neighbors);
-  EXPECT_EQ(ids(t), (std::vector<std::string>{"selected-interface/fail/critical", "target-mac-valid/warn/warning",
-                                              "target-broadcast/warn/warning"}));
-  EXPECT_EQ(checkByID(t.checks, "selected-interface").evidence, "Ethernet 9");
-  EXPECT_EQ(t.requestedBroadcast, "192.168.1.255");
-  EXPECT_EQ(t.suggestedBroadcast, "");
+  // A machine whose only card is down: no source interface.
+  Report machine;
+  machine.interfaces = std::vector<InterfaceReport>{interfaceRecord("eth0", {}, false)};
+  machine.enumeratedNames = {"lo", "eth0"};
+  const struct {
+    std::string interfaceName, broadcast, ip;
+    std::vector<std::string> checks;
+    std::string evidence;  // of selected-interface, when there is one
+  } cases[] = {
+      // --broadcast and no --target-ip: no interface is needed, and nothing
+      // has to be derived.
+      {"", "127.255.255.255", "", {"target-mac-valid/pass/info"}, ""},
+      {"Ethernet 9", "192.168.1.255", "",
+       {"selected-interface/warn/warning", "target-mac-valid/pass/info"},
+       "没有名为 \"Ethernet 9\" 的接口（名称区分大小写）；本机接口：eth0、lo。"},
+      // Else the interface is needed.
+      {"", "", "",
+       {"selected-interface/fail/critical", "target-mac-valid/pass/info", "target-broadcast/warn/warning"},
+       "没有处于 up、非 loopback、有 MAC 地址的接口；本机接口：eth0、lo。"},
+      {"", "192.168.1.255", "192.168.1.20",
+       {"selected-interface/fail/critical", "target-mac-valid/pass/info"},
+       "没有处于 up、非 loopback、有 MAC 地址的接口；本机接口：eth0、lo。"},
+      // An invalid --broadcast has its own check, which says what to do.
+      {"", "x", "", {"broadcast/fail/critical", "selected-interface/fail/critical", "target-mac-valid/pass/info"},
+       "没有处于 up、非 loopback、有 MAC 地址的接口；本机接口：eth0、lo。"},
+  };
+  for (const auto& c : cases) {
+    Neighbors neighbors;
+    TargetRequest q;
+    q.mac = "00:11:22:33:44:55";
+    q.interfaceName = c.interfaceName;
+    q.broadcast = c.broadcast;
+    q.ip = c.ip;
+    q.send = true;
+    Report r = machine;
+    if (!c.interfaceName.empty()) r.interfaces.reset();  // --interface left them all out
+    TargetReport t = inspect(r, q, neighbors);
+    EXPECT_EQ(ids(t), c.checks) << c.interfaceName << "|" << c.broadcast << "|" << c.ip;
+    if (!c.evidence.empty()) {
+      EXPECT_EQ(checkByID(t.checks, "selected-interface").evidence, c.evidence);
+    }
+    for (const auto& check : t.checks) EXPECT_FALSE(check.evidence.empty()) << check.id;
+    if (c.broadcast != "x") {
+      EXPECT_EQ(t.suggestedBroadcast, c.broadcast);
+    }
+  }
+}
+
+TEST(InspectTarget, MACOfNoCard) {
+  const struct {
+    const char* mac;
+    const char* evidence;
+  } cases[] = {
+      {"FF-FF-FF-FF-FF-FF", "ff:ff:ff:ff:ff:ff 是广播地址，不是某块网卡的 MAC。"},
+      {"01:00:5e:00:00:fb", "01:00:5e:00:00:fb 是组播地址（第一个字节的最低位为 1），不是某块网卡的 MAC。"},
+      {"33:33:00:00:00:01", "33:33:00:00:00:01 是组播地址（第一个字节的最低位为 1），不是某块网卡的 MAC。"},
+      {"00:00:00:00:00:00", "00:00:00:00:00:00 全为零，不是某块网卡的 MAC。"},
+  };
+  for (const auto& c : cases) {
+    Neighbors neighbors;
+    TargetRequest q;
+    q.mac = c.mac;
+    q.send = true;
+    TargetReport t = inspect(targetMachine(), q, neighbors);
+    EXPECT_FALSE(t.macValid) << c.mac;
+    EXPECT_EQ(ids(t), (std::vector<std::string>{"target-mac/fail/critical", "target-mac-valid/fail/critical"}));
+    EXPECT_EQ(checkByID(t.checks, "target-mac").evidence, c.evidence);
+    EXPECT_EQ(checkByID(t.checks, "target-mac").title, "目标 MAC 不是某块网卡的地址");
+    EXPECT_EQ(checkByID(t.checks, "target-mac-valid").evidence, "--target-mac 的值不能用于魔术包（见“目标 MAC”一项）。");
+  }
 }
 
 TEST(InspectTarget, BroadcastFallbackAndVLAN) {

@@ -28,6 +28,7 @@ Report collectReport(std::string_view onlyInterface, const Sources& sources,
   report.generatedAt = timePoint(sources.now());
   report.host.os = buildOS();
   report.host.arch = buildArch();
+  report.interfaceFilter = onlyInterface;
 
   evidence.collectSystem(report);
 

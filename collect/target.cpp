@@ -1,7 +1,16 @@
 #include "collect/target.h"
 
+#include <algorithm>
+
 namespace netrouse {
 namespace {
+
+// Why a well-formed MAC is no card's address.
+std::string notACard(const std::string& mac, const MACBytes& bytes) {
+  if (mac == "ff:ff:ff:ff:ff:ff") return mac + " 是广播地址，不是某块网卡的 MAC。";
+  if (bytes[0] & 1) return mac + " 是组播地址（第一个字节的最低位为 1），不是某块网卡的 MAC。";
+  return mac + " 全为零，不是某块网卡的 MAC。";
+}
 
 // The operator's own words: MAC, IP and VLAN as given, parsed.
 void parseRequest(TargetInspection& in, const TargetRequest& request) {
@@ -12,14 +21,17 @@ void parseRequest(TargetInspection& in, const TargetRequest& request) {
   in.requestedBroadcast = parseIPv4Text(request.broadcast);
 
   if (!request.mac.empty()) {
-    if (auto mac = normalizeMAC(request.mac)) {
+    auto mac = normalizeMAC(request.mac);
+    const auto bytes = mac ? macBytes(*mac) : std::nullopt;
+    if (bytes && isCardMAC(*bytes)) {
       t.mac = *mac;
       t.macValid = true;
       t.macSource = "command line";
-      in.mac = macBytes(*mac);
+      in.mac = bytes;
     } else {
       t.mac = request.mac;  // kept as typed, so the neighbour table never replaces it
-      in.macError = mac.error();
+      in.macProblem = mac ? TargetInspection::MACProblem::NotACard : TargetInspection::MACProblem::Malformed;
+      in.macError = mac ? notACard(*mac, *bytes) : mac.error();
     }
   }
 
@@ -35,8 +47,14 @@ void parseRequest(TargetInspection& in, const TargetRequest& request) {
 void locate(TargetInspection& in, const Report& report, const TargetRequest& request,
             const NeighborLookup& lookup) {
   TargetReport& t = in.report;
+  // --broadcast stands whether or not a source interface is found.
+  if (in.requestedBroadcast) t.suggestedBroadcast = ipv4Text(*in.requestedBroadcast);
   const InterfaceReport* chosen = selectInterface(report, request.interfaceName, in.address);
-  if (!chosen) return;
+  if (!chosen) {
+    in.knownInterfaces = report.enumeratedNames;
+    std::sort(in.knownInterfaces.begin(), in.knownInterfaces.end());
+    return;
+  }
   in.interfaceFound = true;
   in.interfaceVLAN = chosen->vlan.id;
   t.selectedInterface = chosen->name;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "collect/neighbor.h"
 #include "collect/target_request.h"
@@ -24,9 +25,13 @@ struct TargetInspection {
   std::optional<IPv4> address;              // the target's address when ipValid
   std::optional<IPv4> requestedBroadcast;   // --broadcast, when it is an IPv4 address
   std::optional<IPv4> suggestedBroadcast;   // the record's suggestedBroadcast
-  std::string macError;                     // why the given MAC is not one; empty otherwise
+  // What is wrong with the given MAC, and why; nothing when it is a card's.
+  enum class MACProblem { None, Malformed, NotACard };
+  MACProblem macProblem = MACProblem::None;
+  std::string macError;
   bool ipInvalid = false;                   // an IP was given that is not IPv4
   bool interfaceFound = false;              // a source interface was selected
+  std::vector<std::string> knownInterfaces;  // when none was: every interface the system listed
   std::optional<std::int64_t> interfaceVLAN;  // that interface's VLAN ID, when known
 };
 

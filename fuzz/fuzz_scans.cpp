@@ -4,7 +4,7 @@
 
 #include "collect/windows/gateway.h"
 #include "collect/windows/vlan.h"
-#include "collect/target.h"
+#include "collect/windows/arp_neighbor.h"
 
 using namespace netrouse;
 

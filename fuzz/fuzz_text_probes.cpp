@@ -4,7 +4,8 @@
 
 #include "collect/windows/firmware.h"
 #include "collect/windows/wake.h"
-#include "collect/windows/tool_runner.h"
+#include "collect/windows/powershell.h"
+#include "collect/windows/tool_text.h"
 #include "util/text.h"
 #include "util/unicode.h"
 

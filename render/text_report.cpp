@@ -1,5 +1,7 @@
 #include "render/text_report.h"
 
+#include <algorithm>
+
 #include "util/text.h"
 #include "util/unicode.h"
 
@@ -21,41 +23,128 @@ std::string joinOr(const std::vector<std::string>& items, const std::string& fal
   return items.empty() ? fallback : joinTexts(items, " ");
 }
 
-// The lines of the report, one section at a time.
+bool isOneOf(char32_t c, std::u32string_view set) { return set.find(c) != std::u32string_view::npos; }
+
+// Where a line may break: between two wide (CJK) characters, after wide
+// punctuation, and at a blank next to a wide character; never inside a run
+// of narrow characters, nor between a wide and a narrow one without a
+// blank, so paths, commands, options and key=value pairs stay whole. No
+// line begins with closing punctuation or ends with opening punctuation.
+std::vector<std::string> breakUnits(std::string_view text) {
+  std::vector<Utf8Char> chars;
+  std::vector<std::size_t> at;
+  for (std::size_t i = 0; i < text.size();) {
+    chars.push_back(decodeUtf8(text, i));
+    at.push_back(i);
+    i += chars.back().width;
+  }
+  auto wide = [&](std::size_t k) { return k < chars.size() && columnWidth(chars[k].code) == 2; };
+  auto code = [&](std::size_t k) { return k < chars.size() ? chars[k].code : U'\0'; };
+  const std::u32string_view closing = U"，。、；：）」』！？》】”";
+  const std::u32string_view opening = U"（「『《【“";
+  std::vector<std::string> units;
+  std::size_t start = 0;
+  for (std::size_t k = 1; k < chars.size(); ++k) {
+    const bool afterBlank = code(k - 1) == U' ' && k >= 2 && (wide(k - 2) || wide(k)) && code(k) != U' ';
+    const bool between = wide(k - 1) && wide(k) && !isOneOf(code(k), closing) && !isOneOf(code(k - 1), opening);
+    const bool afterPunctuation = isOneOf(code(k - 1), closing) && !wide(k) && code(k) != U' ';
+    const bool beforeOpening = isOneOf(code(k), opening) && code(k - 1) != U' ';
+    if (afterBlank || between || afterPunctuation || beforeOpening) {
+      units.emplace_back(text.substr(at[start], at[k] - at[start]));
+      start = k;
+    }
+  }
+  if (!chars.empty()) units.emplace_back(text.substr(at[start]));
+  return units;
+}
+
+// A line wrapped at `width` columns, continuation lines indented by
+// `indent` blanks; a unit wider than a line stands alone on its line.
+std::vector<std::string> wrapLine(std::string_view text, std::size_t width, std::size_t indent) {
+  std::vector<std::string> out(1);
+  std::size_t used = 0;
+  for (const auto& u : breakUnits(text)) {
+    std::string_view piece = u;
+    // Blanks that end a unit do not count against the width.
+    const std::string_view visible = piece.substr(0, piece.find_last_not_of(' ') + 1);
+    if (used + displayWidth(visible) > width && used > indent) {
+      out.emplace_back(indent, ' ');
+      used = indent;
+      piece.remove_prefix(std::min(piece.find_first_not_of(' '), piece.size()));
+    }
+    out.back().append(piece);
+    used += displayWidth(piece);
+  }
+  for (auto& line : out) line.resize(line.find_last_not_of(' ') + 1);
+  return out;
+}
+
+// The lines of the report, one section at a time; with a width, the lines
+// given to wrap() are wrapped at it.
 class Lines {
  public:
+  explicit Lines(std::size_t width) : width_(width) {}
   void operator()(const std::string& text) {
     text_ += text;
     text_ += '\n';
   }
+  void wrap(const std::string& text, std::size_t indent) {
+    if (width_ == 0) return (*this)(text);
+    for (const auto& l : wrapLine(text, width_, indent)) (*this)(l);
+  }
   std::string take() { return std::move(text_); }
 
  private:
+  std::size_t width_;
   std::string text_;
 };
 
-void formatLinux(const LinuxReport& l, Lines& line) {
+// The Linux report's layout is ours: lines of at most this many columns,
+// and nothing said twice.
+constexpr std::size_t kLinuxWidth = 100;
+
+// A down virtual interface without addresses: one line says all of it.
+const LinuxInterfaceReport* idleVirtual(const Report& r, const InterfaceReport& i) {
+  if (!r.linux || i.up) return nullptr;
+  if (i.addresses && !i.addresses->empty()) return nullptr;
+  for (const auto& li : r.linux->interfaces) {
+    if (li.name == i.name && !li.kind.empty()) return &li;
+  }
+  return nullptr;
+}
+
+void formatLinux(const Report& r, Lines& line) {
+  const LinuxReport& l = *r.linux;
   std::vector<std::string> memSleep;
   for (const auto& m : l.memSleep) memSleep.push_back(m == l.memSleepDefault ? "[" + m + "]" : m);
   std::string tlp = "未安装";
   if (l.tlp.installed) {
     tlp = "WOL_DISABLE=" + l.tlp.wolDisable + "（" + (l.tlp.source == "default" ? "默认值" : l.tlp.source) + "）";
   }
-  line("Linux: 发行版=" + orElse(l.distribution, kUnknown) + " 睡眠状态=" + joinOr(l.sleepStates, kUnknown) +
-       " mem_sleep=" + joinOr(memSleep, kUnknown) + " TLP=" + tlp);
+  line.wrap("Linux: 发行版=" + orElse(l.distribution, kUnknown) + " 睡眠状态=" + joinOr(l.sleepStates, kUnknown) +
+                " mem_sleep=" + joinOr(memSleep, kUnknown) + " TLP=" + tlp,
+            4);
   for (const auto& i : l.interfaces) {
-    std::string now = i.wakeEnabled.empty() ? "未知（" + orElse(i.wakeError, kUnknown) + "）" : i.wakeEnabled;
+    bool idle = false;
+    if (r.interfaces) {
+      for (const auto& ifc : *r.interfaces) idle = idle || (ifc.name == i.name && idleVirtual(r, ifc));
+    }
+    if (idle) continue;  // said in its one line above
+    std::string now = i.wakeEnabled;
+    if (now.empty()) now = i.wakeError.empty() ? kUnknown : "未知（" + i.wakeError + "）";
     std::string boot(nextBootWord(i.nextBoot));
     if (i.decider && *i.decider < i.owners.size()) boot += "（" + ownerText(i.owners[*i.decider]) + "）";
-    line("  " + i.name + ": 当前 Wake-on=" + now + " 支持=" + orElse(i.wakeSupported, kUnknown) +
-         " 重启后=" + boot + " 设备唤醒=" + orElse(i.deviceWakeup, kNone) +
-         " 出厂 MAC=" + orElse(i.permanentMAC, kUnknown));
+    line.wrap("  " + i.name + ": 当前 Wake-on=" + now + " 支持=" + orElse(i.wakeSupported, kUnknown) +
+                  " 重启后=" + boot + " 设备唤醒=" + orElse(i.deviceWakeup, kNone) +
+                  " 出厂 MAC=" + orElse(i.permanentMAC, kUnknown),
+              6);
     for (const auto& o : i.owners) {
-      line("      配置: " + ownerText(o) + " -> " + std::string(bootWakeWord(o.effect)) +
-           (o.note.empty() ? "" : "（" + o.note + "）"));
+      line.wrap("      配置: " + ownerText(o) + " -> " + std::string(bootWakeWord(o.effect)) +
+                    (o.note.empty() ? "" : "（" + o.note + "）"),
+                12);
     }
   }
-  for (const auto& n : l.notes) line("  Linux 说明: " + n);
+  for (const auto& n : l.notes) line.wrap("  Linux 说明: " + n, 14);
 }
 
 void formatHost(const Report& r, Lines& line) {
@@ -69,9 +158,13 @@ void formatHost(const Report& r, Lines& line) {
   }
 }
 
-void formatInterface(const InterfaceReport& i, Lines& line) {
-  line("  - " + i.name + " [" + joinTexts(i.flags, ",") + "] MAC=" +
-       orElse(i.hardwareAddr, kNone) + " MTU=" + std::to_string(i.mtu));
+void formatInterface(const Report& r, const InterfaceReport& i, Lines& line) {
+  const std::string head = "  - " + i.name + " [" + joinTexts(i.flags, ",") + "] MAC=" + orElse(i.hardwareAddr, kNone);
+  if (const LinuxInterfaceReport* li = idleVirtual(r, i)) {
+    line(head + "：未启用的虚拟接口（" + li->kind + "），没有地址");
+    return;
+  }
+  line(head + " MTU=" + std::to_string(i.mtu));
   if (i.addresses) {
     for (const auto& a : *i.addresses) {
       line("      IP=" + a.address + "  网段=" + orElse(a.network, kUnknown) +
@@ -79,33 +172,50 @@ void formatInterface(const InterfaceReport& i, Lines& line) {
     }
   }
   line("      网关=" + orElse(i.gateway, kNotDetected));
-  line("      VLAN=" + formatVLAN(i.vlan));
+  // On Linux the sentence on untagged frames is said once, after the list.
+  line("      VLAN=" + (r.linux && i.vlan.untagged && !i.vlan.id ? std::string("无标记") : formatVLAN(i.vlan)));
   line("      WoL support=" + std::string(supportWord(i.wake.support)) +
        " current=" + std::string(wakeStateWord(i.wake.current)) +
        " source=" + orElse(i.wake.source, kUnknown));
-  for (const auto& d : i.wake.details) line("      说明: " + d);
+  for (const auto& d : i.wake.details) line.wrap("      说明: " + d, 12);
 }
 
 void formatInterfaces(const Report& r, Lines& line) {
   if (!r.interfaces || r.interfaces->empty()) {
+    if (!r.interfaceFilter.empty() && !r.enumeratedNames.empty()) {
+      std::vector<std::string> names = r.enumeratedNames;
+      std::sort(names.begin(), names.end());
+      line.wrap("网卡: 没有名为 " + quoteText(r.interfaceFilter) + " 的接口（名称区分大小写）；本机接口：" +
+                    joinTexts(names, "、"),
+                6);
+      return;
+    }
     line("网卡: 没有匹配到接口");
     return;
   }
   line("网卡与地址:");
-  for (const auto& i : *r.interfaces) formatInterface(i, line);
+  std::vector<std::string> vlanNotes;  // Linux: each untagged note once
+  for (const auto& i : *r.interfaces) {
+    formatInterface(r, i, line);
+    if (r.linux && i.vlan.untagged && !i.vlan.id && !idleVirtual(r, i) &&
+        std::find(vlanNotes.begin(), vlanNotes.end(), i.vlan.note) == vlanNotes.end()) {
+      vlanNotes.push_back(i.vlan.note);
+    }
+  }
+  for (const auto& n : vlanNotes) line.wrap("  VLAN 说明（无标记）: " + n, 6);
 }
 
 void formatFirmware(const FirmwareReport& f, Lines& line) {
   line("固件: vendor=" + orElse(f.vendor, kUnknown) + " version=" + orElse(f.version, kUnknown) +
        " date=" + orElse(f.releaseDate, kUnknown) + " boot=" + orElse(f.bootMode, kUnknown) +
        " source=" + orElse(f.source, kUnknown));
-  if (f.wolSetting != "not-readable") line("  固件 WoL 汇总: " + f.wolSetting);
+  if (!f.wolSetting.empty() && f.wolSetting != "not-readable") line("  固件 WoL 汇总: " + f.wolSetting);
   for (const auto& s : f.settings) {
     line("  BIOS 设置: " + s.name + "=" + orElse(s.value, kUnknown) + " status=" + s.status +
          " source=" + s.source + " confidence=" + s.confidence);
   }
   if (f.notes) {
-    for (const auto& n : *f.notes) line("  固件说明: " + n);
+    for (const auto& n : *f.notes) line.wrap("  固件说明: " + n, 12);
   }
 }
 
@@ -123,22 +233,32 @@ void formatWindows(const WindowsReport& w, Lines& line) {
 void formatTarget(const TargetReport& t, Lines& line) {
   line("");
   line("目标:");
-  line("  MAC=" + orElse(t.mac, kUnknown) + " (" + orElse(t.macSource, kUnknown) +
-       ")  IP=" + orElse(t.ip, kNotGiven) +
+  // One word for an unknown MAC, the source only beside a MAC.
+  std::string mac = kUnknown;
+  if (!isBlank(t.mac)) mac = t.mac + " (" + (t.macValid ? orElse(t.macSource, kUnknown) : "无效") + ")";
+  line("  MAC=" + mac + "  IP=" + orElse(t.ip, kNotGiven) +
        "  VLAN=" + (t.vlanID ? std::to_string(*t.vlanID) : kNotGiven));
-  line("  接口=" + orElse(t.selectedInterface, kUnknown) +
+  line("  接口=" + orElse(t.selectedInterface, "未选定") +
        "  邻居 MAC=" + orElse(t.neighborMAC, kNotDetected) +
        " 状态=" + orElse(t.neighborState, kUnknown) +
        "  广播=" + orElse(t.suggestedBroadcast, kUnknown));
   if (t.sendStatus) line("  发送=" + toUpper(statusWord(*t.sendStatus)) + ": " + t.sendMessage);
 }
 
+// A check's action: its first line is advice, any further lines are the
+// lines of a file (or a script), printed as they are so they can be pasted.
+void formatAction(const std::string& action, Lines& line) {
+  const std::vector<std::string_view> lines = splitLines(action);
+  line.wrap("       建议: " + std::string(lines[0]), 13);
+  for (std::size_t k = 1; k < lines.size(); ++k) line(std::string(lines[k]));
+}
+
 void formatChecks(const std::vector<Check>& checks, Lines& line) {
   line("诊断结论:");
   int fail = 0, warn = 0, manual = 0, pass = 0;
   for (const auto& c : checks) {
-    line("  [" + toUpper(statusWord(c.status)) + "] " + c.title + ": " + c.evidence);
-    if (!c.action.empty()) line("       建议: " + c.action);
+    line.wrap("  [" + toUpper(statusWord(c.status)) + "] " + c.title + ": " + c.evidence, 7);
+    if (!c.action.empty()) formatAction(c.action, line);
     // Info, the fifth status, is listed but counted nowhere.
     fail += c.status == CheckStatus::Fail;
     warn += c.status == CheckStatus::Warn;
@@ -153,21 +273,21 @@ void formatChecks(const std::vector<Check>& checks, Lines& line) {
 }  // namespace
 
 std::string formatVLAN(const VLANReport& v) {
-  if (!v.id) return "未知（" + v.note + "）";
+  if (!v.id) return v.note.empty() ? kUnknown : "未知（" + v.note + "）";
   std::string out = std::to_string(*v.id);
   if (!v.parent.empty()) out += " parent=" + v.parent;
   return out + " [" + v.source + "]";
 }
 
 std::string formatReport(const Report& r) {
-  Lines line;
+  Lines line(r.linux ? kLinuxWidth : 0);
   formatHost(r, line);
   line("");
   formatInterfaces(r, line);
   line("");
   formatFirmware(r.firmware, line);
   formatWindows(r.windows, line);
-  if (r.linux) formatLinux(*r.linux, line);
+  if (r.linux) formatLinux(r, line);
   if (r.target) formatTarget(*r.target, line);
   line("");
   formatChecks(r.checks, line);

@@ -17,6 +17,9 @@ enum class CheckStatus { Pass, Warn, Fail, Manual, Info };
 enum class CheckSeverity { Critical, Warning, Manual, Info };
 enum class WakeSupport { Unknown, Yes };
 enum class WakeState { Unknown, Enabled, Disabled };
+// Why the system could not tell an interface's wake settings, where it
+// says why: the driver offers none, or the program may not ask.
+enum class WakeReadFailure { None, NotOffered, NeedsPrivilege, Other };
 // What a Linux configuration does to magic-packet wake at the next boot
 // or connection; the verdict of all of them for one interface.
 enum class BootWake { None, On, Off, Unknown };
@@ -36,7 +39,9 @@ struct TimePoint {
 };
 
 // Rules build checks with designated initializers: ID, status, severity
-// and title have no defaults, so leaving one out does not compile.
+// and title have no defaults, so leaving one out does not compile. An
+// action's first line is advice; further lines are the lines of a file to
+// write, shown as they are so that they can be pasted.
 struct Check {
   std::string id;
   CheckStatus status;
@@ -68,6 +73,7 @@ struct VLANReport {
   std::string parent;
   std::string source;
   std::string note;
+  bool untagged = false;  // not part of the document: the system says frames leave untagged
 };
 
 struct WakeReport {
@@ -78,6 +84,7 @@ struct WakeReport {
   std::string source;
   std::vector<std::string> details;
   std::string raw;
+  WakeReadFailure readFailure = WakeReadFailure::None;  // not part of the document
 };
 
 struct InterfaceReport {
@@ -214,6 +221,7 @@ struct Report {
   // could not list them, when it could not.
   std::vector<std::string> enumeratedNames;
   std::optional<std::string> interfaceListError;
+  std::string interfaceFilter;  // --interface, when given
 
   TimePoint generatedAt;
   HostReport host;

@@ -50,7 +50,12 @@ json keep(const std::string& scenario, const std::string& document) {
     std::filesystem::create_directories(*dir);
     std::ofstream(std::filesystem::path(*dir) / (scenario + ".json"), std::ios::binary) << document;
   }
-  return json::parse(document);
+  json doc = json::parse(document);
+  // Whatever the machine, every check says what it rests on.
+  for (const auto& check : doc["checks"]) {
+    EXPECT_FALSE(check.value("evidence", "").empty()) << scenario << ": " << check.dump();
+  }
+  return doc;
 }
 
 TEST_F(Scenario, WakeAndFirmwareEvidence) {

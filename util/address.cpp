@@ -307,7 +307,7 @@ std::optional<MACBytes> macBytes(std::string_view text) {
   return out;
 }
 
-bool isNeighborMAC(const MACBytes& mac) {
+bool isCardMAC(const MACBytes& mac) {
   const bool zero = std::all_of(mac.begin(), mac.end(), [](std::uint8_t b) { return b == 0; });
   return !zero && (mac[0] & 1) == 0;
 }

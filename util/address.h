@@ -66,9 +66,10 @@ tl::expected<std::string, std::string> normalizeMAC(std::string_view text);
 // The six bytes of a normalised (or any 6-byte) MAC text.
 std::optional<MACBytes> macBytes(std::string_view text);
 
-// A unicast address other than all zero: what a neighbour entry can hold.
+// A unicast address other than all zero: what a network card can have,
+// and so what a neighbour entry or the target of a magic packet can hold.
 // Unresolved entries show 00-00-00-00-00-00, and broadcast and multicast
-// addresses (ff-ff-..., 01-00-5e-...) belong to no neighbour.
-bool isNeighborMAC(const MACBytes& mac);
+// addresses (ff-ff-..., 01-00-5e-...) belong to no card.
+bool isCardMAC(const MACBytes& mac);
 
 }  // namespace netrouse

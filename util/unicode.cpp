@@ -94,6 +94,29 @@ std::string_view trimSpace(std::string_view text) {
 
 bool isBlank(std::string_view text) { return trimSpace(text).empty(); }
 
+int columnWidth(char32_t c) {
+  // The wide ranges of Unicode's East_Asian_Width W and F that text in
+  // this program can hold.
+  static constexpr std::pair<char32_t, char32_t> kWide[] = {
+      {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF}, {0x4E00, 0x9FFF},
+      {0xA000, 0xA4CF},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F}, {0xFF00, 0xFF60},
+      {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F}, {0x20000, 0x3FFFD}};
+  for (const auto& [first, last] : kWide) {
+    if (c >= first && c <= last) return 2;
+  }
+  return 1;
+}
+
+std::size_t displayWidth(std::string_view text) {
+  std::size_t width = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char c = decodeUtf8(text, i);
+    width += static_cast<std::size_t>(columnWidth(c.code));
+    i += c.width;
+  }
+  return width;
+}
+
 std::string toLower(std::string_view text) { return mapText(text, simpleLower); }
 std::string toUpper(std::string_view text) { return mapText(text, simpleUpper); }
 

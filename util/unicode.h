@@ -16,6 +16,12 @@ bool isUnicodeSpace(char32_t code);
 bool isBlank(std::string_view text);  // empty or white space only
 std::string_view trimSpace(std::string_view text);
 
+// The columns a character takes on a terminal: 2 for East Asian wide and
+// fullwidth characters (CJK ideographs, kana, Hangul, fullwidth forms and
+// punctuation), 1 for the others; a text's width is the sum.
+int columnWidth(char32_t code);
+std::size_t displayWidth(std::string_view text);
+
 // Simple (one-to-one) case mappings applied per character; invalid bytes
 // are kept as they are. equalFold compares with simple case folding.
 std::string toLower(std::string_view text);

@@ -36,6 +36,17 @@ TEST(Unicode, DecodeRejectsMalformedSequences) {
   EXPECT_TRUE(isValidUtf8("网卡 \U0001F600"));
 }
 
+TEST(Unicode, DisplayWidth) {
+  EXPECT_EQ(displayWidth(""), 0u);
+  EXPECT_EQ(displayWidth("eth0"), 4u);
+  EXPECT_EQ(displayWidth("以太网"), 6u);
+  EXPECT_EQ(displayWidth("建议: "), 6u);
+  EXPECT_EQ(displayWidth("（来源 dmi），"), 14u);  // fullwidth parentheses and comma
+  EXPECT_EQ(displayWidth("Ä"), 1u);
+  EXPECT_EQ(columnWidth(U'가'), 2);
+  EXPECT_EQ(columnWidth(U'ア'), 2);
+}
+
 TEST(Unicode, QuoteText) {
   EXPECT_EQ(quoteText("abc"), "\"abc\"");
   EXPECT_EQ(quoteText(" 00 11 "), "\" 00 11 \"");

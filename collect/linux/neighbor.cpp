@@ -26,7 +26,7 @@ Neighbor neighborFromTable(const tl::expected<std::vector<NeighborEntry>, std::s
     if (e.address != address) continue;
     MACBytes mac{};
     if (e.linkAddress.size() == 6) std::copy(e.linkAddress.begin(), e.linkAddress.end(), mac.begin());
-    if (e.linkAddress.size() == 6 && isNeighborMAC(mac)) {
+    if (e.linkAddress.size() == 6 && isCardMAC(mac)) {
       n.mac = hardwareAddrText(e.linkAddress);
       n.state = neighborStateWord(e.state);
       return n;

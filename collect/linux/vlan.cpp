@@ -21,6 +21,7 @@ VLANReport linuxVLAN(const std::string& name, const tl::expected<LinkDetails, st
     v.note = "仅从接口命名推断，不能替代交换机配置证据。";
     return v;
   }
+  v.untagged = link.has_value();
   v.note = link ? "内核中该接口不是 VLAN 子接口，发送不带 VLAN 标记的帧；所属 access VLAN 由交换机端口决定，"
                   "请到交换机核对。"
                 : "未能从内核读取接口信息（" + link.error() + "）；请核对交换机端口的 access/native VLAN。";

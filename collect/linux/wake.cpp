@@ -29,6 +29,9 @@ WakeReport linuxWake(const tl::expected<WakeModes, int>& modes) {
   w.source = "ethtool";
   if (!modes) {
     const int e = modes.error();
+    w.readFailure = e == EOPNOTSUPP                ? WakeReadFailure::NotOffered
+                    : (e == EPERM || e == EACCES) ? WakeReadFailure::NeedsPrivilege
+                                                  : WakeReadFailure::Other;
     if (e == EOPNOTSUPP) {
       w.details = {"驱动不提供 Wake-on-LAN（ETHTOOL_GWOL 返回 EOPNOTSUPP）；虚拟网卡、多数无线网卡和部分 USB "
                    "网卡如此。"};

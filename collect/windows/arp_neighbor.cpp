@@ -40,7 +40,7 @@ Neighbor neighborFromOutput(std::string_view output) {
   for (auto at = nextMACText(output, 0); at; at = nextMACText(output, *at + 17)) {
     const std::string_view mac = output.substr(*at, 17);
     const auto bytes = macBytes(mac);
-    if (!bytes || !isNeighborMAC(*bytes)) continue;  // mixed separators, or no neighbour's
+    if (!bytes || !isCardMAC(*bytes)) continue;  // mixed separators, or no neighbour's
     n.mac = normalizeMAC(mac).value_or("");
     break;
   }

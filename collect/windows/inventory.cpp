@@ -116,8 +116,10 @@ std::vector<WindowsAdapterReport> parseWindowsAdapters(std::string_view raw) {
 WindowsReport collectWindowsReport(const CommandRunner& run) {
   WindowsReport w;
   CommandResult r = runPowerShell(run, windowsInventoryScript);
-  if (r.failed() && r.output.empty()) {
-    w.notes.push_back("Windows PowerShell 采集失败: " + *r.error);
+  if (r.output.empty()) {
+    // An empty answer is said as it is: "not valid JSON at byte 1" would
+    // send the admin looking for a broken document.
+    w.notes.push_back(r.failed() ? "Windows PowerShell 采集失败: " + *r.error : "Windows PowerShell 没有返回任何内容。");
     return w;
   }
   std::string sleep, lastWake, adapters, programmable, armed;

@@ -71,7 +71,7 @@ TEST(Inventory, Notes) {
       {{"", "找不到命令 powershell.exe"}, "Windows PowerShell 采集失败: 找不到命令 powershell.exe"},
       {{"", "exit status 1: exit status 1"},
        "Windows PowerShell 采集失败: exit status 1: exit status 1"},
-      {{"", std::nullopt}, "Windows 采集 JSON 解析失败: "},
+      {{"", std::nullopt}, "Windows PowerShell 没有返回任何内容。"},  // said as such, not as bad JSON
       {{"{\"Edition\":", std::nullopt}, "Windows 采集 JSON 解析失败: "},
       {{"{} {}", std::nullopt}, "Windows 采集 JSON 解析失败: "},
       {{"[1]", std::nullopt}, "Windows 采集 JSON 解析失败: "},

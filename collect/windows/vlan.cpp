@@ -23,9 +23,11 @@ VLANReport outcome(std::optional<std::int64_t> id, const char* source, const cha
 // VLAN ID 0 from the adapter or its driver is what every untagged adapter
 // reports: the access VLAN is the switch port's, unknown from here.
 VLANReport untagged(const char* source) {
-  return outcome(std::nullopt, source,
-                 "网卡发送不带 VLAN 标记的帧（VLAN ID 0）；所属 access VLAN 由交换机端口决定，"
-                 "请到交换机核对。");
+  VLANReport v = outcome(std::nullopt, source,
+                         "网卡发送不带 VLAN 标记的帧（VLAN ID 0）；所属 access VLAN 由交换机端口决定，"
+                         "请到交换机核对。");
+  v.untagged = true;
+  return v;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "collect/windows/wake.h"
 
+#include <algorithm>
+
 #include "collect/windows/inventory.h"
 
 #include "util/text.h"
@@ -87,7 +89,10 @@ WakeReport detectWake(const std::string& name, const CommandRunner& run) {
         v = magicPacketRecordValue(fallback.output);
       }
     }
-    if (!v.empty()) applyMagicPacketValue(w, v);
+    if (!v.empty()) {
+      applyMagicPacketValue(w, v);
+      if (isUnsupported(v)) w.details.push_back("WakeOnMagicPacket=" + v);
+    }
     CommandResult listing = runPowerShell(run, fillNameScript(wakeListingScriptTemplate, name));
     if (!listing.output.empty()) {
       w.raw += "\n" + listing.output;
@@ -123,6 +128,17 @@ WakeReport detectWake(const std::string& name, const CommandRunner& run) {
   return w;
 }
 
+void explainUnreadWake(Report& report) {
+  if (!report.interfaces) return;
+  for (auto& ifc : *report.interfaces) {
+    WakeReport& w = ifc.wake;
+    if (!w.details.empty() || w.current != WakeState::Unknown) continue;
+    w.details.push_back(w.raw.find_first_not_of('\n') == std::string::npos
+                            ? "PowerShell 没有返回任何内容。"
+                            : "PowerShell 的输出中没有 WakeOnMagicPacket 的值。");
+  }
+}
+
 void applyWindowsAdapterEvidence(Report& report) {
   if (!report.interfaces) return;
   const WindowsReport& windows = report.windows;
@@ -133,7 +149,8 @@ void applyWindowsAdapterEvidence(Report& report) {
     w.source = "Get-NetAdapterPowerManagement + powercfg";
     if (!row->wakeOnMagicPacket.empty()) {
       applyMagicPacketValue(w, row->wakeOnMagicPacket);
-      w.details.push_back("WakeOnMagicPacket=" + row->wakeOnMagicPacket);
+      const std::string detail = "WakeOnMagicPacket=" + row->wakeOnMagicPacket;
+      if (std::find(w.details.begin(), w.details.end(), detail) == w.details.end()) w.details.push_back(detail);
     }
     if (!row->wakeOnPattern.empty()) w.details.push_back("WakeOnPattern=" + row->wakeOnPattern);
     if (!row->advancedWakeProperty.empty()) {

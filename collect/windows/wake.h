@@ -22,6 +22,10 @@ WakeReport detectWake(const std::string& interfaceName, const CommandRunner& run
 // record of every interface whose name matches a row.
 void applyWindowsAdapterEvidence(Report& report);
 
+// For each interface whose wake stayed unknown without a word of why:
+// whether PowerShell said nothing at all, or nothing of the value.
+void explainUnreadWake(Report& report);
+
 // The value of one list-format record of an advanced property: its
 // RegistryValue when that is 1 or 0, else its DisplayValue.
 std::string magicPacketRecordValue(std::string_view record);

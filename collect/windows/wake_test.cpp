@@ -211,6 +211,34 @@ TEST(DetectWake, NoPowerShell) {
                                                   "powercfg wake_armed"}));
 }
 
+TEST(DetectWake, WhatIsUnreadIsSaidNeverLeftEmpty) {
+  // PowerShell answered, and said nothing: the wake record says so.
+  ScriptedRunner silent;
+  silent.on("powershell.exe", "", {"", std::nullopt});
+  Report r;
+  InterfaceReport ifc;
+  ifc.name = "Ethernet";
+  ifc.wake = detectWake("Ethernet", silent.runner());
+  r.interfaces = std::vector<InterfaceReport>{ifc};
+  // Something printed, but not the value.
+  ScriptedRunner other;
+  other.onPowerShell(kPower, "Name : Ethernet 2\r\nWakeOnPattern : Enabled");
+  ifc.name = "Ethernet 2";
+  ifc.wake = detectWake("Ethernet 2", other.runner());
+  r.interfaces->push_back(ifc);
+  // A value that says "unsupported" is a detail of its own.
+  ScriptedRunner unsupported;
+  unsupported.onPowerShell(kPower, powerOutput("Unsupported"));
+  ifc.name = "Ethernet 3";
+  ifc.wake = detectWake("Ethernet 3", unsupported.runner());
+  r.interfaces->push_back(ifc);
+  explainUnreadWake(r);
+  EXPECT_EQ((*r.interfaces)[0].wake.details, std::vector<std::string>{"PowerShell 没有返回任何内容。"});
+  EXPECT_EQ((*r.interfaces)[1].wake.details,
+            std::vector<std::string>{"PowerShell 的输出中没有 WakeOnMagicPacket 的值。"});
+  EXPECT_EQ((*r.interfaces)[2].wake.details, std::vector<std::string>{"WakeOnMagicPacket=Unsupported"});
+}
+
 Report reportWith(std::vector<WindowsAdapterReport> rows, WakeReport wake = {}) {
   Report r;
   InterfaceReport ifc;

@@ -36,7 +36,10 @@ class WindowsEvidence final : public SystemEvidence {
   std::string detectGateway(const NetInterface& ifc) const override {
     return netrouse::detectGateway(ifc.name, run_);
   }
-  void completeInterfaces(Report& report) const override { applyWindowsAdapterEvidence(report); }
+  void completeInterfaces(Report& report) const override {
+    applyWindowsAdapterEvidence(report);
+    explainUnreadWake(report);
+  }
   FirmwareReport detectFirmware() const override { return netrouse::detectFirmware(run_); }
   Neighbor detectNeighbor(const std::string& ipv4) const override {
     return netrouse::detectNeighbor(ipv4, run_);

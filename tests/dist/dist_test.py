@@ -50,6 +50,8 @@ try:
     readme = open(os.path.join(unpacked, "说明.txt"), "rb").read()
     text = readme.decode("utf-8-sig")
     check("说明.txt: CRLF line ends only", b"\r\n" in readme and b"\n" not in readme.replace(b"\r\n", b""))
+    check("说明.txt: the interface name as Chinese Windows shows it, beside the English one",
+          "--interface 以太网" in text and "“Ethernet”" in text and "完全一致" in text, text[:1500])
     check("说明.txt: version and the saving advice",
           f"Netrouse {version}" in text and 'cmd /c "netrouse.exe --json > report.json"' in text
           and "[Console]::OutputEncoding" in text and "netrouse-listen.exe" in text)
@@ -115,6 +117,16 @@ try:
         check(f"man -l {page}.1: renders without warnings",
               p.returncode == 0 and p.stderr == b"" and b"--json" in p.stdout.replace("\u2010".encode(), b"-"),
               p.stderr.decode(errors="replace"))
+        # Commands and code never hyphenate or break, whatever the width.
+        for width in ("60", "80", "120"):
+            env = dict(os.environ, LC_ALL="zh_CN.UTF-8", MANWIDTH=width)
+            p = run(["man", "-E", "UTF-8", "-l", os.path.join(root, f"usr/share/man/man1/{page}.1.gz")], env=env)
+            text = p.stdout.decode(errors="replace")
+            hyphenated = [line for line in text.split("\n") if line.rstrip().endswith(("\u2010", "-"))]
+            check(f"man -l {page}.1 at {width} columns: nothing hyphenated", not hyphenated, hyphenated)
+            whole = [code for code in ("[Console]::OutputEncoding = [Text.Encoding]::UTF8",
+                                       'cmd /c "netrouse' ) if code not in text]
+            check(f"man -l {page}.1 at {width} columns: code lines whole", not whole, whole)
     p = run(["dpkg", "--root=" + root, "--force-not-root", "-r", "netrouse"])
     check("dpkg --root removes it", p.returncode == 0 and not os.path.exists(installed)
           and not os.path.exists(os.path.join(root, "usr/share/man/man1/netrouse.1.gz")), p.stderr)

@@ -18,6 +18,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import unicodedata
 
 program, fixtures = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 traced = sys.argv[3:4] != ["sanitized"]
@@ -58,6 +59,8 @@ try:
     sh("ip", "-n", ns, "link", "set", "eth-wol", "up")
     sh("ip", "-n", peer, "link", "set", "wol-peer", "up")
     sh("ip", "-n", ns, "route", "add", "default", "via", "192.168.50.1", "dev", "eth-wol")
+    # An idle virtual pair: down, no address.
+    sh("ip", "-n", ns, "link", "add", "idle0", "type", "veth", "peer", "name", "idle1")
     sh("ip", "-n", ns, "neigh", "add", "192.168.50.20", "lladdr", "02:00:00:00:50:20", "dev", "eth-wol",
        "nud", "permanent")
     # Some kernels are built without 802.1Q (8021q); the VLAN is then
@@ -127,7 +130,8 @@ try:
     check("root: status 0, nothing on stderr", status == 0 and err == "", (status, err))
     doc = json.loads(out)
     ifs = {i["name"]: i for i in doc["interfaces"]}
-    check("interfaces", sorted(ifs) == (["eth-wol", "eth-wol.30", "lo"] if has_vlan else ["eth-wol", "lo"]),
+    check("interfaces", sorted(ifs) == (["eth-wol", "eth-wol.30", "idle0", "idle1", "lo"] if has_vlan
+                                        else ["eth-wol", "idle0", "idle1", "lo"]),
           sorted(ifs))
     wol = ifs["eth-wol"]
     check("gateway from the routing table", wol.get("gateway") == "192.168.50.1", wol.get("gateway"))
@@ -196,6 +200,47 @@ try:
     check("unprivileged: the verdict is unknown", card["next_boot"] == "unknown", card["next_boot"])
     support = [c for c in doc["checks"] if c["id"] == "wake-eth-wol-support"][0]
     check("unprivileged: the check says to use sudo", "sudo" in support.get("action", ""), support)
+
+    # A newcomer's run, as root and as an unprivileged user: the whole text
+    # report holds no empty fragment, no doubled unknown, no advice that
+    # does not fit the error, and no line wider than 100 columns but for a
+    # path or a command; the idle virtual cards are one line each.
+    def width(line):
+        return sum(2 if unicodedata.east_asian_width(ch) in "WF" else 1 for ch in line)
+
+    for user in (None, 65534):
+        who = "unprivileged" if user else "root"
+        status, out, err = run([], user=user)
+        check(f"newcomer ({who}): status 0", status == 0 and err == "", (status, err))
+        lines = out.split("\n")
+        wide = [l for l in lines if width(l) > 100 and "/" not in l and "sudo " not in l]
+        check(f"newcomer ({who}): lines fit 100 columns", not wide, wide)
+        # A check is its "  [STATUS] title: evidence" line and the lines that
+        # continue it.
+        checks, current = [], None
+        for l in lines:
+            if l.startswith("  ["):
+                current = [l]
+                checks.append(current)
+            elif current is not None and l.startswith("       ") and not l.lstrip().startswith("建议"):
+                current.append(l.strip())
+            else:
+                current = None
+        empty = ["".join(c) for c in checks if ": " not in "".join(c) or not "".join(c).split(": ", 1)[1].strip()]
+        check(f"newcomer ({who}): every check has evidence", not empty, empty)
+        doubled = [l for l in lines if "未知（未知）" in l or "（）" in l or "()" in l]
+        check(f"newcomer ({who}): no doubled unknowns or empty brackets", not doubled, doubled)
+        check(f"newcomer ({who}): idle virtual cards in one line each",
+              any(l.startswith("  - idle0 ") and "未启用的虚拟接口（veth），没有地址" in l for l in lines)
+              and not any(l.startswith("  idle0: ") for l in lines), out)
+        listing = out[:out.find("\n固件:")]
+        check(f"newcomer ({who}): the untagged sentence once", listing.count("发送不带 VLAN 标记的帧") == 1, listing)
+        if user:
+            check("newcomer (unprivileged): EPERM advice is sudo",
+                  "需要 root 权限才能读取" in out and "用 sudo 运行 netrouse" in out, out[-3000:])
+        else:
+            check("newcomer (root): EOPNOTSUPP advice is another card, not sudo",
+                  "eth-wol 的驱动不提供 Wake-on-LAN" in out and "用 sudo 运行 netrouse" not in out, out[-3000:])
 
     # The text report carries the Linux lines.
     status, out, err = run(["--interface", "eth-wol"])
