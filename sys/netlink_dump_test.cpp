@@ -20,7 +20,7 @@ struct Datagram {
     const std::size_t at = bytes.size();
     bytes.resize(at + NLMSG_ALIGN(h.nlmsg_len));
     std::memcpy(bytes.data() + at, &h, sizeof h);
-    std::memcpy(bytes.data() + at + NLMSG_HDRLEN, body.data(), body.size());
+    if (!body.empty()) std::memcpy(bytes.data() + at + NLMSG_HDRLEN, body.data(), body.size());  // an empty vector's data() may be null
     return *this;
   }
   Datagram& error(std::uint32_t sequence, int code) {
