@@ -136,15 +136,20 @@ bool equalFold(std::string_view a, std::string_view b) {
   return i == a.size() && j == b.size();
 }
 
-std::string quoteText(std::string_view text) {
-  std::string out = "\"";
+namespace {
+
+// Control characters, invalid bytes and unprintable characters as C-style
+// escapes; '\\' (and, inside quotes, '"') escaped so the result reads back
+// unambiguously.
+std::string escapeText(std::string_view text, bool quoted) {
+  std::string out;
   char buf[16];
   for (std::size_t i = 0; i < text.size();) {
     Utf8Char c = decodeUtf8(text, i);
     if (!c.valid) {
       std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(text[i]));
       out += buf;
-    } else if (c.code == '"' || c.code == '\\') {
+    } else if ((quoted && c.code == '"') || c.code == '\\') {
       out.push_back('\\');
       out.push_back(static_cast<char>(c.code));
     } else if (isPrintable(c.code)) {
@@ -171,8 +176,13 @@ std::string quoteText(std::string_view text) {
     }
     i += c.width;
   }
-  out.push_back('"');
   return out;
 }
+
+}  // namespace
+
+std::string quoteText(std::string_view text) { return "\"" + escapeText(text, true) + "\""; }
+
+std::string escapeControls(std::string_view text) { return escapeText(text, false); }
 
 }  // namespace netrouse

@@ -33,5 +33,8 @@ bool equalFold(std::string_view a, std::string_view b);
 // bytes that are not valid UTF-8, \uNNNN or \UNNNNNNNN for other
 // characters that are not printable. Printable non-ASCII stays as is.
 std::string quoteText(std::string_view text);
+// The same escapes without the quotes (and with '"' as it is): text from
+// files shown inside a sentence.
+std::string escapeControls(std::string_view text);
 
 }  // namespace netrouse

@@ -58,5 +58,10 @@ TEST(Unicode, QuoteText) {
   EXPECT_EQ(quoteText("\U000E0001"), "\"\\U000e0001\"");
 }
 
+TEST(Unicode, EscapeControlsKeepsQuotes) {
+  EXPECT_EQ(escapeControls("eth0 \"x\" 网卡"), "eth0 \"x\" 网卡");
+  EXPECT_EQ(escapeControls("a\nb\\c\x1b[2J\xff"), "a\\nb\\\\c\\x1b[2J\\xff");
+}
+
 }  // namespace
 }  // namespace netrouse
