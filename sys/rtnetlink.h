@@ -18,6 +18,8 @@ struct LinkDetails {
   std::string kind;                    // "vlan", "veth", "bridge", ...; empty for a plain device
   std::optional<std::int64_t> vlanID;  // a VLAN link's 802.1Q ID
   std::string parent;                  // a VLAN link's lower device
+  int index = 0;                       // the interface index
+  std::uint16_t hardwareType = 0;      // ARPHRD_*: 1 Ethernet, 772 loopback, ...
 };
 
 // The kernel's neighbour states (NUD_*).

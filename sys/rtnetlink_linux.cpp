@@ -182,6 +182,8 @@ tl::expected<std::map<std::string, LinkDetails>, std::string> allLinkDetails() {
     });
     // IFLA_VLAN_ID means other things in other kinds' data.
     if (row.details.kind != "vlan") row.details.vlanID.reset();
+    row.details.index = info.ifi_index;
+    row.details.hardwareType = info.ifi_type;
     if (!row.name.empty()) rows[info.ifi_index] = std::move(row);
   });
   if (!done) return tl::unexpected(done.error());
