@@ -41,7 +41,11 @@ struct LinuxMachine {
         .program("/usr/sbin/NetworkManager")
         .put("/etc/NetworkManager/system-connections/Wired connection 1.nmconnection",
              "Wired connection 1.nmconnection")
+        .mode("/etc/NetworkManager/system-connections/Wired connection 1.nmconnection", 0600)
+        .write("/sys/class/net/enp3s0/device/class", "0x020000\n")
         .program("/usr/sbin/tlp")
+        .program("/usr/share/tlp/tlp-readconfs")
+        .write("/usr/share/tlp/defaults.conf", "TLP_ENABLE=1\nWOL_DISABLE=Y\n")
         .put("/etc/tlp.conf", "tlp.conf");
     LinuxSystem& sys = system;
     sys.files = RootedFiles(tree.root());
@@ -184,15 +188,16 @@ TEST(LinuxDiagnosis, TextReportAndSend) {
                      "      醒=enabled 出厂 MAC=3c:7c:3f:1a:2b:3c\n"
                      "      配置: networkmanager /etc/NetworkManager/system-connections/Wired connection "
                      "1.nmconnection:10 wake-on-lan=0 -> off\n"
-                     "            （interface-name=enp3s0）\n"
-                     "      配置: tlp WOL_DISABLE 未设置（TLP 默认 Y） -> off（TLP 对所有有线网卡关闭 WoL）\n"),
+                     "            （interface-name=enp3s0；libnm 不可用，由 netrouse 解析）\n"
+                     "      配置: tlp WOL_DISABLE 未设置（TLP 默认 Y） -> off（TLP 对 PCI 有线网卡关闭 WoL）\n"),
             std::string::npos)
       << out;
   // A file to write: the advice says where, the file's lines follow as
   // they are.
   EXPECT_NE(out.find("\n"
-                     "  [FAIL] TLP 会关闭所有有线网卡的 WoL: WOL_DISABLE=Y（来源 TLP 默认值）\n"
-                     "       建议: 在 /etc/tlp.conf 写入下面一行（替换已有的 WOL_DISABLE= 行），然后 sudo tlp start：\n"
+                     "  [FAIL] TLP 会关闭 PCI 有线网卡的 WoL: WOL_DISABLE=Y（来源 TLP 默认值）。TLP 对 PCI 类别 0x020000\n"
+                     "       的网卡（不含无线和 USB 网卡）执行 ethtool -s <网卡> wol d。\n"
+                     "       建议: 新建文件 /etc/tlp.d/90-wol.conf，写入下面一行，然后 sudo tlp start：\n"
                      "WOL_DISABLE=N\n"
                      "  [MANUAL] 默认挂起方式为 s2idle"),
             std::string::npos)

@@ -1,14 +1,23 @@
 #include "checks/linux_checks.h"
 
+#include "report/owner_words.h"
 #include "util/text.h"
 
 namespace netrouse {
 namespace {
 
-// Advice that is a file: the first line says where to write it, the lines
-// after it are the file's (see Check).
-const char* const kTLPFix = "在 /etc/tlp.conf 写入下面一行（替换已有的 WOL_DISABLE= 行），然后 sudo tlp start：\n"
-                            "WOL_DISABLE=N";
+// TLP's fix goes where the value in force is set: a file of its own in
+// /etc/tlp.d only where nothing sets it (a new /etc/tlp.conf would put
+// /etc/default/tlp out of use). Advice that is a file: the first line says
+// where to write it, the lines after it are the file's (see Check).
+std::string tlpFix(const TLPReport& tlp) {
+  if (!tlp.file.empty()) {
+    return "把 " + tlp.file + ":" + std::to_string(tlp.line) + " 改为 WOL_DISABLE=N，然后 sudo tlp start。";
+  }
+  if (!tlp.readsFolder) return "在 /etc/default/tlp 写入一行 WOL_DISABLE=N，然后 sudo tlp start。";
+  return "新建文件 /etc/tlp.d/90-wol.conf，写入下面一行，然后 sudo tlp start：\n"
+         "WOL_DISABLE=N";
+}
 
 // The driver said it has no magic-packet wake: nothing to persist.
 bool lacksMagicWake(const LinuxInterfaceReport& li) {
@@ -16,7 +25,7 @@ bool lacksMagicWake(const LinuxInterfaceReport& li) {
          (!li.wakeSupported.empty() && li.wakeSupported.find('g') == std::string::npos);
 }
 
-const WakeOwnerReport* findOwner(const LinuxInterfaceReport& li, std::string_view owner) {
+const WakeOwnerReport* findOwner(const LinuxInterfaceReport& li, WakeOwner owner) {
   for (const auto& o : li.owners) {
     if (o.owner == owner) return &o;
   }
@@ -40,51 +49,90 @@ std::string newLinkFile(const std::string& name, const std::string& mac) {
          "WakeOnLan=magic";
 }
 
+// An ID that is safe as a file name and as a plain YAML key.
+bool isPlainID(std::string_view id) {
+  if (id.empty() || id[0] == '-' || id[0] == '.') return false;
+  for (char c : id) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                    c == '_' || c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// The ID as a YAML key: plain where it can be, else double-quoted.
+std::string yamlKey(std::string_view id) {
+  if (isPlainID(id)) return std::string(id);
+  std::string out = "\"";
+  static const char kHex[] = "0123456789abcdef";
+  for (unsigned char c : id) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
 // A netplan file of its own: netplan merges it into the definition of the
-// same ID.
+// same ID, and it sorts after the file that defines it.
 std::string newNetplanFile(const WakeOwnerReport& o) {
-  std::string fix = "新建文件 /etc/netplan/90-wol-" + o.profile + ".yaml（权限 600），写入下面几行，然后 sudo netplan apply";
-  if (o.setting.find("NetworkManager") != std::string::npos) {
-    fix += "；renderer 为 NetworkManager 时 netplan 写入的是 default，还需在 /etc/NetworkManager/conf.d/wol.conf 写入 "
-           "[connection] 段的 ethernet.wake-on-lan=magic";
+  const std::string file = "/etc/netplan/90-wol" + (isPlainID(o.netplanID) ? "-" + o.netplanID : "") + ".yaml";
+  std::string fix = "新建文件 " + file + "（权限 600），写入下面几行，然后 sudo netplan apply（定义在 " +
+                    o.netplanFile + ":" + std::to_string(o.netplanLine) + "）";
+  if (o.netplanRenderer == "NetworkManager") {
+    // netplan then writes wake-on-lan=1 into the profile, which defers to
+    // the global setting, and WakeOnLan=magic into a .link file.
+    fix += "；renderer 为 NetworkManager 时连接中写入 wake-on-lan=1（default），由全局 ethernet.wake-on-lan "
+           "决定：它须未设置或含 magic（64）";
   }
   return fix + "：\n"
                "network:\n"
                "  version: 2\n"
                "  ethernets:\n"
-               "    " + o.profile + ":\n"
+               "    " + yamlKey(o.netplanID) + ":\n"
                "      wakeonlan: true";
 }
 
 // The persistent form of "WoL on" for the owner that turns it off.
-std::string persistentFix(const WakeOwnerReport& o) {
+std::string persistentFix(const WakeOwnerReport& o, const TLPReport& tlp) {
+  // What netplan wrote is changed in its YAML: the generator rewrites its
+  // output at every boot.
+  if (!o.netplanID.empty()) return newNetplanFile(o);
   const std::string where = o.file + (o.line > 0 ? ":" + std::to_string(o.line) : "");
-  if (o.owner == "networkmanager") return nmcliCommand(o.profile) + "。";
-  if (o.owner == "systemd-link") {
-    return "把 " + where + " 改为 WakeOnLan=magic（/usr/lib 或 /run 下的文件请先复制到 /etc/systemd/network/ "
-           "同名文件再改），然后重启。";
+  switch (o.owner) {
+    case WakeOwner::NetworkManager: return nmcliCommand(o.profile) + "。";
+    case WakeOwner::SystemdLink:
+      return "把 " + where + " 改为 WakeOnLan=magic（/usr/lib 或 /run 下的文件请先复制到 /etc/systemd/network/ "
+             "同名文件再改），然后重启。";
+    case WakeOwner::Netplan: return newNetplanFile(o);
+    case WakeOwner::TLP: return tlpFix(tlp);
+    case WakeOwner::Udev: return "把 " + where + " 的 ethtool 参数改为 wol g。";
+    case WakeOwner::Ifupdown: return "把 " + where + " 改为 ethernet-wol g（需要 ethtool 软件包）。";
   }
-  if (o.owner == "netplan") return newNetplanFile(o);
-  if (o.owner == "tlp") return kTLPFix;
-  if (o.owner == "udev") return "把 " + where + " 的 ethtool 参数改为 wol g。";
-  if (o.owner == "ifupdown") return "把 " + where + " 改为 ethernet-wol g（需要 ethtool 软件包）。";
   return "";
 }
 
 // Where to make WoL persistent when nothing sets it.
-std::string persistentSetup(const InterfaceReport& ifc, const LinuxInterfaceReport& li) {
+std::string persistentSetup(const InterfaceReport& ifc, const LinuxInterfaceReport& li, const TLPReport& tlp) {
   const std::string mac = li.permanentMAC.empty() ? ifc.hardwareAddr : li.permanentMAC;
-  if (const WakeOwnerReport* nm = findOwner(li, "networkmanager")) return nmcliCommand(nm->profile) + "。";
-  if (const WakeOwnerReport* np = findOwner(li, "netplan")) return persistentFix(*np);
+  if (const WakeOwnerReport* np = findOwner(li, WakeOwner::Netplan)) return persistentFix(*np, tlp);
+  if (const WakeOwnerReport* nm = findOwner(li, WakeOwner::NetworkManager)) return persistentFix(*nm, tlp);
   return newLinkFile(ifc.name, mac);
 }
 
-void addPersistence(Report& r, const InterfaceReport& ifc, const LinuxInterfaceReport& li) {
+void addPersistence(Report& r, const InterfaceReport& ifc, const LinuxInterfaceReport& li, const TLPReport& tlp) {
   const std::string& n = ifc.name;
   const std::string id = "wol-persist-" + n;
   const WakeOwnerReport* decider = li.decider && *li.decider < li.owners.size() ? &li.owners[*li.decider] : nullptr;
-  const std::string evidence =
-      decider ? ownerText(*decider) + (decider->note.empty() ? "" : "（" + decider->note + "）") : "";
+  const std::string notes = decider ? ownerNotes(*decider) : "";
+  const std::string evidence = decider ? ownerText(*decider) + (notes.empty() ? "" : "（" + notes + "）") : "";
   switch (li.nextBoot) {
     case BootWake::On:
       r.checks.push_back({.id = id,
@@ -100,7 +148,7 @@ void addPersistence(Report& r, const InterfaceReport& ifc, const LinuxInterfaceR
                           .title = n + " 的 WoL 会在重启或重新连接后被关闭",
                           .evidence = evidence,
                           .action = "立即开启：sudo ethtool -s " + n + " wol g；持久开启：" +
-                                    (decider ? persistentFix(*decider) : "")});
+                                    (decider ? persistentFix(*decider, tlp) : "")});
       break;
     case BootWake::None:
       r.checks.push_back({.id = id,
@@ -109,7 +157,7 @@ void addPersistence(Report& r, const InterfaceReport& ifc, const LinuxInterfaceR
                           .title = n + " 的 WoL 没有持久配置",
                           .evidence = "没有配置在开机或连接时设置 WoL：重启后取决于驱动默认值（多数为关闭），"
                                       "手工执行的 ethtool -s 不会保留。",
-                          .action = "持久开启：" + persistentSetup(ifc, li)});
+                          .action = "持久开启：" + persistentSetup(ifc, li, tlp)});
       break;
     case BootWake::Unknown:
       r.checks.push_back({.id = id,
@@ -189,21 +237,42 @@ void addPermanentMAC(Report& r, const InterfaceReport& ifc, const LinuxInterface
 
 void addTLP(Report& r, const TLPReport& tlp) {
   if (!tlp.installed) return;
-  const std::string source = tlp.source == "default" ? "TLP 默认值" : tlp.source;
-  if (tlp.wolDisable == "N") {
+  std::string evidence = "WOL_DISABLE=" + tlp.wolDisable + "（来源 " +
+                         (tlp.file.empty() ? "TLP 默认值" : tlp.file + ":" + std::to_string(tlp.line)) + "）";
+  for (const auto& ignored : tlp.ignoredLines) {
+    evidence += "；" + noteText({OwnerReason::TLPLineIgnored, ignored.file + ":" + std::to_string(ignored.line)});
+  }
+  if (!tlp.missing.empty()) {
     r.checks.push_back({.id = "tlp-wol",
                         .status = CheckStatus::Pass,
                         .severity = CheckSeverity::Info,
                         .title = "TLP 不会关闭 WoL",
-                        .evidence = "WOL_DISABLE=N（来源 " + source + "）"});
+                        .evidence = noteText({OwnerReason::TLPConfigMissing, tlp.missing})});
+    return;
+  }
+  if (!tlp.enabled) {
+    r.checks.push_back({.id = "tlp-wol",
+                        .status = CheckStatus::Pass,
+                        .severity = CheckSeverity::Info,
+                        .title = "TLP 不会关闭 WoL",
+                        .evidence = evidence + "；" + noteText({OwnerReason::TLPNotEnabled})});
+    return;
+  }
+  // TLP disables only on exactly "Y"; any other value leaves WoL alone.
+  if (tlp.wolDisable != "Y") {
+    r.checks.push_back({.id = "tlp-wol",
+                        .status = CheckStatus::Pass,
+                        .severity = CheckSeverity::Info,
+                        .title = "TLP 不会关闭 WoL",
+                        .evidence = evidence});
     return;
   }
   r.checks.push_back({.id = "tlp-wol",
                       .status = CheckStatus::Fail,
                       .severity = CheckSeverity::Critical,
-                      .title = "TLP 会关闭所有有线网卡的 WoL",
-                      .evidence = "WOL_DISABLE=" + tlp.wolDisable + "（来源 " + source + "）",
-                      .action = kTLPFix});
+                      .title = "TLP 会关闭 PCI 有线网卡的 WoL",
+                      .evidence = evidence + "。TLP 对 PCI 类别 0x020000 的网卡（不含无线和 USB 网卡）执行 ethtool -s <网卡> wol d。",
+                      .action = tlpFix(tlp)});
 }
 
 void addSuspend(Report& r, const LinuxReport& record) {
@@ -243,7 +312,7 @@ void addLinuxChecks(Report& r) {
       for (const auto& li : record.interfaces) {
         if (li.name != ifc.name) continue;
         if (!lacksMagicWake(li)) {
-          addPersistence(r, ifc, li);
+          addPersistence(r, ifc, li, record.tlp);
           addDeviceWakeup(r, ifc, li);
         }
         addPermanentMAC(r, ifc, li);

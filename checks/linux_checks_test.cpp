@@ -15,8 +15,8 @@ InterfaceReport active(const std::string& name, const std::string& mac = "3c:7c:
   return i;
 }
 
-WakeOwnerReport owner(const std::string& who, const std::string& file, int line, const std::string& setting,
-                      BootWake effect, const std::string& profile = "") {
+WakeOwnerReport owner(WakeOwner who, const std::string& file, int line, const std::string& setting, BootWake effect,
+                      const std::string& profile = "") {
   WakeOwnerReport o;
   o.owner = who;
   o.file = file;
@@ -53,18 +53,28 @@ Report machine(std::vector<std::pair<InterfaceReport, LinuxInterfaceReport>> car
 
 using testing::checkByID;
 
+// TLP as installed, with what it reads.
+TLPReport tlp(std::string wolDisable, std::string file = "", int line = 0) {
+  TLPReport t;
+  t.installed = true;
+  t.wolDisable = std::move(wolDisable);
+  t.file = std::move(file);
+  t.line = line;
+  return t;
+}
+
 std::vector<std::string> ids(const Report& r) { return testing::checkIDs(r.checks); }
 
 TEST(LinuxChecks, PersistenceVerdicts) {
   const std::string nm = "/etc/NetworkManager/system-connections/Wired connection 1.nmconnection";
   Report r = machine({
-      {active("on0"), record("on0", BootWake::On, {owner("systemd-link", "/etc/systemd/network/50-wired-wol.link", 8,
+      {active("on0"), record("on0", BootWake::On, {owner(WakeOwner::SystemdLink, "/etc/systemd/network/50-wired-wol.link", 8,
                                                           "WakeOnLan=magic", BootWake::On)}, 0)},
       {active("off0"), record("off0", BootWake::Off,
-                              {owner("networkmanager", nm, 10, "wake-on-lan=0", BootWake::Off, "it's mine")}, 0)},
+                              {owner(WakeOwner::NetworkManager, nm, 10, "wake-on-lan=0", BootWake::Off, "it's mine")}, 0)},
       {active("none0"), record("none0", BootWake::None)},
       {active("what0"), record("what0", BootWake::Unknown,
-                               {owner("networkmanager", "/etc/NetworkManager/system-connections", 0, "", BootWake::Unknown)},
+                               {owner(WakeOwner::NetworkManager, "/etc/NetworkManager/system-connections", 0, "", BootWake::Unknown)},
                                0)},
   });
   addLinuxChecks(r);
@@ -95,22 +105,40 @@ TEST(LinuxChecks, PersistenceVerdicts) {
   EXPECT_NE(checkByID(r.checks, "wol-persist-what0").action.find("sudo"), std::string::npos);
 }
 
+WakeOwnerReport fromNetplan(WakeOwner who, const std::string& id, const std::string& renderer) {
+  WakeOwnerReport o = owner(who, "/etc/netplan/00.yaml", 6, "", BootWake::Off);
+  o.netplanID = id;
+  o.netplanFile = "/etc/netplan/00.yaml";
+  o.netplanLine = 6;
+  o.netplanRenderer = renderer;
+  return o;
+}
+
 TEST(LinuxChecks, FixesForEachOwner) {
+  const std::string netplanFile =
+      "新建文件 /etc/netplan/90-wol-enp3s0.yaml（权限 600），写入下面几行，然后 sudo netplan apply（定义在 "
+      "/etc/netplan/00.yaml:6）：\nnetwork:\n  version: 2\n  ethernets:\n    enp3s0:\n      wakeonlan: true";
   const struct {
     WakeOwnerReport owner;
-    const char* fix;
+    std::string fix;
   } cases[] = {
-      {owner("systemd-link", "/run/systemd/network/10-netplan-lan.link", 6, "WakeOnLan=off", BootWake::Off),
-       "把 /run/systemd/network/10-netplan-lan.link:6 改为 WakeOnLan=magic"},
-      {owner("netplan", "/etc/netplan/01-network-manager-all.yaml", 5,
-             "ethernets.lan.wakeonlan: 未设置（renderer NetworkManager）", BootWake::Off, "lan"),
-       "ethernet.wake-on-lan=magic"},
-      {owner("netplan", "/etc/netplan/00.yaml", 6, "ethernets.enp3s0.wakeonlan: false（renderer networkd）",
-             BootWake::Off, "enp3s0"),
-       "新建文件 /etc/netplan/90-wol-enp3s0.yaml（权限 600），写入下面几行，然后 sudo netplan apply：\nnetwork:\n  version: 2\n  ethernets:\n    enp3s0:\n      wakeonlan: true"},
-      {owner("tlp", "", 0, "WOL_DISABLE 未设置（TLP 默认 Y）", BootWake::Off), "WOL_DISABLE=N"},
-      {owner("udev", "/etc/udev/rules.d/70-wol.rules", 1, "ethtool wol d", BootWake::Off), "改为 wol g"},
-      {owner("ifupdown", "/etc/network/interfaces", 12, "ethernet-wol d", BootWake::Off), "ethernet-wol g"},
+      {owner(WakeOwner::SystemdLink, "/etc/systemd/network/10-lan.link", 6, "WakeOnLan=off", BootWake::Off),
+       "把 /etc/systemd/network/10-lan.link:6 改为 WakeOnLan=magic"},
+      // What netplan wrote is fixed in its YAML, whoever reads it.
+      {fromNetplan(WakeOwner::SystemdLink, "enp3s0", "networkd"), netplanFile},
+      {fromNetplan(WakeOwner::Netplan, "enp3s0", "networkd"), netplanFile},
+      {fromNetplan(WakeOwner::NetworkManager, "lan", "NetworkManager"),
+       "renderer 为 NetworkManager 时连接中写入 wake-on-lan=1（default）"},
+      // An ID that is no file name, or no plain YAML key, is quoted.
+      {fromNetplan(WakeOwner::Netplan, "a/b: \"c\"", "networkd"),
+       "新建文件 /etc/netplan/90-wol.yaml（权限 600），写入下面几行，然后 sudo netplan apply（定义在 "
+       "/etc/netplan/00.yaml:6）：\nnetwork:\n  version: 2\n  ethernets:\n    \"a/b: \\\"c\\\"\":\n      wakeonlan: true"},
+      {owner(WakeOwner::TLP, "", 0, "", BootWake::Off),
+       "新建文件 /etc/tlp.d/90-wol.conf，写入下面一行，然后 sudo tlp start：\nWOL_DISABLE=N"},
+      {owner(WakeOwner::TLP, "/etc/tlp.conf", 3, "WOL_DISABLE=Y", BootWake::Off),
+       "新建文件 /etc/tlp.d/90-wol.conf"},  // the machine's TLP has no file set: see LinuxChecks.WhatTLPDoes
+      {owner(WakeOwner::Udev, "/etc/udev/rules.d/70-wol.rules", 1, "ethtool wol d", BootWake::Off), "改为 wol g"},
+      {owner(WakeOwner::Ifupdown, "/etc/network/interfaces", 12, "ethernet-wol d", BootWake::Off), "ethernet-wol g"},
   };
   for (const auto& c : cases) {
     Report r = machine({{active("enp3s0"), record("enp3s0", BootWake::Off, {c.owner}, 0)}});
@@ -127,7 +155,7 @@ TEST(LinuxChecks, DeviceMACTLPAndSuspend) {
   li.acpiWakeup = "GLAN S4 *disabled pci:0000:03:00.0";
   li.addressAssignment = "permanent";
   Report r = machine({{active("enp3s0", "02:11:22:33:44:55"), li}});
-  r.linux->tlp = {true, "Y", "default"};
+  r.linux->tlp = tlp("Y");
   r.linux->memSleep = {"s2idle", "deep"};
   r.linux->memSleepDefault = "s2idle";
   addLinuxChecks(r);
@@ -142,7 +170,11 @@ TEST(LinuxChecks, DeviceMACTLPAndSuspend) {
             "当前=02:11:22:33:44:55，出厂=3c:7c:3f:1a:2b:3c，addr_assign_type=permanent。关机后的网卡只认出厂 MAC。");
   EXPECT_NE(checkByID(r.checks, "permanent-mac-enp3s0").action.find("--target-mac 3c:7c:3f:1a:2b:3c"),
             std::string::npos);
-  EXPECT_EQ(checkByID(r.checks, "tlp-wol").evidence, "WOL_DISABLE=Y（来源 TLP 默认值）");
+  EXPECT_EQ(checkByID(r.checks, "tlp-wol").evidence,
+            "WOL_DISABLE=Y（来源 TLP 默认值）。TLP 对 PCI 类别 0x020000 的网卡（不含无线和 USB 网卡）执行 ethtool -s "
+            "<网卡> wol d。");
+  EXPECT_EQ(checkByID(r.checks, "tlp-wol").action,
+            "新建文件 /etc/tlp.d/90-wol.conf，写入下面一行，然后 sudo tlp start：\nWOL_DISABLE=N");
   EXPECT_EQ(checkByID(r.checks, "s2idle-suspend").evidence.rfind("/sys/power/mem_sleep: [s2idle] deep。", 0), 0u);
 
   // Enabled device wake; TLP that keeps WoL; deep suspend; random MAC
@@ -152,11 +184,53 @@ TEST(LinuxChecks, DeviceMACTLPAndSuspend) {
   li.permanentMAC = "";
   li.addressAssignment = "random";
   Report s = machine({{active("enp3s0", "02:11:22:33:44:55"), li}});
-  s.linux->tlp = {true, "N", "/etc/tlp.d/10-wol.conf:2"};
+  s.linux->tlp = tlp("N", "/etc/tlp.d/10-wol.conf", 2);
   s.linux->memSleepDefault = "deep";
   addLinuxChecks(s);
   EXPECT_EQ(ids(s), (std::vector<std::string>{"wol-persist-enp3s0/pass/info", "device-wakeup-enp3s0/pass/info",
                                               "permanent-mac-enp3s0/warn/warning", "tlp-wol/pass/info"}));
+  EXPECT_EQ(checkByID(s.checks, "tlp-wol").evidence, "WOL_DISABLE=N（来源 /etc/tlp.d/10-wol.conf:2）");
+}
+
+TEST(LinuxChecks, WhatTLPDoes) {
+  TLPReport off = tlp("Y");
+  off.enabled = false;
+  TLPReport stops = tlp("Y");
+  stops.missing = "/etc/tlp.conf";
+  TLPReport skipped = tlp("Y");
+  skipped.ignoredLines = {{"/etc/tlp.conf", 4}};
+  const struct {
+    TLPReport tlp;
+    const char* status;
+    const char* evidence;
+  } cases[] = {
+      {tlp("y"), "pass", "WOL_DISABLE=y（来源 TLP 默认值）"},  // only exactly Y disables
+      {off, "pass", "TLP_ENABLE 不是 1"},
+      {stops, "pass", "TLP 读不到 /etc/tlp.conf"},
+      {skipped, "fail", "/etc/tlp.conf:4 的格式 TLP 不读取"},
+  };
+  // The fix goes where the value in force is set; an old TLP reads only
+  // /etc/default/tlp.
+  TLPReport set = tlp("Y", "/etc/tlp.conf", 3);
+  TLPReport old = tlp("Y");
+  old.readsFolder = false;
+  for (const auto& [t, fix] : {std::pair{set, "把 /etc/tlp.conf:3 改为 WOL_DISABLE=N，然后 sudo tlp start。"},
+                               std::pair{old, "在 /etc/default/tlp 写入一行 WOL_DISABLE=N，然后 sudo tlp start。"}}) {
+    Report r;
+    r.linux.emplace();
+    r.linux->tlp = t;
+    addLinuxChecks(r);
+    EXPECT_EQ(checkByID(r.checks, "tlp-wol").action, fix);
+  }
+  for (const auto& c : cases) {
+    Report r;
+    r.linux.emplace();
+    r.linux->tlp = c.tlp;
+    addLinuxChecks(r);
+    const Check& check = checkByID(r.checks, "tlp-wol");
+    EXPECT_EQ(statusWord(check.status), c.status) << c.evidence;
+    EXPECT_NE(check.evidence.find(c.evidence), std::string::npos) << check.evidence;
+  }
 }
 
 TEST(LinuxChecks, OnlyActiveCardsWithMagicWake) {

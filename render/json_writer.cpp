@@ -1,5 +1,7 @@
 #include "render/json_writer.h"
 
+#include "report/owner_words.h"
+
 #include <cstdio>
 #include <vector>
 
@@ -269,13 +271,14 @@ void writeWindows(Writer& w, const WindowsReport& r) {
 
 void writeOwner(Writer& w, const WakeOwnerReport& o) {
   w.beginObject();
-  text(w, "owner", o.owner);
+  text(w, "owner", ownerWord(o.owner));
   optText(w, "file", o.file);
   if (o.line > 0) number(w, "line", o.line);
-  optText(w, "setting", o.setting);
+  optText(w, "setting", settingText(o));
   text(w, "effect", bootWakeWord(o.effect));
-  optText(w, "profile", o.profile);
-  optText(w, "note", o.note);
+  // The connection to modify, or the netplan definition to edit.
+  optText(w, "profile", o.profile.empty() ? o.netplanID : o.profile);
+  optText(w, "note", ownerNotes(o));
   w.endObject();
 }
 
@@ -289,8 +292,10 @@ void writeLinux(Writer& w, const LinuxReport& r) {
   w.key("tlp");
   w.beginObject();
   flag(w, "installed", r.tlp.installed);
-  optText(w, "wol_disable", r.tlp.wolDisable);
-  optText(w, "source", r.tlp.source);
+  if (r.tlp.installed) {
+    text(w, "wol_disable", r.tlp.wolDisable);
+    text(w, "source", r.tlp.file.empty() ? "default" : r.tlp.file + ":" + std::to_string(r.tlp.line));
+  }
   w.endObject();
   w.key("interfaces");
   w.beginArray();
@@ -316,7 +321,6 @@ void writeLinux(Writer& w, const LinuxReport& r) {
     w.endObject();
   }
   w.endArray();
-  optList(w, "notes", r.notes);
   w.endObject();
 }
 

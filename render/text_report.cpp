@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "report/owner_words.h"
 #include "util/text.h"
 #include "util/unicode.h"
 
@@ -119,7 +120,10 @@ void formatLinux(const Report& r, Lines& line) {
   for (const auto& m : l.memSleep) memSleep.push_back(m == l.memSleepDefault ? "[" + m + "]" : m);
   std::string tlp = "未安装";
   if (l.tlp.installed) {
-    tlp = "WOL_DISABLE=" + l.tlp.wolDisable + "（" + (l.tlp.source == "default" ? "默认值" : l.tlp.source) + "）";
+    tlp = "WOL_DISABLE=" + escapeControls(l.tlp.wolDisable) + "（" +
+          (l.tlp.file.empty() ? "默认值" : escapeControls(l.tlp.file) + ":" + std::to_string(l.tlp.line)) + "）" +
+          (l.tlp.enabled ? "" : "，TLP_ENABLE 不是 1") +
+          (l.tlp.missing.empty() ? "" : "，读不到 " + escapeControls(l.tlp.missing) + "，TLP 不会运行");
   }
   line.wrap("Linux: 发行版=" + orElse(l.distribution, kUnknown) + " 睡眠状态=" + joinOr(l.sleepStates, kUnknown) +
                 " mem_sleep=" + joinOr(memSleep, kUnknown) + " TLP=" + tlp,
@@ -133,18 +137,20 @@ void formatLinux(const Report& r, Lines& line) {
     std::string now = i.wakeEnabled;
     if (now.empty()) now = i.wakeError.empty() ? kUnknown : "未知（" + i.wakeError + "）";
     std::string boot(nextBootWord(i.nextBoot));
-    if (i.decider && *i.decider < i.owners.size()) boot += "（" + ownerText(i.owners[*i.decider]) + "）";
-    line.wrap("  " + i.name + ": 当前 Wake-on=" + now + " 支持=" + orElse(i.wakeSupported, kUnknown) +
+    if (i.decider && *i.decider < i.owners.size()) boot += "（" + escapeControls(ownerText(i.owners[*i.decider])) + "）";
+    line.wrap("  " + escapeControls(i.name) + ": 当前 Wake-on=" + now + " 支持=" + orElse(i.wakeSupported, kUnknown) +
                   " 重启后=" + boot + " 设备唤醒=" + orElse(i.deviceWakeup, kNone) +
                   " 出厂 MAC=" + orElse(i.permanentMAC, kUnknown),
               6);
     for (const auto& o : i.owners) {
-      line.wrap("      配置: " + ownerText(o) + " -> " + std::string(bootWakeWord(o.effect)) +
-                    (o.note.empty() ? "" : "（" + o.note + "）"),
+      const std::string note = ownerNotes(o);
+      // Names, values and paths come from configuration files: their
+      // control characters are shown escaped, as in the JSON document.
+      line.wrap(escapeControls("      配置: " + ownerText(o) + " -> " + std::string(bootWakeWord(o.effect)) +
+                               (note.empty() ? "" : "（" + note + "）")),
                 12);
     }
   }
-  for (const auto& n : l.notes) line.wrap("  Linux 说明: " + n, 14);
 }
 
 void formatHost(const Report& r, Lines& line) {

@@ -151,19 +151,99 @@ struct WindowsReport {
   std::vector<std::string> notes;
 };
 
-// One configuration that sets (or could set) Wake-on-LAN on Linux.
-struct WakeOwnerReport {
-  std::string owner;    // "systemd-link", "netplan", "udev", "ifupdown", "networkmanager", "tlp"
-  std::string file;     // as on the machine; empty for a built-in default
-  std::int64_t line = 0;
-  std::string setting;  // as written, or what the default amounts to
-  BootWake effect = BootWake::None;
-  std::string note;     // why it applies, does not apply or cannot be judged
-  std::string profile;  // the NetworkManager connection or netplan ID, for the advice
+// The programs that set Wake-on-LAN on Linux at boot or connection.
+enum class WakeOwner { SystemdLink, Netplan, Udev, Ifupdown, NetworkManager, TLP };
+std::string_view ownerWord(WakeOwner owner);  // "systemd-link", "netplan", "udev", ...
+
+// Why an owner applies, does not apply or cannot be judged. The readers
+// record reasons; their words (report/owner_words.cpp) are written only
+// where the report is shown.
+enum class OwnerReason {
+  // Any file
+  UnreadableMissing,     // detail: none
+  UnreadableDenied,      // needs root
+  UnreadableNotRegular,  // a FIFO, socket or device where a file should be
+  UnreadableOther,       // detail: the system's words
+  // systemd .link files, as udev applies them
+  LinkAppliedAtBoot,          // udev's record of this boot names it
+  LinkChangedSinceBoot,       // .link files changed after boot: predicted for the next one
+  LinkFirstMatch,             // predicted: the first file that matches
+  LinkFirstSureMatch,         // predicted: the first that surely matches, after ones that may
+  LinkBeatenBy,               // detail: the file name that matches first
+  LinkMatchNotJudged,         // detail: the condition ("[Match] Path=...")
+  LinkMatchHarmless,          // may match, and would set the same
+  LinkWinnerUncertain,        // an earlier file may match instead
+  LinkOriginalNameRenamed,    // the card was renamed: its kernel name is gone
+  LinkDropIns,                // detail: the drop-ins applied, joined by ", "
+  LinkUnknownWakeWords,       // detail: the words udev ignores
+  LinkGeneratedByNetplan,     // detail: the YAML file:line it comes from
+  // netplan, predicted from its YAML
+  NetplanWritesLink,          // detail: what the .link says ("magic", "off")
+  NetplanWritesKeyfile,       // detail: the wake-on-lan value written ("1", "0")
+  NetplanRendererMissing,     // the NetworkManager renderer, without NetworkManager
+  NetplanRenderer,            // detail: the renderer in force
+  NetplanChangedSinceBoot,    // the YAML is newer than what netplan generated at boot
+  NetplanGeneratorError,      // detail: the generator's message; it stops on this definition
+  // NetworkManager
+  NMMatchedBy,                // detail: the restrictions that matched, joined by "; "
+  NMUnrestricted,             // may activate on any wired card
+  NMMatchNotJudged,           // detail: the condition
+  NMAutoconnectOff,
+  NMIfupdownUnmanaged,        // the ifupdown plugin leaves the interface alone
+  NMValueNotANumber,          // detail: the value, read as unset
+  NMIgnore,
+  NMGlobalUnset,
+  NMGlobalDecides,            // detail: the value; place: file:line
+  NMGlobalNotANumber,         // detail: the value, read as unset; place: file:line
+  NMGlobalUncertain,          // detail: file:line of a [connection-*] section limited by match-device
+  NMInsecure,                 // detail: mode and owner; NetworkManager does not load it
+  NMInvalid,                  // default or ignore with other flags: NetworkManager does not load it
+  NMActivatedAtBoot,          // the device record of this boot names this profile
+  NMShadowedUntilReboot,      // detail: the /run profile that shadows it until reboot
+  NMGoneAtReboot,             // a /run profile netplan does not write: it does not survive a reboot
+  NMReadByLibnm,
+  NMReadByNetrouse,           // libnm could not be used
+  // TLP
+  TLPDisables,
+  TLPLeavesAlone,
+  TLPNotEnabled,              // TLP_ENABLE is not 1
+  TLPConfigMissing,           // detail: the file TLP stops without
+  TLPLineIgnored,             // detail: file:line that TLP does not read
+  // udev rules
+  UdevRunsOnAdd,
+  UdevRelativeEthtool,        // RUN with a relative ethtool: /usr/lib/udev/ethtool does not exist
+  UdevNotOnAdd,               // detail: the ACTION test
+  UdevKeyNotJudged,           // detail: the condition
+  // ifupdown
+  IfupdownHook,               // detail: the hook that carries it out
+  IfupdownNoHook,             // detail: the hook that would
+  IfupdownCommand,
+  IfupdownNotAtBoot,          // neither auto nor allow-hotplug
+  IfupdownOptionNotRead,      // detail: the option ("ethtool-wol"), which no hook reads
 };
 
-// "owner file:line setting", leaving out what is empty.
-std::string ownerText(const WakeOwnerReport& owner);
+struct OwnerNote {
+  OwnerReason reason;
+  std::string detail = {};
+  std::string place = {};  // file:line, where the reason names one besides the detail
+};
+
+// One configuration that sets (or could set) Wake-on-LAN on Linux.
+struct WakeOwnerReport {
+  WakeOwner owner = WakeOwner::SystemdLink;
+  std::string file;     // as on the machine; empty for a built-in default
+  std::int64_t line = 0;
+  std::string setting;  // as written; empty when the file leaves it unset
+  BootWake effect = BootWake::None;
+  std::vector<OwnerNote> notes;  // why it applies, does not apply or cannot be judged
+  std::string profile;  // the NetworkManager connection, for the advice
+  // Written by netplan: the definition's ID, where it stands in the YAML,
+  // and its renderer ("networkd", "NetworkManager"). The fix goes there.
+  std::string netplanID;
+  std::string netplanFile;
+  std::int64_t netplanLine = 0;
+  std::string netplanRenderer;
+};
 
 struct LinuxInterfaceReport {
   std::string name;
@@ -180,10 +260,21 @@ struct LinuxInterfaceReport {
   std::vector<WakeOwnerReport> owners;
 };
 
+// A place in a file.
+struct FileLine {
+  std::string file;
+  std::int64_t line = 0;
+};
+
 struct TLPReport {
   bool installed = false;
-  std::string wolDisable;  // the value in force, "Y" or "N"
-  std::string source;      // "file:line", or "default" for TLP's own default
+  bool enabled = true;     // TLP_ENABLE=1: TLP applies its settings at all
+  std::string wolDisable;  // the value in force as TLP reads it ("Y" disables; anything else does not)
+  std::string file;        // where it is set; empty for TLP's own default
+  std::int64_t line = 0;
+  std::vector<FileLine> ignoredLines;  // WOL_DISABLE lines TLP does not read
+  std::string missing;  // a file TLP cannot start without, so it changes nothing; empty when it has all
+  bool readsFolder = true;  // TLP 1.3 and later: /etc/tlp.d and /etc/tlp.conf; older ones /etc/default/tlp only
 };
 
 struct LinuxReport {
@@ -193,7 +284,6 @@ struct LinuxReport {
   std::string memSleepDefault;           // the bracketed one
   TLPReport tlp;
   std::vector<LinuxInterfaceReport> interfaces;  // every collected interface but loopbacks
-  std::vector<std::string> notes;
 };
 
 struct TargetReport {

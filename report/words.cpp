@@ -47,6 +47,18 @@ std::string_view bootWakeWord(BootWake effect) {
   return "none";
 }
 
+std::string_view ownerWord(WakeOwner owner) {
+  switch (owner) {
+    case WakeOwner::SystemdLink: return "systemd-link";
+    case WakeOwner::Netplan: return "netplan";
+    case WakeOwner::Udev: return "udev";
+    case WakeOwner::Ifupdown: return "ifupdown";
+    case WakeOwner::NetworkManager: return "networkmanager";
+    case WakeOwner::TLP: return "tlp";
+  }
+  return "";
+}
+
 std::string_view nextBootWord(BootWake verdict) {
   return verdict == BootWake::None ? "unmanaged" : bootWakeWord(verdict);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,26 +12,34 @@
 
 #include <tl/expected.hpp>
 
+#include "sys/regular_file.h"
+
 namespace netrouse {
 
 class RootedFiles {
  public:
   explicit RootedFiles(std::string root = "") : root_(std::move(root)) {}
 
-  // The whole file, cut at kFileLimit bytes. Fails with a sentence that
-  // says why: "不存在", "没有读取权限" or the system's message.
-  tl::expected<std::string, std::string> read(std::string_view path) const;
+  // The whole file, cut at kFileLimit bytes; only a regular file is read,
+  // and nothing blocks. Fails with why: missing, denied, not a regular
+  // file, or the system's message.
+  tl::expected<std::string, ReadError> read(std::string_view path) const;
   // The file's first line without its line end; nothing when unreadable.
   std::optional<std::string> firstLine(std::string_view path) const;
   bool exists(std::string_view path) const;
   // Names in a folder in byte order; an empty list when it does not exist.
-  tl::expected<std::vector<std::string>, std::string> list(std::string_view folder) const;
+  tl::expected<std::vector<std::string>, ReadError> list(std::string_view folder) const;
   // The last component of a symbolic link's target ("e1000e" for
   // .../driver -> ../../bus/pci/drivers/e1000e); nothing when not a link.
   std::optional<std::string> linkName(std::string_view path) const;
   // Whether the path is a symbolic link to /dev/null or an empty file:
   // what masks a configuration file of the same name.
   bool isMask(std::string_view path) const;
+  // Type, mode, owner and time of change, following links.
+  std::optional<FileStatus> status(std::string_view path) const;
+  // The owner of the root folder stands for root: on the machine they are
+  // one, and a test tree belongs to whoever runs the test.
+  std::uint32_t rootUID() const;
 
   static constexpr std::size_t kFileLimit = 1 << 20;
 

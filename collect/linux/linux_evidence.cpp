@@ -10,11 +10,12 @@
 #include "collect/linux/gateway.h"
 #include "collect/linux/link_facts.h"
 #include "collect/linux/neighbor.h"
-#include "collect/linux/owners.h"
+#include "collect/linux/next_boot.h"
 #include "collect/linux/sleep_states.h"
 #include "collect/linux/vlan.h"
 #include "collect/linux/wake.h"
 #include "sys/kernel.h"
+#include "sys/nm_keyfile.h"
 #include "sys/netif.h"
 #include "util/address.h"
 
@@ -48,8 +49,8 @@ class LinuxEvidence final : public SystemEvidence {
 
   void completeInterfaces(Report& report) const override {
     LinuxReport& record = report.linux ? *report.linux : report.linux.emplace();
-    const PersistenceConfig config = readPersistence(sys_.files, record.notes);
-    record.tlp = config.tlp;
+    const PersistenceConfig config = readPersistence(sys_.files, sys_.nmKeyfile);
+    record.tlp = config.tlp.report;
     if (!report.interfaces) return;
     for (const InterfaceReport& ifc : *report.interfaces) {
       if (ifc.loopback) continue;
@@ -99,12 +100,20 @@ class LinuxEvidence final : public SystemEvidence {
     }
     r.permanentMAC = hardwareAddrText(sys_.permanentAddress(ifc.name));
     r.addressAssignment = addressAssignment(sys_.files, ifc.name);
-    r.deviceWakeup = deviceWakeup(sys_.files, ifc.name);
-    r.acpiWakeup = acpiWakeupLine(sys_.files, ifc.name);
     const auto link = details(ifc.name);
-    if (link) r.kind = link->kind;
-    const LinkFacts facts = linkFacts(sys_.files, ifc.name, ifc.hardwareAddr, r.permanentMAC, r.kind);
-    Persistence p = interfacePersistence(config, facts);
+    KnownLink known{ifc.name, ifc.hardwareAddr, r.permanentMAC, "", 0, 0};
+    if (link) {
+      r.kind = link->kind;
+      known.kind = link->kind;
+      known.index = link->index;
+      known.hardwareType = link->hardwareType;
+    }
+    const LinkFacts facts = linkFacts(sys_.files, known);
+    if (facts.device) {
+      r.deviceWakeup = deviceWakeup(sys_.files, ifc.name);
+      r.acpiWakeup = acpiWakeupLine(sys_.files, ifc.name);
+    }
+    Persistence p = interfacePersistence(config, facts, bootRecords(sys_.files, facts.ifindex, config.nm.installed));
     r.owners = std::move(p.owners);
     r.nextBoot = p.verdict.wake;
     r.decider = p.verdict.decider;
@@ -116,7 +125,7 @@ class LinuxEvidence final : public SystemEvidence {
   struct RunCache {
     std::optional<tl::expected<std::map<std::string, LinkDetails>, std::string>> links;
     std::map<std::string, tl::expected<WakeModes, int>> wake;
-    std::optional<tl::expected<std::string, std::string>> routes;
+    std::optional<tl::expected<std::string, ReadError>> routes;
   };
   mutable RunCache run_;
 };
@@ -134,6 +143,7 @@ LinuxSystem realLinuxSystem() {
   s.links = allLinkDetails;
   s.neighbors = ipv4Neighbors;
   s.kernel = kernelRelease;
+  s.nmKeyfile = libnmKeyfileRead();
   return s;
 }
 

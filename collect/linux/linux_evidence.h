@@ -12,6 +12,7 @@
 #include <tl/expected.hpp>
 
 #include "collect/linux/files.h"
+#include "collect/linux/network_manager.h"
 #include "collect/system_evidence.h"
 #include "sys/ethtool.h"
 #include "sys/rtnetlink.h"
@@ -26,6 +27,7 @@ struct LinuxSystem {
   std::function<tl::expected<std::map<std::string, LinkDetails>, std::string>()> links;
   std::function<tl::expected<std::vector<NeighborEntry>, std::string>()> neighbors;
   std::function<std::string()> kernel;
+  NMKeyfileRead nmKeyfile;  // NetworkManager's own keyfile reader, where it can be loaded
 };
 
 // This machine's kernel and files under "/".

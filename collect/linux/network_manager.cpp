@@ -1,10 +1,12 @@
-// NetworkManager: connection profiles (keyfiles) and the global default
-// of ethernet.wake-on-lan in NetworkManager.conf and its conf.d folders.
-#include <charconv>
+#include "collect/linux/network_manager.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 
 #include "util/address.h"
-#include "collect/linux/owners.h"
 #include "util/glob.h"
+#include "util/text.h"
 #include "util/unicode.h"
 
 namespace netrouse {
@@ -13,6 +15,11 @@ namespace {
 constexpr std::uint32_t kNMDefault = 0x1;
 constexpr std::uint32_t kNMMagic = 0x40;
 constexpr std::uint32_t kNMIgnore = 0x8000;
+constexpr std::uint32_t kNMKnown = 0x7E | kNMDefault | kNMIgnore;  // phy .. magic, and the two exclusive flags
+
+const char* const kEtcProfiles = "/etc/NetworkManager/system-connections";
+const char* const kRunProfiles = "/run/NetworkManager/system-connections";
+const char* const kLibProfiles = "/usr/lib/NetworkManager/system-connections";
 
 // What the keyfile plugin skips: hidden, backup and editor files.
 bool isProfileName(std::string_view name) {
@@ -24,17 +31,17 @@ bool isProfileName(std::string_view name) {
   return true;
 }
 
-const IniEntry* find(const ConfigFile& f, std::initializer_list<std::string_view> sections,
+const IniEntry* findEntry(const std::vector<IniEntry>& entries, std::initializer_list<std::string_view> sections,
                      std::string_view key) {
   for (auto section : sections) {
-    if (const IniEntry* e = lastEntry(f.entries, section, key)) return e;
+    if (const IniEntry* e = lastEntry(entries, section, key)) return e;
   }
   return nullptr;
 }
 
-std::string value(const ConfigFile& f, std::initializer_list<std::string_view> sections,
+std::string value(const std::vector<IniEntry>& entries, std::initializer_list<std::string_view> sections,
                   std::string_view key) {
-  const IniEntry* e = find(f, sections, key);
+  const IniEntry* e = findEntry(entries, sections, key);
   return e ? e->value : "";
 }
 
@@ -43,229 +50,376 @@ bool isFalse(std::string_view v) {
   return t == "false" || t == "no" || t == "0" || t == "off";
 }
 
+std::string fileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// Why NetworkManager refuses a keyfile: it must belong to root and be
+// readable by nobody else.
+std::string insecurity(const FileStatus& st, std::uint32_t rootUID) {
+  if (st.uid != rootUID) return "owner uid " + std::to_string(st.uid);
+  if (st.mode & 077) {
+    static const char kDigits[] = "01234567";
+    std::string mode = "mode 0";
+    for (int shift = 6; shift >= 0; shift -= 3) mode += kDigits[(st.mode >> shift) & 7];
+    return mode;
+  }
+  return "";
+}
+
 // The profile's display name: its id, else the file name without
 // ".nmconnection".
-std::string profileName(const ConfigFile& f) {
-  std::string id = value(f, {"connection"}, "id");
-  if (!id.empty()) return id;
-  std::string name = f.path.substr(f.path.rfind('/') + 1);
+std::string profileName(const NMProfile& p) {
+  if (!p.id.empty()) return p.id;
+  std::string name = fileName(p.path);
   if (name.ends_with(".nmconnection")) name.resize(name.size() - 13);
   return name;
 }
 
-// Whether the profile can activate on the interface; a reason for the
-// report either way. Nothing means it cannot be judged.
-std::optional<bool> matches(const ConfigFile& f, const LinkFacts& link, std::string& why) {
-  const std::string type = value(f, {"connection"}, "type");
-  if (type != "ethernet" && type != "802-3-ethernet") {
-    why = "类型 " + type + " 不是有线网卡";
-    return false;
-  }
-  for (const auto& e : f.entries) {
-    if (e.section == "match" && e.key != "interface-name") {
-      why = "[match] " + e.key + "= 本程序不评估，无法判断是否匹配";
-      return std::nullopt;
-    }
-  }
+// Whether the profile can activate on the interface, with the
+// restriction that said so.
+MatchResult profileMatches(const NMProfile& p, const LinkFacts& link, std::string& why) {
+  if (p.type != "ethernet" && p.type != "802-3-ethernet") return {Match::No, "type=" + p.type, std::nullopt};
+  if (!p.unevaluatedMatch.empty()) return {Match::CannotJudge, "[match] " + p.unevaluatedMatch[0], std::nullopt};
   // Every restriction the profile names must hold.
-  bool restricted = false;
-  if (const std::string name = value(f, {"connection"}, "interface-name"); !name.empty()) {
-    why = "interface-name=" + name;
-    if (name != link.name) return false;
-    restricted = true;
+  std::vector<std::string> said;
+  if (!p.interfaceName.empty()) {
+    if (p.interfaceName != link.name) return {Match::No, "interface-name=" + p.interfaceName, std::nullopt};
+    said.push_back("interface-name=" + p.interfaceName);
   }
-  if (const std::string mac = value(f, {"ethernet", "802-3-ethernet"}, "mac-address"); !mac.empty()) {
-    why = restricted ? why + "，mac-address=" + mac : "mac-address=" + mac;
-    const std::string normal = normalizeMAC(mac).value_or("");
+  if (!p.macAddress.empty()) {
+    const std::string normal = normalizeMAC(p.macAddress).value_or("");
     // NetworkManager compares with the card's permanent address.
     const std::string& own = link.permanentMAC.empty() ? link.mac : link.permanentMAC;
-    if (normal.empty() || (normal != own && normal != link.mac)) return false;
-    restricted = true;
+    if (normal.empty() || (normal != own && normal != link.mac)) {
+      return {Match::No, "mac-address=" + p.macAddress, std::nullopt};
+    }
+    said.push_back("mac-address=" + p.macAddress);
   }
-  if (const std::string patterns = value(f, {"match"}, "interface-name"); !patterns.empty()) {
-    why = restricted ? why + "，[match] interface-name=" + patterns : "[match] interface-name=" + patterns;
+  if (!p.matchInterfaceNames.empty()) {
     bool any = false, positive = false;
-    std::size_t start = 0;
-    while (start <= patterns.size()) {
-      std::size_t end = patterns.find_first_of(",; ", start);
-      if (end == std::string::npos) end = patterns.size();
-      std::string_view p = std::string_view(patterns).substr(start, end - start);
-      start = end + 1;
-      if (p.empty()) continue;
-      const bool negated = p[0] == '!';
-      if (negated) p.remove_prefix(1);
+    for (std::string_view pattern : p.matchInterfaceNames) {
+      const bool negated = pattern[0] == '!';
+      if (negated) pattern.remove_prefix(1);
       positive = positive || !negated;
-      if (globMatch(p, link.name)) {
-        if (negated) return false;
+      if (globMatch(pattern, link.name)) {
+        if (negated) return {Match::No, "[match] interface-name", std::nullopt};
         any = true;
       }
     }
     // Only exclusions: every other interface matches.
-    if (!any && positive) return false;
-    restricted = true;
+    if (!any && positive) return {Match::No, "[match] interface-name", std::nullopt};
+    said.push_back("[match] interface-name=" + joinTexts(p.matchInterfaceNames, ";"));
   }
-  if (!restricted) why = "未限定接口，可在任何有线网卡上激活";
-  return true;
+  why = joinTexts(said, "; ");
+  return {};
+}
+
+// The merged configuration's files in the order NetworkManager reads them:
+// /usr/lib's conf.d, /run's, NetworkManager.conf, then /etc's conf.d; a
+// name in /run or /etc hides the same name in /usr/lib.
+std::vector<std::string> configFiles(const RootedFiles& files) {
+  std::vector<FolderError> ignored;
+  const auto lib = allInFolders(files, {"/usr/lib/NetworkManager/conf.d"}, isConfName, ignored);
+  const auto run = allInFolders(files, {"/run/NetworkManager/conf.d"}, isConfName, ignored);
+  const auto etc = allInFolders(files, {"/etc/NetworkManager/conf.d"}, isConfName, ignored);
+  auto hidden = [&](const std::string& path) {
+    const std::string name = fileName(path);
+    for (const auto* list : {&run, &etc}) {
+      for (const auto& p : *list) {
+        if (fileName(p) == name) return true;
+      }
+    }
+    return false;
+  };
+  std::vector<std::string> order;
+  for (const auto& p : lib) {
+    if (!hidden(p)) order.push_back(p);
+  }
+  order.insert(order.end(), run.begin(), run.end());
+  order.push_back("/etc/NetworkManager/NetworkManager.conf");
+  order.insert(order.end(), etc.begin(), etc.end());
+  return order;
+}
+
+// ethernet.wake-on-lan in force: [connection-*] sections are searched
+// first, those of later files before those of earlier ones, and
+// [connection] last, where the last file's value wins.
+NMGlobal readGlobal(const std::vector<ConfigFile>& configs) {
+  NMGlobal fallback;
+  for (auto file = configs.rbegin(); file != configs.rend(); ++file) {
+    std::vector<std::string> sections;  // in order of appearance
+    for (const auto& e : file->entries) {
+      if (e.section.rfind("connection", 0) == 0 && e.section != "connection" &&
+          std::find(sections.begin(), sections.end(), e.section) == sections.end()) {
+        sections.push_back(e.section);
+      }
+    }
+    for (const auto& section : sections) {
+      const bool limited = lastEntry(file->entries, section, "match-device") != nullptr;
+      const IniEntry* wol = lastEntry(file->entries, section, "ethernet.wake-on-lan");
+      if (!wol) {
+        // A section for some devices that stops the search there: whether
+        // it holds for this card is not judged, so neither is the value.
+        const IniEntry* stop = lastEntry(file->entries, section, "stop-match");
+        if (limited && stop && !isFalse(stop->value)) {
+          return {std::nullopt, "", file->path, stop->line, true};
+        }
+        continue;
+      }
+      return {parseNMNumber(wol->value), wol->value, file->path, wol->line, limited};
+    }
+  }
+  for (const auto& file : configs) {
+    if (const IniEntry* wol = lastEntry(file.entries, "connection", "ethernet.wake-on-lan")) {
+      fallback = {parseNMNumber(wol->value), wol->value, file.path, wol->line, false};
+    }
+  }
+  return fallback;
+}
+
+WakeOwnerReport profileOwner(const NMProfile& p) {
+  WakeOwnerReport o;
+  o.owner = WakeOwner::NetworkManager;
+  o.file = p.path;
+  o.profile = profileName(p);
+  if (!p.wakeWritten.empty()) {
+    o.line = p.wakeLine;
+    o.setting = "wake-on-lan=" + p.wakeWritten;
+  }
+  return o;
+}
+
+// The effect of a profile that activates.
+void judgeProfile(const NMConfig& nm, const NMProfile& p, bool ifupdownStanza, WakeOwnerReport& o) {
+  if (!p.autoconnect) {
+    o.notes.push_back({OwnerReason::NMAutoconnectOff});
+    return;
+  }
+  if (ifupdownStanza && nm.leavesIfupdownAlone) {
+    o.notes.push_back({OwnerReason::NMIfupdownUnmanaged});
+    return;
+  }
+  if (p.wakeNotANumber) o.notes.push_back({OwnerReason::NMValueNotANumber, p.wakeWritten});
+  switch (nmWakeEffect(p.wakeOnLan.value_or(kNMDefault))) {
+    case NMWake::On: o.effect = BootWake::On; break;
+    case NMWake::Off: o.effect = BootWake::Off; break;
+    case NMWake::Ignore: o.notes.push_back({OwnerReason::NMIgnore}); break;
+    case NMWake::Default: resolveNMDefault(nm, o); break;
+  }
 }
 
 }  // namespace
 
-std::optional<std::uint32_t> parseNMWakeFlags(std::string_view text) {
-  const std::string t = toLower(trimSpace(text));
-  if (t.empty()) return std::nullopt;
-  std::uint32_t v = 0;
-  if (t.size() > 2 && t[0] == '0' && t[1] == 'x') {
-    auto [end, ec] = std::from_chars(t.data() + 2, t.data() + t.size(), v, 16);
-    if (ec == std::errc() && end == t.data() + t.size()) return v;
-    return std::nullopt;
-  }
-  if (t[0] >= '0' && t[0] <= '9') {
-    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (ec == std::errc() && end == t.data() + t.size()) return v;
-    return std::nullopt;
-  }
-  static const std::pair<const char*, std::uint32_t> kNames[] = {
-      {"default", 0x1}, {"phy", 0x2},   {"unicast", 0x4}, {"multicast", 0x8}, {"broadcast", 0x10},
-      {"arp", 0x20},    {"magic", 0x40}, {"ignore", 0x8000}, {"none", 0},     {"disabled", 0}};
-  std::size_t start = 0;
-  bool any = false;
-  while (start <= t.size()) {
-    std::size_t end = t.find_first_of(" ,|", start);
-    if (end == std::string::npos) end = t.size();
-    const std::string_view word = std::string_view(t).substr(start, end - start);
-    start = end + 1;
-    if (word.empty()) continue;
-    bool known = false;
-    for (const auto& [name, bit] : kNames) {
-      if (word == name) {
-        v |= bit;
-        known = true;
-      }
-    }
-    if (!known) return std::nullopt;
-    any = true;
-  }
-  if (!any) return std::nullopt;
-  return v;
+std::optional<std::uint32_t> parseNMNumber(std::string_view text) {
+  const std::string t(trimSpace(text));
+  if (t.empty() || t[0] == '-') return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(t.c_str(), &end, 0);
+  if (errno != 0 || end == t.c_str() || *end != '\0' || v > 0xFFFFFFFFull) return std::nullopt;
+  return static_cast<std::uint32_t>(v);
 }
 
+bool nmWakeConflict(std::uint32_t flags) { return (flags & (kNMDefault | kNMIgnore)) && (flags & (flags - 1)); }
+
 NMWake nmWakeEffect(std::uint32_t flags) {
+  flags &= kNMKnown;
   if (flags & kNMIgnore) return NMWake::Ignore;
   if (flags == kNMDefault) return NMWake::Default;
   return (flags & kNMMagic) ? NMWake::On : NMWake::Off;
 }
 
-NMConfig readNetworkManager(const RootedFiles& files) {
+NMProfile parseNMProfile(std::string path, std::string_view text) {
+  NMProfile p;
+  p.path = std::move(path);
+  const std::vector<IniEntry> entries = parseIni(text);
+  p.id = value(entries, {"connection"}, "id");
+  p.uuid = value(entries, {"connection"}, "uuid");
+  p.type = value(entries, {"connection"}, "type");
+  p.interfaceName = value(entries, {"connection"}, "interface-name");
+  p.macAddress = value(entries, {"ethernet", "802-3-ethernet"}, "mac-address");
+  p.autoconnect = !isFalse(value(entries, {"connection"}, "autoconnect"));
+  if (const IniEntry* wol = findEntry(entries, {"ethernet", "802-3-ethernet"}, "wake-on-lan")) {
+    p.wakeWritten = wol->value;
+    p.wakeLine = wol->line;
+    p.wakeOnLan = parseNMNumber(wol->value);
+    p.wakeNotANumber = !p.wakeOnLan;
+  }
+  for (const auto& e : entries) {
+    if (e.section != "match" || e.value.empty()) continue;
+    if (e.key != "interface-name") {
+      p.unevaluatedMatch.push_back(e.key + "=" + e.value);
+      continue;
+    }
+    // A list: ";" separates, as GKeyFile writes it; blanks and "," too.
+    std::size_t start = 0;
+    while (start <= e.value.size()) {
+      std::size_t end = e.value.find_first_of(",; ", start);
+      if (end == std::string::npos) end = e.value.size();
+      if (end > start) p.matchInterfaceNames.push_back(e.value.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  return p;
+}
+
+NMKeyfileRead libnmKeyfileRead() {
+  return [](const std::string& text, const std::string& folder)
+             -> std::optional<tl::expected<NMKeyfileSettings, std::string>> {
+    static const std::unique_ptr<NMKeyfileReader> reader = loadNMKeyfileReader();
+    if (!reader) return std::nullopt;
+    return reader->read(text, folder);
+  };
+}
+
+NMConfig readNetworkManager(const RootedFiles& files, const NMKeyfileRead& libnm) {
   NMConfig nm;
   nm.installed = files.exists("/usr/sbin/NetworkManager") || files.exists("/usr/bin/NetworkManager");
-  for (const auto& path : allInFolders(files,
-                                       {"/etc/NetworkManager/system-connections",
-                                        "/run/NetworkManager/system-connections",
-                                        "/usr/lib/NetworkManager/system-connections"},
-                                       isProfileName, nm.folders)) {
-    nm.profiles.push_back(readConfigFile(files, path));
-  }
-
-  // NetworkManager.conf first, then conf.d snippets by file name; a
-  // later value wins.
-  std::vector<FolderError> ignored;
-  std::vector<std::string> confs;
-  if (files.exists("/etc/NetworkManager/NetworkManager.conf")) {
-    confs.push_back("/etc/NetworkManager/NetworkManager.conf");
-  }
-  for (auto& p : mergedFolders(files,
-                               {"/etc/NetworkManager/conf.d", "/run/NetworkManager/conf.d",
-                                "/usr/lib/NetworkManager/conf.d"},
-                               isConfName, ignored)) {
-    confs.push_back(std::move(p));
+  for (const auto& path : allInFolders(files, {kEtcProfiles, kRunProfiles, kLibProfiles}, isProfileName, nm.folders)) {
+    // Beside /etc, only *.nmconnection files are profiles.
+    if (path.rfind(kEtcProfiles, 0) != 0 && !path.ends_with(".nmconnection")) continue;
+    auto text = files.read(path);
+    if (!text) {
+      NMProfile p;
+      p.path = path;
+      p.error = text.error();
+      nm.profiles.push_back(std::move(p));
+      continue;
+    }
+    NMProfile p = parseNMProfile(path, *text);
+    p.invalidWake = p.wakeOnLan && nmWakeConflict(*p.wakeOnLan);
+    if (auto st = files.status(path)) p.insecure = insecurity(*st, files.rootUID());
+    p.gone = path.rfind(kRunProfiles, 0) == 0 && fileName(path).rfind("netplan-", 0) != 0;
+    // NetworkManager's own reader decides what the file sets, where it
+    // can be loaded.
+    if (auto own = libnm && nm.installed ? libnm(*text, path.substr(0, path.rfind('/'))) : std::nullopt) {
+      if (!*own) {
+        p.error = ReadError{ReadProblem::Other, own->error()};
+      } else {
+        p.readByLibnm = true;
+        p.interfaceName = (*own)->interfaceName;
+        p.macAddress = (*own)->macAddress;
+        p.wakeOnLan = (*own)->wakeOnLan == kNMDefault ? std::nullopt : std::optional<std::uint32_t>((*own)->wakeOnLan);
+        p.invalidWake = nmWakeConflict((*own)->wakeOnLan);
+      }
+    }
+    nm.profiles.push_back(std::move(p));
   }
   bool ifupdownPlugin = false;
   bool ifupdownManaged = false;
-  for (const auto& path : confs) {
-    ConfigFile conf = readConfigFile(files, path);
-    for (const auto& e : conf.entries) {
+  std::vector<ConfigFile> configs;
+  for (const auto& path : configFiles(files)) {
+    if (!files.exists(path)) continue;
+    configs.push_back(readConfigFile(files, path));
+    for (const auto& e : configs.back().entries) {
       if (e.section == "main" && e.key == "plugins") ifupdownPlugin = e.value.find("ifupdown") != std::string::npos;
       if (e.section == "ifupdown" && e.key == "managed") ifupdownManaged = !isFalse(e.value);
-      if (e.section.rfind("connection", 0) != 0 || e.key != "ethernet.wake-on-lan") continue;
-      const bool limited = lastEntry(conf.entries, e.section, "match-device") != nullptr;
-      nm.global = {e.value, path, e.line, limited};
     }
   }
+  nm.global = readGlobal(configs);
   nm.leavesIfupdownAlone = ifupdownPlugin && !ifupdownManaged;
   return nm;
 }
 
+std::optional<std::string> activatedProfile(const RootedFiles& files, int ifindex) {
+  if (ifindex <= 0) return std::nullopt;
+  auto record = files.read("/run/NetworkManager/devices/" + std::to_string(ifindex));
+  if (!record) return std::nullopt;
+  for (const auto& e : parseIni(*record)) {
+    if (e.key == "connection-uuid" && !e.value.empty()) return e.value;
+  }
+  return std::nullopt;
+}
+
 void resolveNMDefault(const NMConfig& nm, WakeOwnerReport& owner) {
-  if (nm.global.value.empty()) {
-    owner.effect = BootWake::None;
-    owner.note += "；全局 ethernet.wake-on-lan 未设置，NetworkManager 不改动 WoL（ignore）";
+  const NMGlobal& g = nm.global;
+  if (g.written.empty() && !g.uncertain) {
+    owner.notes.push_back({OwnerReason::NMGlobalUnset});
     return;
   }
-  const std::string where = nm.global.file + ":" + std::to_string(nm.global.line);
-  if (nm.global.uncertain) {
+  const std::string where = g.file + ":" + std::to_string(g.line);
+  if (g.uncertain && g.written.empty()) {  // a stop-match section for some devices
     owner.effect = BootWake::Unknown;
-    owner.note += "；全局 ethernet.wake-on-lan 位于带 match-device 的段（" + where + "），无法判断";
+    owner.notes.push_back({OwnerReason::NMGlobalUncertain, where});
     return;
   }
-  const auto flags = parseNMWakeFlags(nm.global.value);
-  const NMWake effect = flags ? nmWakeEffect(*flags) : NMWake::Ignore;
-  owner.note += "；由全局 ethernet.wake-on-lan=" + nm.global.value + " 决定（" + where + "）";
+  if (g.uncertain) {
+    owner.effect = BootWake::Unknown;
+    owner.notes.push_back({OwnerReason::NMGlobalUncertain, where});
+    return;
+  }
+  // No number (or none up to 2^31 - 1, or one with conflicting flags) is as
+  // good as unset, and unset means ignore: NetworkManager leaves the card
+  // alone.
+  const bool usable = g.value && *g.value <= 0x7FFFFFFFu && !nmWakeConflict(*g.value);
+  owner.notes.push_back(
+      {usable ? OwnerReason::NMGlobalDecides : OwnerReason::NMGlobalNotANumber, g.written, where});
+  NMWake effect = usable ? nmWakeEffect(*g.value) : NMWake::Ignore;
+  if (effect == NMWake::Default) effect = NMWake::Ignore;
   owner.effect = effect == NMWake::On ? BootWake::On : effect == NMWake::Off ? BootWake::Off : BootWake::None;
 }
 
 void networkManagerOwners(const NMConfig& nm, const LinkFacts& link, bool ifupdownStanza,
-                          std::vector<WakeOwnerReport>& owners) {
+                          const std::optional<std::string>& activatedUUID, std::vector<WakeOwnerReport>& owners) {
   if (!nm.installed) return;  // profiles on disk do nothing without NetworkManager
   for (const auto& folder : nm.folders) {
-    owners.push_back(unknownOwner("networkmanager", folder.path, folder.error));
+    owners.push_back(unreadableOwner(WakeOwner::NetworkManager, folder.path, folder.error));
   }
-  for (const auto& f : nm.profiles) {
-    if (!f.error.empty()) {
-      owners.push_back(unknownOwner("networkmanager", f.path, f.error));
+  // The profile NetworkManager activated at this boot is the owner, in the
+  // file that will be there after a reboot.
+  if (activatedUUID) {
+    const NMProfile* chosen = nullptr;
+    for (const auto& p : nm.profiles) {
+      if (p.error || !p.insecure.empty() || p.invalidWake || p.uuid != *activatedUUID || p.gone) continue;
+      chosen = &p;
+      break;
+    }
+    if (chosen) {
+      WakeOwnerReport o = profileOwner(*chosen);
+      o.notes.push_back({OwnerReason::NMActivatedAtBoot});
+      o.notes.push_back({chosen->readByLibnm ? OwnerReason::NMReadByLibnm : OwnerReason::NMReadByNetrouse});
+      judgeProfile(nm, *chosen, ifupdownStanza, o);
+      owners.push_back(std::move(o));
+      return;
+    }
+  }
+  for (const auto& p : nm.profiles) {
+    if (p.error) {
+      owners.push_back(unreadableOwner(WakeOwner::NetworkManager, p.path, *p.error));
       continue;
     }
     std::string why;
-    const auto match = matches(f, link, why);
-    if (match && !*match) continue;
-    WakeOwnerReport o;
-    o.owner = "networkmanager";
-    o.file = f.path;
-    o.profile = profileName(f);
-    o.note = why;
-    if (!match) {
-      o.effect = BootWake::Unknown;
+    const MatchResult m = profileMatches(p, link, why);
+    if (m.match == Match::No) continue;
+    WakeOwnerReport o = profileOwner(p);
+    if (!p.insecure.empty()) {
+      o.notes.push_back({OwnerReason::NMInsecure, p.insecure});
       owners.push_back(std::move(o));
       continue;
     }
-    const IniEntry* wol = find(f, {"ethernet", "802-3-ethernet"}, "wake-on-lan");
-    if (wol) {
-      o.line = wol->line;
-      o.setting = "wake-on-lan=" + wol->value;
-    } else {
-      o.setting = "wake-on-lan 未设置（default）";
-    }
-    if (isFalse(value(f, {"connection"}, "autoconnect"))) {
-      o.note += "；autoconnect=false，开机不会自动激活";
+    if (p.invalidWake) {
+      o.notes.push_back({OwnerReason::NMInvalid});
       owners.push_back(std::move(o));
       continue;
     }
-    if (ifupdownStanza && nm.leavesIfupdownAlone) {
-      o.note += "；接口由 /etc/network/interfaces 配置，NetworkManager 不接管（[ifupdown] managed=false）";
+    if (p.gone) {
+      o.notes.push_back({OwnerReason::NMGoneAtReboot});
       owners.push_back(std::move(o));
       continue;
     }
-    const auto flags = wol ? parseNMWakeFlags(wol->value) : std::optional<std::uint32_t>(kNMDefault);
-    if (!flags) {
-      o.effect = BootWake::Unknown;
-      o.note += "；wake-on-lan 的值无法识别";
-    } else {
-      switch (nmWakeEffect(*flags)) {
-        case NMWake::On: o.effect = BootWake::On; break;
-        case NMWake::Off: o.effect = BootWake::Off; break;
-        case NMWake::Ignore: o.note += "；ignore：NetworkManager 不改动 WoL"; break;
-        case NMWake::Default: resolveNMDefault(nm, o); break;
+    for (const auto& other : nm.profiles) {
+      if (other.gone && !other.error && !p.uuid.empty() && other.uuid == p.uuid) {
+        o.notes.push_back({OwnerReason::NMShadowedUntilReboot, other.path});
       }
     }
+    if (m.match == Match::CannotJudge) {
+      o.effect = BootWake::Unknown;
+      o.notes.push_back({OwnerReason::NMMatchNotJudged, m.condition});
+      owners.push_back(std::move(o));
+      continue;
+    }
+    o.notes.push_back(why.empty() ? OwnerNote{OwnerReason::NMUnrestricted} : OwnerNote{OwnerReason::NMMatchedBy, why});
+    if (!p.predicted) o.notes.push_back({p.readByLibnm ? OwnerReason::NMReadByLibnm : OwnerReason::NMReadByNetrouse});
+    judgeProfile(nm, p, ifupdownStanza, o);
     owners.push_back(std::move(o));
   }
 }

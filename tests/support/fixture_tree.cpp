@@ -5,6 +5,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 #include "tests/support/scripted_runner.h"
 
 namespace fs = std::filesystem;
@@ -44,6 +46,17 @@ FixtureTree& FixtureTree::link(const std::string& path, const std::string& targe
 
 FixtureTree& FixtureTree::folder(const std::string& path) {
   fs::create_directories(at(path));
+  return *this;
+}
+
+FixtureTree& FixtureTree::mode(const std::string& path, unsigned bits) {
+  fs::permissions(at(path), static_cast<fs::perms>(bits), fs::perm_options::replace);
+  return *this;
+}
+
+FixtureTree& FixtureTree::fifo(const std::string& path) {
+  fs::create_directories(at(path).parent_path());
+  if (::mkfifo(at(path).c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + at(path).string());
   return *this;
 }
 

@@ -21,6 +21,10 @@ class FixtureTree {
   FixtureTree& write(const std::string& path, const std::string& text);
   FixtureTree& link(const std::string& path, const std::string& target);
   FixtureTree& folder(const std::string& path);
+  // Permission bits, as chmod takes them (0600).
+  FixtureTree& mode(const std::string& path, unsigned bits);
+  // A FIFO: what a reader must not block on.
+  FixtureTree& fifo(const std::string& path);
   // An empty file: a program that is installed.
   FixtureTree& program(const std::string& path) { return write(path, ""); }
 

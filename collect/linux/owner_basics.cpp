@@ -1,8 +1,7 @@
-// Reading the configuration folders: precedence, masking, errors.
+#include "collect/linux/owner_basics.h"
+
 #include <algorithm>
 #include <map>
-
-#include "collect/linux/owners.h"
 
 namespace netrouse {
 
@@ -69,13 +68,22 @@ ConfigFile readConfigFile(const RootedFiles& files, const std::string& path) {
   return f;
 }
 
-WakeOwnerReport unknownOwner(std::string owner, std::string path, std::string reason) {
+OwnerNote unreadableNote(const ReadError& error) {
+  switch (error.problem) {
+    case ReadProblem::Missing: return {OwnerReason::UnreadableMissing};
+    case ReadProblem::Denied: return {OwnerReason::UnreadableDenied};
+    case ReadProblem::NotRegular: return {OwnerReason::UnreadableNotRegular};
+    case ReadProblem::Other: break;
+  }
+  return {OwnerReason::UnreadableOther, error.message};
+}
+
+WakeOwnerReport unreadableOwner(WakeOwner owner, std::string path, const ReadError& error) {
   WakeOwnerReport o;
-  o.owner = std::move(owner);
+  o.owner = owner;
   o.file = std::move(path);
   o.effect = BootWake::Unknown;
-  o.note = "无法读取（" + reason + "），不能判断它是否设置 WoL";
-  o.note += reason == "没有读取权限" ? "；请用 root 运行（sudo）。" : "。";
+  o.notes.push_back(unreadableNote(error));
   return o;
 }
 

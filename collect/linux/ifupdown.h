@@ -1,0 +1,41 @@
+// ifupdown: the stanzas of /etc/network/interfaces and what it sources.
+// At boot it brings up the interfaces named by "auto" (and, when the card
+// appears, "allow-hotplug"); then ethtool's hook carries out
+// "ethernet-wol", and the stanza's own commands run.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "collect/linux/owner_basics.h"
+#include "collect/linux/udev_rules.h"
+
+namespace netrouse {
+
+struct IfupdownConfig {
+  bool installed = false;
+  std::string hook;  // the ethtool package's hook that reads ethernet-wol; empty without it
+  struct Stanza {
+    std::string interface;
+    std::string file;
+    int line = 0;
+    std::vector<ScriptLine> options;  // ethernet-wol and ethtool ... wol lines
+  };
+  std::vector<Stanza> stanzas;
+  std::vector<std::string> atBoot;  // named by auto, allow-auto or allow-hotplug
+  std::vector<ConfigFile> unreadable;  // the main file and what it sources
+};
+
+IfupdownConfig readIfupdown(const RootedFiles& files);
+
+// One file's lines into the configuration; `source` is told each file or
+// folder that "source" and "source-directory" name (already taken from
+// the file's own folder where relative).
+using SourceFollower = std::function<void(const std::string& target, bool directory)>;
+void parseInterfaces(const std::string& path, std::string_view text, IfupdownConfig& c, const SourceFollower& source);
+bool hasIfupdownStanza(const IfupdownConfig& config, std::string_view interfaceName);
+void ifupdownOwners(const IfupdownConfig& config, const LinkFacts& link, std::vector<WakeOwnerReport>& owners);
+
+}  // namespace netrouse

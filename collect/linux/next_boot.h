@@ -1,0 +1,65 @@
+// Who sets Wake-on-LAN at the next boot, in the order they act, and the
+// verdict of all of them for one interface.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "collect/linux/ifupdown.h"
+#include "collect/linux/link_files.h"
+#include "collect/linux/netplan.h"
+#include "collect/linux/network_manager.h"
+#include "collect/linux/tlp.h"
+#include "collect/linux/udev_rules.h"
+
+namespace netrouse {
+
+// Every configuration, read once per run. netplan's output stands among
+// the .link files and NetworkManager's profiles: as generated at this
+// boot, or predicted from the YAML where it was not generated or the YAML
+// changed since.
+struct PersistenceConfig {
+  LinkFiles links;
+  NMConfig nm;
+  NetplanConfig netplan;
+  bool netplanPredicted = false;
+  bool netplanChanged = false;  // the YAML changed after this boot's output was generated
+  bool linksChanged = false;  // .link files (or netplan's YAML) changed after boot
+  TLPConfig tlp;
+  UdevRules udev;
+  IfupdownConfig ifupdown;
+};
+
+PersistenceConfig readPersistence(const RootedFiles& files, const NMKeyfileRead& libnm);
+
+// What the running system recorded for the card at this boot.
+struct BootRecords {
+  std::optional<AppliedLink> link;      // udev: the .link file it applied
+  std::optional<std::string> nmUUID;    // NetworkManager: the profile it activated
+};
+// NetworkManager's record is read only where it is installed.
+BootRecords bootRecords(const RootedFiles& files, int ifindex, bool networkManager);
+
+// Every owner for the interface, in the order they act at boot: .link
+// files (udev), udev rules, ifupdown, NetworkManager, TLP; and the verdict.
+struct NextBootVerdict {
+  BootWake wake = BootWake::None;
+  std::optional<std::size_t> decider;  // the owner the verdict rests on
+};
+struct Persistence {
+  std::vector<WakeOwnerReport> owners;
+  NextBootVerdict verdict;
+};
+Persistence interfacePersistence(const PersistenceConfig& config, const LinkFacts& link,
+                                 const BootRecords& records = {});
+
+// The last owner that decides wins, with one exception: the owners in
+// [alternativesBegin, alternativesEnd) are NetworkManager's profiles, of
+// which one activates, so when they disagree the outcome is unknown.
+NextBootVerdict decideNextBoot(const std::vector<WakeOwnerReport>& owners, std::size_t alternativesBegin,
+                               std::size_t alternativesEnd);
+
+}  // namespace netrouse

@@ -1,0 +1,107 @@
+#include "collect/linux/udev_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/owner_summary.h"
+
+namespace netrouse {
+namespace {
+
+using testing::enp3s0;
+using testing::FixtureTree;
+using testing::hasReason;
+using testing::judge;
+using testing::owners;
+
+const char* matchWord(Match m) { return m == Match::Yes ? "yes" : m == Match::No ? "no" : "cannot judge"; }
+
+// The conditions of a rule for the card's "add" event at boot (the same
+// rules run through udevadm test in tests/oracles, on a veth).
+TEST(UdevRule, Conditions) {
+  const struct {
+    const char* rule;
+    const char* result;
+    bool nameMayBeSet = false;
+  } cases[] = {
+      {R"(ACTION=="add", SUBSYSTEM=="net", KERNEL=="enp*")", "yes"},
+      {R"(SUBSYSTEM=="net")", "yes"},                        // every event, add among them
+      {R"(ACTION=="remove", SUBSYSTEM=="net")", "no"},
+      {R"(KERNEL=="eth*", ACTION=="remove")", "no"},         // the event counts wherever it stands
+      {R"(ACTION!="remove")", "yes"},
+      {R"(ACTION=="change|add")", "yes"},
+      {R"(ATTR{address}=="3c:7c:3f:1a:2b:3c")", "yes"},
+      {R"(ATTR{address}=="3C:7C:3F:1A:2B:3C")", "no"},      // case counts: sysfs writes lower case
+      {R"(SUBSYSTEMS=="pci")", "yes"},                      // a parent of the card
+      {R"(SUBSYSTEMS=="usb")", "no"},
+      {R"(DRIVERS=="r8169")", "yes"},
+      {R"(DRIVER=="r8169")", "no"},                         // the interface itself has no driver
+      {R"(NAME=="enp3s0")", "no"},                          // no rule before it assigned NAME
+      {R"(NAME=="")", "yes"},
+      {R"(NAME=="enp3s0")", "cannot judge", true},
+      {R"(ENV{ID_NET_DRIVER}=="r8169")", "cannot judge"},
+      {R"(ENV{ID_NET_DRIVER}=="r8169", KERNEL=="eth*")", "no"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(matchWord(udevRuleMatches(ruleKeys(c.rule), enp3s0(), c.nameMayBeSet).match), c.result) << c.rule;
+  }
+  const MatchResult remove = udevRuleMatches(ruleKeys(R"(ACTION=="remove")"), enp3s0(), false);
+  EXPECT_EQ(remove.reason, OwnerReason::UdevNotOnAdd);
+  EXPECT_EQ(remove.condition, R"(ACTION=="remove")");
+}
+
+TEST(UdevRule, ParsedOnce) {
+  const auto rule = parseUdevRule({"/etc/udev/rules.d/70-wol.rules", 3,
+                                   R"(ACTION=="add", NAME=="enp*", RUN+="/usr/sbin/ethtool -s $name wol g")"});
+  ASSERT_TRUE(rule);
+  EXPECT_EQ(rule->wol.program, "/usr/sbin/ethtool");
+  EXPECT_EQ(rule->wol.device, "$name");
+  EXPECT_EQ(rule->wol.letters, "g");
+  EXPECT_EQ(rule->keys.size(), 3u);
+  EXPECT_FALSE(parseUdevRule({"x", 1, R"(ACTION=="add", RUN+="/bin/echo wol ethtool")"}));
+  EXPECT_EQ(logicalLines("a \\\n  b\nc\n"), (std::vector<std::pair<int, std::string>>{{1, "a   b"}, {3, "c"}}));
+}
+
+TEST(UdevRules, WhatRunsAtBoot) {
+  FixtureTree t;
+  // The fixture tests NAME in 70-*, before anything assigned NAME: at boot
+  // it never matches (udevadm test shows it runs nothing).
+  t.put("/etc/udev/rules.d/70-wol.rules", "70-wol.rules");
+  Persistence p = judge(t);
+  EXPECT_TRUE(p.owners.empty());
+  // After a rule that assigns NAME, it cannot be judged.
+  t.write("/usr/lib/udev/rules.d/60-name.rules", "SUBSYSTEM==\"net\", NAME=\"$env{ID_NET_NAME}\"\n");
+  p = judge(t);
+  EXPECT_EQ(owners(p), (std::vector<std::string>{"udev /etc/udev/rules.d/70-wol.rules:1 unknown"}));
+  t.write("/etc/udev/rules.d/71-other.rules",
+          "ACTION==\"add\", ATTR{address}==\"3c:7c:3f:1a:2b:3c\", RUN+=\"/sbin/ethtool -s %k wol d\"\n"
+          "ACTION==\"add\", RUN+=\"/sbin/ethtool -s eth7 wol d\"\n"
+          "ACTION==\"remove\", RUN+=\"/sbin/ethtool -s enp3s0 wol d\"\n");
+  p = judge(t);
+  EXPECT_EQ(owners(p), (std::vector<std::string>{"udev /etc/udev/rules.d/70-wol.rules:1 unknown",
+                                                 "udev /etc/udev/rules.d/71-other.rules:1 off",
+                                                 "udev /etc/udev/rules.d/71-other.rules:3 none"}));
+  EXPECT_TRUE(hasReason(p.owners[2], OwnerReason::UdevNotOnAdd));
+}
+
+TEST(UdevRules, RelativeEthtoolNeverRuns) {
+  // udev runs a relative program from /usr/lib/udev (udev_event_spawn);
+  // udevadm test lists it but runs nothing, so this stays a unit case.
+  FixtureTree t;
+  t.write("/etc/udev/rules.d/70-wol.rules", "ACTION==\"add\", RUN+=\"ethtool -s $name wol g\"\n");
+  Persistence p = judge(t);
+  ASSERT_EQ(p.owners.size(), 1u);
+  EXPECT_EQ(p.owners[0].effect, BootWake::None);
+  EXPECT_TRUE(hasReason(p.owners[0], OwnerReason::UdevRelativeEthtool));
+  t.program("/usr/lib/udev/ethtool");
+  EXPECT_EQ(judge(t).owners[0].effect, BootWake::On);
+}
+
+TEST(UdevRules, UnreadableFilesAreNamed) {
+  FixtureTree u;
+  u.folder("/etc/udev/rules.d/70-locked.rules").fifo("/etc/udev/rules.d/71-pipe.rules");
+  EXPECT_EQ(owners(judge(u)), (std::vector<std::string>{"udev /etc/udev/rules.d/70-locked.rules:0 unknown",
+                                                        "udev /etc/udev/rules.d/71-pipe.rules:0 unknown"}));
+}
+
+}  // namespace
+}  // namespace netrouse
