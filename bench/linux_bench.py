@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The Linux diagnosis on 1, 4 and 16 interfaces, against one
+"""The Linux diagnosis on 1, 4, 16 and 33 interfaces, against one
 `ip -json address show` on the same network namespace: one process that
 reads the same kernel tables. Each machine is a namespace with that many
 veth cards (their peers in a second namespace), plus lo. Figures are
@@ -34,7 +34,7 @@ def main():
         return 0
     ip = shutil.which("ip")
     rows = []
-    for count in (1, 4, 16):
+    for count in (1, 4, 16, 33):
         ns, peer = f"nrlbench-{os.getpid()}-{count}", f"nrlbench-{os.getpid()}-{count}-t"
         try:
             make_machine(ns, peer, count)
