@@ -181,7 +181,13 @@ std::string escapeText(std::string_view text, bool quoted) {
 
 }  // namespace
 
-std::string quoteText(std::string_view text) { return "\"" + escapeText(text, true) + "\""; }
+std::string quoteText(std::string_view text) {
+  // Built by appending: GCC 12's -Wrestrict misfires on "\"" + std::string&&.
+  std::string out = "\"";
+  out += escapeText(text, true);
+  out.push_back('"');
+  return out;
+}
 
 std::string escapeControls(std::string_view text) { return escapeText(text, false); }
 
