@@ -29,6 +29,11 @@ void addUnconfirmedWake(Report& r, const InterfaceReport& ifc, const std::string
       action = "人工执行 sudo ethtool " + n + " 查看 Wake-on 一行。";
       break;
     case WakeReadFailure::None:
+      if (w.armed) {
+        title = n + " 已被 Windows armed，但驱动的 Wake on Magic Packet 设置未读到";
+        action = "armed 只表示 Windows 允许它唤醒本机；到设备管理器 > 网卡 > 高级，确认 Wake on Magic Packet "
+                 "为已启用。";
+      }
       break;
   }
   r.checks.push_back({.id = id,
@@ -45,7 +50,19 @@ void addInterfaceChecks(Report& r, const InterfaceReport& ifc) {
   const std::string& n = ifc.name;
   const std::string p = "wake-" + n;
   const WakeReport& w = ifc.wake;
-  if (w.support == WakeSupport::Yes && w.current == WakeState::Enabled) {
+  // The driver's own setting decides; Windows arming the device cannot
+  // turn a disabled or unsupported magic packet on.
+  const std::string armedNote =
+      w.armed ? "powercfg 虽把它列为 armed，但驱动不会因魔术包唤醒本机。" : "";
+  if (w.magicPacketUnsupported) {
+    r.checks.push_back({.id = p + "-support",
+                        .status = CheckStatus::Fail,
+                        .severity = CheckSeverity::Critical,
+                        .title = n + " 的驱动不支持 magic packet 唤醒",
+                        .evidence = w.source + " 报告 WakeOnMagicPacket 不受支持。" + armedNote,
+                        .action = "更新网卡驱动，或换用支持 Wake on Magic Packet 的有线网卡；虚拟网卡和多数无线网卡"
+                                  "不支持。"});
+  } else if (w.support == WakeSupport::Yes && w.current == WakeState::Enabled) {
     r.checks.push_back({.id = p + "-support",
                         .status = CheckStatus::Pass,
                         .severity = CheckSeverity::Info,
@@ -56,7 +73,7 @@ void addInterfaceChecks(Report& r, const InterfaceReport& ifc) {
                         .status = CheckStatus::Fail,
                         .severity = CheckSeverity::Critical,
                         .title = n + " 支持 WoL 但当前未启用",
-                        .evidence = w.source + " 报告 support=yes、current=disabled。",
+                        .evidence = w.source + " 报告 support=yes、current=disabled。" + armedNote,
                         .action = "在操作系统网卡电源设置中启用 Wake on Magic Packet；Linux 可尝试 "
                                   "sudo ethtool -s " + n + " wol g。"});
   } else {

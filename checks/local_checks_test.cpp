@@ -149,5 +149,56 @@ TEST(LocalChecks, AdviceFitsWhyWakeWasNotRead) {
   }
 }
 
+// Windows arming a device lets it wake the machine; the driver's own
+// magic-packet setting says whether a magic packet is a reason to. Both
+// must hold, so armed never turns a disabled or unsupported setting into a
+// pass, and armed with the setting unread is at most a warning.
+TEST(LocalChecks, ArmedNeverStandsInForTheDriverSetting) {
+  const struct {
+    const char* driver;  // the driver's WakeOnMagicPacket as the collector records it; "" unread
+    bool armed;
+    CheckStatus status;
+    const char* title;
+  } cases[] = {
+      {"Enabled", false, CheckStatus::Pass, "eth0 驱动支持且已启用 magic packet"},
+      {"Enabled", true, CheckStatus::Pass, "eth0 驱动支持且已启用 magic packet"},
+      {"Disabled", false, CheckStatus::Fail, "eth0 支持 WoL 但当前未启用"},
+      {"Disabled", true, CheckStatus::Fail, "eth0 支持 WoL 但当前未启用"},
+      {"Not Supported", false, CheckStatus::Fail, "eth0 的驱动不支持 magic packet 唤醒"},
+      {"Unsupported", true, CheckStatus::Fail, "eth0 的驱动不支持 magic packet 唤醒"},
+      {"", true, CheckStatus::Warn, "eth0 已被 Windows armed，但驱动的 Wake on Magic Packet 设置未读到"},
+      {"", false, CheckStatus::Warn, "eth0 的 WoL 能力无法自动确认"},
+  };
+  for (const auto& c : cases) {
+    InterfaceReport i = active("eth0");
+    i.wake = WakeReport{};
+    i.wake.source = "Get-NetAdapterPowerManagement + powercfg";
+    // powercfg lists it as programmable in every case.
+    i.wake.support = WakeSupport::Yes;
+    i.wake.magicPacketSupported = true;
+    const std::string driver = c.driver;
+    if (driver == "Enabled") {
+      i.wake.current = WakeState::Enabled;
+      i.wake.magicPacketEnabled = true;
+    } else if (driver == "Disabled") {
+      i.wake.current = WakeState::Disabled;
+    } else if (!driver.empty()) {
+      i.wake.magicPacketSupported = false;
+      i.wake.magicPacketUnsupported = true;
+    }
+    i.wake.armed = c.armed;
+    Report r;
+    r.interfaces = std::vector<InterfaceReport>{i};
+    addLocalChecks(r, addWindowsChecks);
+    const Check& support = checkByID(r.checks, "wake-eth0-support");
+    EXPECT_EQ(support.status, c.status) << c.driver << " armed=" << c.armed;
+    EXPECT_EQ(support.title, c.title) << c.driver << " armed=" << c.armed;
+    const bool saysArmed = support.evidence.find("armed") != std::string::npos ||
+                           support.title.find("armed") != std::string::npos;
+    // Where armed and the verdict disagree, the check says why armed did not count.
+    EXPECT_EQ(saysArmed, c.armed && c.status != CheckStatus::Pass) << support.evidence;
+  }
+}
+
 }  // namespace
 }  // namespace netrouse

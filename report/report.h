@@ -85,6 +85,11 @@ struct WakeReport {
   std::vector<std::string> details;
   std::string raw;
   WakeReadFailure readFailure = WakeReadFailure::None;  // not part of the document
+  // Not part of the document either. Windows arming a device (powercfg)
+  // lets it wake the machine; whether a magic packet is one of its wake
+  // reasons is the driver's own setting, so armed never stands in for it.
+  bool armed = false;
+  bool magicPacketUnsupported = false;  // the driver's setting says it cannot
 };
 
 struct InterfaceReport {

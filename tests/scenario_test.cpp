@@ -261,6 +261,33 @@ TEST_F(Scenario, LaptopWithWakeDisabledFastStartupAndErP) {
   EXPECT_EQ(runNetrouse({}).status, 0);  // failures alone do not change the status
 }
 
+// Windows has armed the card in every case; the driver's own magic-packet
+// setting decides the verdict all the same.
+TEST_F(Scenario, ArmedNeverOverridesTheDriverSetting) {
+  const struct {
+    const char* driver;  // the inventory row's WakeOnMagicPacket; "" unread
+    const char* status;
+  } cases[] = {{"Disabled", "fail"}, {"Unsupported", "fail"}, {"", "warn"}, {"Enabled", "pass"}};
+  for (const auto& c : cases) {
+    ToolDir tools;
+    const json inventory = {
+        {"Edition", "Microsoft Windows 11 Pro"}, {"Version", "10.0.22631"}, {"Build", "22631"},
+        {"Adapters", {{{"Name", "eth-wol"}, {"Description", "Intel(R) I210"}, {"Physical", "True"},
+                       {"WakeOnMagicPacket", c.driver}}}},
+        {"WakeProgrammable", {"Intel(R) I210"}}, {"WakeArmed", {"Intel(R) I210"}}};
+    tools.add("powershell.exe", powershellRules(inventory, json::array()));
+    tools.add("powercfg", json::array({rule("wake_programmable", "Intel(R) I210\r\n"),
+                                       rule("wake_armed", "Intel(R) I210\r\n")}));
+    testing::ProgramRun r = runNetrouse({"--json", "--interface", "eth-wol"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json doc = keep(std::string("ArmedNeverOverridesTheDriverSetting-") + (*c.driver ? c.driver : "unread"), r.out);
+    const json* support = findCheck(doc, "wake-eth-wol-support");
+    ASSERT_NE(support, nullptr) << c.driver;
+    EXPECT_EQ((*support)["status"], c.status) << c.driver << ": " << support->dump();
+    EXPECT_EQ(findCheck(doc, "powercfg-armed-eth-wol")->at("status"), "pass");
+  }
+}
+
 TEST_F(Scenario, MachineWithoutPowerShell) {
   ToolDir tools(/*alone=*/true);
   tools.add("powercfg", json::array({rule("", "", 1)}));
@@ -300,7 +327,8 @@ TEST_F(Scenario, VirtualSwitchAdapterWithChineseName) {
   ASSERT_EQ(r.status, 0) << r.err;
   const json doc = keep("VirtualSwitchAdapterWithChineseName", r.out);
   EXPECT_EQ(checkList(doc), (std::vector<std::string>{
-                                "active-interface/pass", "wake-以太网-support/warn", "wake-以太网-vlan/manual",
+                                // The virtual adapter's driver says Unsupported: it cannot wake.
+                                "active-interface/pass", "wake-以太网-support/fail", "wake-以太网-vlan/manual",
                                 "windows-version/pass", "physical-以太网/warn", "powercfg-programmable-以太网/warn",
                                 "powercfg-armed-以太网/warn", "hidden-physical-以太网 3/warn", "bios-wol/manual",
                                 "standby-power/manual", "switch-broadcast/manual"}));

@@ -50,21 +50,20 @@ std::string magicPacketValue(std::string_view listing) {
 namespace {
 
 // What powercfg's device lists say: Windows may program the device to
-// wake the machine, or has armed it to.
+// wake the machine, or has armed it to. Armed says nothing of the magic
+// packet: a driver set to Disabled keeps the card asleep however armed.
 void markProgrammable(WakeReport& w) {
   w.magicPacketSupported = true;
   w.support = WakeSupport::Yes;
 }
-void markArmed(WakeReport& w) {
-  w.magicPacketEnabled = true;
-  w.current = WakeState::Enabled;
-}
+void markArmed(WakeReport& w) { w.armed = true; }
 
 }  // namespace
 
 void applyMagicPacketValue(WakeReport& w, std::string_view v) {
   const bool unsupported = isUnsupported(v);
   w.magicPacketSupported = !unsupported;
+  w.magicPacketUnsupported = unsupported;
   if (!unsupported) w.support = WakeSupport::Yes;
   const bool enabled = isEnabled(v);
   w.magicPacketEnabled = enabled;

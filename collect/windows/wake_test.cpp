@@ -87,10 +87,12 @@ TEST(DetectWake, DisabledThenArmedByPowercfg) {
   // Answered; the line only holds the name, so it is another device.
   r.on("powercfg", "wake_programmable", {"Intel(R) Ethernet 2 Connection", "x: exit status 1"});
   WakeReport w = detectWake("ethernet 2", r.runner());
+  // Armed is recorded beside the driver's Disabled and never overrides it.
   EXPECT_EQ(w.support, WakeSupport::Yes);
-  EXPECT_EQ(w.current, WakeState::Enabled);
+  EXPECT_EQ(w.current, WakeState::Disabled);
   EXPECT_TRUE(w.magicPacketSupported);
-  EXPECT_TRUE(w.magicPacketEnabled);
+  EXPECT_FALSE(w.magicPacketEnabled);
+  EXPECT_TRUE(w.armed);
   EXPECT_EQ(w.details, std::vector<std::string>{"powercfg 当前已 armed: Ethernet 2"});
 }
 
@@ -269,17 +271,20 @@ TEST(AdapterEvidence, Merge) {
   EXPECT_EQ(w.details, (std::vector<std::string>{"WakeOnMagicPacket=Disabled", "WakeOnPattern=Enabled",
                                                  "高级属性: Wake on Magic Packet=Disabled"}));
 
-  // The armed list naming the description turns it back on; a line of
-  // another adapter whose name holds the description does not.
+  // The armed list naming the description marks it armed and leaves the
+  // driver's Disabled standing; a line of another adapter whose name holds
+  // the description does not match.
   r = reportWith({row}, armed);
   r.windows.wakeArmed = {"  realtek pcie gbe family controller  "};
   applyWindowsAdapterEvidence(r);
-  EXPECT_EQ((*r.interfaces)[0].wake.current, WakeState::Enabled);
-  EXPECT_TRUE((*r.interfaces)[0].wake.magicPacketEnabled);
+  EXPECT_EQ((*r.interfaces)[0].wake.current, WakeState::Disabled);
+  EXPECT_FALSE((*r.interfaces)[0].wake.magicPacketEnabled);
+  EXPECT_TRUE((*r.interfaces)[0].wake.armed);
   r = reportWith({row}, armed);
   r.windows.wakeArmed = {"Realtek PCIe GbE Family Controller #2"};
   applyWindowsAdapterEvidence(r);
   EXPECT_EQ((*r.interfaces)[0].wake.current, WakeState::Disabled);
+  EXPECT_FALSE((*r.interfaces)[0].wake.armed);
 
   // Unsupported clears the boolean but leaves an earlier "yes".
   row.wakeOnMagicPacket = "Unsupported";
@@ -289,6 +294,7 @@ TEST(AdapterEvidence, Merge) {
   applyWindowsAdapterEvidence(r);
   EXPECT_EQ((*r.interfaces)[0].wake.support, WakeSupport::Yes);
   EXPECT_FALSE((*r.interfaces)[0].wake.magicPacketSupported);
+  EXPECT_TRUE((*r.interfaces)[0].wake.magicPacketUnsupported);
 
   // No matching row: nothing changes.
   row.name = "Wi-Fi";
