@@ -138,6 +138,22 @@ void addHiddenPhysicalChecks(Report& r) {
   };
   for (const auto& row : r.windows.adapters) {
     if (!equalFold(row.physical, "true") || row.name.empty() || listed(row.name)) continue;
+    // A card removed from the machine stays in the list as Not Present:
+    // there is nothing to wake through it.
+    if (equalFold(row.status, "Not Present")) continue;
+    if (equalFold(row.status, "Disabled")) {
+      // Disabled, not hidden behind a switch: no driver runs, so Windows
+      // cannot prepare it to wake the machine.
+      r.checks.push_back(
+          {.id = "disabled-physical-" + row.name,
+           .status = CheckStatus::Warn,
+           .severity = CheckSeverity::Warning,
+           .title = row.name + " 是物理网卡，但在 Windows 中已禁用",
+           .evidence = row.description + " / Status=Disabled：已禁用的网卡不在系统网络接口列表中，Windows 不会为它"
+                                         "准备唤醒。",
+           .action = "要用这块网卡唤醒本机，先在“控制面板 > 网络和 Internet > 网络连接”中启用它，再运行本工具核对。"});
+      continue;
+    }
     r.checks.push_back(
         {.id = "hidden-physical-" + row.name,
          .status = CheckStatus::Warn,

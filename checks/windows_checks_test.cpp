@@ -161,6 +161,36 @@ TEST(WindowsChecks, PhysicalAdapterThatNoInterfaceShows) {
   EXPECT_NE(hidden.action.find("设备管理器"), std::string::npos);
 }
 
+// Not enumerated for another reason than a virtual switch: the status
+// tells which, and only Up or Disconnected cards are "hidden".
+TEST(WindowsChecks, UnlistedPhysicalAdapterByStatus) {
+  const struct {
+    const char* status;
+    const char* check;  // "" none
+  } cases[] = {
+      {"Up", "hidden-physical-Ethernet/warn/warning"},
+      {"Disconnected", "hidden-physical-Ethernet/warn/warning"},
+      {"", "hidden-physical-Ethernet/warn/warning"},
+      {"Disabled", "disabled-physical-Ethernet/warn/warning"},
+      {"disabled", "disabled-physical-Ethernet/warn/warning"},
+      {"Not Present", ""},
+  };
+  for (const auto& c : cases) {
+    WindowsAdapterReport nic{"Ethernet", "Intel(R) I219-V", c.status, "True", "", "", "", "", "", ""};
+    Report r = adapterReport({}, {nic});
+    addWindowsChecks(r);
+    std::vector<std::string> want = {"windows-version/pass/info"};
+    if (*c.check) want.push_back(c.check);
+    EXPECT_EQ(ids(r), want) << c.status;
+  }
+  WindowsAdapterReport nic{"Ethernet", "Intel(R) I219-V", "Disabled", "True", "", "", "", "", "", ""};
+  Report r = adapterReport({}, {nic});
+  addWindowsChecks(r);
+  const Check& disabled = checkByID(r.checks, "disabled-physical-Ethernet");
+  EXPECT_EQ(disabled.title, "Ethernet 是物理网卡，但在 Windows 中已禁用");
+  EXPECT_EQ(disabled.evidence.find("Hyper-V"), std::string::npos);
+}
+
 TEST(WindowsChecks, BIOSSettings) {
   Report r;
   r.windows.edition = "Windows 11";

@@ -316,7 +316,10 @@ TEST_F(Scenario, VirtualSwitchAdapterWithChineseName) {
                      {"Physical", "False"}, {"WakeOnMagicPacket", "Unsupported"}},
                     // The physical card behind the switch: no IP, so not enumerated.
                     {{"Name", "以太网 3"}, {"Description", "Intel(R) Ethernet Connection (7) I219-V"},
-                     {"Physical", "True"}, {"WakeOnMagicPacket", "Enabled"}}}},
+                     {"Physical", "True"}, {"WakeOnMagicPacket", "Enabled"}},
+                    // A card the admin disabled: not enumerated either, but not hidden.
+                    {{"Name", "以太网 4"}, {"Description", "Realtek USB GbE"}, {"Status", "Disabled"},
+                     {"Physical", "True"}}}},
       {"WakeProgrammable", {"Intel(R) Ethernet Connection (7) I219-V"}},
       {"WakeArmed", {"Intel(R) Ethernet Connection (7) I219-V"}}};
   tools.add("powershell.exe",
@@ -330,7 +333,8 @@ TEST_F(Scenario, VirtualSwitchAdapterWithChineseName) {
                                 // The virtual adapter's driver says Unsupported: it cannot wake.
                                 "active-interface/pass", "wake-以太网-support/fail", "wake-以太网-vlan/manual",
                                 "windows-version/pass", "physical-以太网/warn", "powercfg-programmable-以太网/warn",
-                                "powercfg-armed-以太网/warn", "hidden-physical-以太网 3/warn", "bios-wol/manual",
+                                "powercfg-armed-以太网/warn", "hidden-physical-以太网 3/warn",
+                                "disabled-physical-以太网 4/warn", "bios-wol/manual",
                                 "standby-power/manual", "switch-broadcast/manual"}));
   EXPECT_EQ((*findCheck(doc, "physical-以太网"))["evidence"],
             "Hyper-V Virtual Ethernet Adapter #2 / HardwareInterface=False");
