@@ -6,7 +6,8 @@
 namespace netrouse {
 
 Machine windowsMachine(Sources sources, CommandRunner run, DatagramSender send) {
-  return {std::move(sources), windowsEvidence(std::move(run)), addWindowsChecks, std::move(send)};
+  auto evidence = windowsEvidence(std::move(run), sources.interfaceGateways);
+  return {std::move(sources), std::move(evidence), addWindowsChecks, std::move(send)};
 }
 
 Machine windowsMachine() { return windowsMachine(systemSources(), runCommand, sendDatagram); }

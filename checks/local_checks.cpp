@@ -87,7 +87,16 @@ void addInterfaceChecks(Report& r, const InterfaceReport& ifc) {
                         .evidence = "WoL 广播通常需要明确的 IPv4 子网广播地址。",
                         .action = "确认 IP、掩码/前缀、DHCP 或静态地址配置。"});
   }
-  if (ifc.gateway.empty()) {
+  if (ifc.gatewayUnread) {
+    // Not read is not none: "no gateway" would send the admin after a
+    // routing problem that may not exist.
+    r.checks.push_back({.id = p + "-gateway",
+                        .status = CheckStatus::Warn,
+                        .severity = CheckSeverity::Warning,
+                        .title = n + " 的默认网关未能读取",
+                        .evidence = *ifc.gatewayUnread,
+                        .action = "人工核对默认网关：Windows 用 route print -4，Linux 用 ip route。"});
+  } else if (ifc.gateway.empty()) {
     r.checks.push_back({.id = p + "-gateway",
                         .status = CheckStatus::Warn,
                         .severity = CheckSeverity::Warning,

@@ -149,6 +149,26 @@ TEST(LocalChecks, AdviceFitsWhyWakeWasNotRead) {
   }
 }
 
+// A gateway that could not be read is not "no gateway": that would send
+// the admin after a routing problem that may not exist.
+TEST(LocalChecks, GatewayUnreadIsNotNone) {
+  InterfaceReport i = active("eth0");
+  i.gateway = "";
+  Report none;
+  none.interfaces = std::vector<InterfaceReport>{i};
+  addLocalChecks(none, addWindowsChecks);
+  EXPECT_EQ(checkByID(none.checks, "wake-eth0-gateway").title, "eth0 没有检测到默认网关");
+
+  i.gatewayUnread = "GetAdaptersAddresses: access denied; PowerShell: timed out";
+  Report unread;
+  unread.interfaces = std::vector<InterfaceReport>{i};
+  addLocalChecks(unread, addWindowsChecks);
+  const Check& gateway = checkByID(unread.checks, "wake-eth0-gateway");
+  EXPECT_EQ(gateway.status, CheckStatus::Warn);
+  EXPECT_EQ(gateway.title, "eth0 的默认网关未能读取");
+  EXPECT_EQ(gateway.evidence, *i.gatewayUnread);
+}
+
 // Windows arming a device lets it wake the machine; the driver's own
 // magic-packet setting says whether a magic packet is a reason to. Both
 // must hold, so armed never turns a disabled or unsupported setting into a

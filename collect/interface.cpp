@@ -67,7 +67,11 @@ InterfaceReport collectInterface(const NetInterface& ifc, const Sources& sources
   r.addresses = collectAddresses(ifc, sources);
   r.vlan = evidence.detectVLAN(ifc);
   r.wake = (ifc.flags & kFlagLoopback) ? loopbackWake() : evidence.detectWake(ifc);
-  r.gateway = evidence.detectGateway(ifc);
+  if (auto gateway = evidence.detectGateway(ifc)) {
+    r.gateway = std::move(*gateway);
+  } else {
+    r.gatewayUnread = std::move(gateway.error());
+  }
   r.name = ifc.name;
   r.mtu = ifc.mtu;
   r.up = (ifc.flags & kFlagUp) != 0;

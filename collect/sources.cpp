@@ -10,6 +10,7 @@ Sources systemSources() {
   s.now = utcNow;
   s.listInterfaces = listInterfaces;
   s.interfaceAddresses = interfaceAddresses;
+  s.interfaceGateways = interfaceGateways;
   return s;
 }
 

@@ -3,6 +3,7 @@
 // program; tests put scripted ones in their place.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +21,9 @@ struct Sources {
   std::function<UtcTime()> now;
   std::function<tl::expected<std::vector<NetInterface>, std::string>()> listInterfaces;
   std::function<std::optional<std::vector<AddressEntry>>(const NetInterface&)> interfaceAddresses;
+  // Asked by the Windows evidence; Linux reads its route table itself.
+  std::function<tl::expected<std::vector<std::vector<std::uint8_t>>, std::string>(const NetInterface&)>
+      interfaceGateways;
 };
 
 // The system's own sources.

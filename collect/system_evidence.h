@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include <tl/expected.hpp>
+
 #include "collect/neighbor.h"
 #include "report/report.h"
 #include "sys/netif.h"
@@ -23,7 +25,9 @@ class SystemEvidence {
   // interface that is not a loopback.
   virtual VLANReport detectVLAN(const NetInterface& ifc) const = 0;
   virtual WakeReport detectWake(const NetInterface& ifc) const = 0;
-  virtual std::string detectGateway(const NetInterface& ifc) const = 0;
+  // The default IPv4 gateway; "" when there is none, an error when it
+  // could not be read (which is not the same as none).
+  virtual tl::expected<std::string, std::string> detectGateway(const NetInterface& ifc) const = 0;
   // Evidence that joins all interfaces at once, after they are collected.
   virtual void completeInterfaces(Report& report) const = 0;
   virtual FirmwareReport detectFirmware() const = 0;

@@ -177,7 +177,7 @@ void formatInterface(const Report& r, const InterfaceReport& i, Lines& line) {
            "  广播=" + orElse(a.broadcast, kUnknown));
     }
   }
-  line("      网关=" + orElse(i.gateway, kNotDetected));
+  line("      网关=" + (i.gatewayUnread ? std::string("未能读取") : orElse(i.gateway, kNotDetected)));
   // On Linux the sentence on untagged frames is said once, after the list.
   line("      VLAN=" + (r.linux && i.vlan.untagged && !i.vlan.id ? std::string("无标记") : formatVLAN(i.vlan)));
   line("      WoL support=" + std::string(supportWord(i.wake.support)) +

@@ -101,6 +101,7 @@ struct InterfaceReport {
   bool loopback = false;
   std::optional<std::vector<AddressReport>> addresses;  // absent: query failed
   std::string gateway;
+  std::optional<std::string> gatewayUnread;  // not part of the document: why the gateway could not be read
   VLANReport vlan;
   WakeReport wake;
 

@@ -48,4 +48,10 @@ std::vector<std::uint8_t> permanentAddress(const NetInterface& ifc);
 // cannot list them.
 std::optional<std::vector<AddressEntry>> interfaceAddresses(const NetInterface& ifc);
 
+// The interface's IPv4 default gateways (4 bytes each) in the system's
+// order: Windows lists them with the adapter (GetAdaptersAddresses), Linux
+// as default routes through the interface, lowest metric first. Empty when
+// there is none; an error text when the system could not be asked.
+tl::expected<std::vector<std::vector<std::uint8_t>>, std::string> interfaceGateways(const NetInterface& ifc);
+
 }  // namespace netrouse

@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <map>
 
 namespace netrouse {
 namespace {
@@ -140,6 +142,45 @@ std::optional<std::vector<AddressEntry>> interfaceAddresses(const NetInterface& 
   }
   freeifaddrs(head);
   return entries;
+}
+
+tl::expected<std::vector<std::vector<std::uint8_t>>, std::string> interfaceGateways(const NetInterface& ifc) {
+#if defined(__linux__)
+  std::FILE* table = std::fopen("/proc/net/route", "re");
+  if (!table) return tl::unexpected(std::string("/proc/net/route: ") + std::strerror(errno));
+  // "Iface Destination Gateway Flags RefCnt Use Metric Mask ...": numbers
+  // in hexadecimal, the addresses in the machine's byte order.
+  constexpr unsigned kRouteUp = 0x1, kRouteGateway = 0x2;
+  std::multimap<unsigned, std::vector<std::uint8_t>> byMetric;
+  char line[512];
+  bool header = true;
+  while (std::fgets(line, sizeof line, table)) {
+    if (header) {
+      header = false;
+      continue;
+    }
+    char name[64];
+    unsigned destination, gateway, flags, refs, use, metric, mask;
+    if (std::sscanf(line, "%63s %x %x %x %u %u %u %x", name, &destination, &gateway, &flags, &refs, &use,
+                    &metric, &mask) != 8) {
+      continue;
+    }
+    if (ifc.name != name || destination != 0 || mask != 0 ||
+        (flags & (kRouteUp | kRouteGateway)) != (kRouteUp | kRouteGateway)) {
+      continue;
+    }
+    std::vector<std::uint8_t> ip(4);
+    std::memcpy(ip.data(), &gateway, 4);
+    byMetric.emplace(metric, std::move(ip));
+  }
+  std::fclose(table);
+  std::vector<std::vector<std::uint8_t>> gateways;
+  for (auto& [metric, ip] : byMetric) gateways.push_back(std::move(ip));
+  return gateways;
+#else
+  (void)ifc;
+  return tl::unexpected(std::string("no route table on this system"));
+#endif
 }
 
 }  // namespace netrouse

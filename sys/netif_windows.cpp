@@ -23,7 +23,8 @@ GetAdaptersAddressesFn getAdaptersAddresses() {
   return reinterpret_cast<GetAdaptersAddressesFn>(iphlpapiFunction("GetAdaptersAddresses"));
 }
 
-AdapterTable readAdapters() {
+AdapterTable readAdapters(ULONG family = AF_UNSPEC,
+                          ULONG flags = GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER) {
   AdapterTable t;
   const GetAdaptersAddressesFn GetAdaptersAddresses = getAdaptersAddresses();
   if (!GetAdaptersAddresses) {
@@ -35,9 +36,7 @@ AdapterTable readAdapters() {
   for (int attempt = 0; attempt < 4; ++attempt) {
     t.buffer = std::make_unique<unsigned char[]>(size);
     auto* first = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(t.buffer.get());
-    t.error = GetAdaptersAddresses(AF_UNSPEC,
-                                   GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
-                                   nullptr, first, &size);
+    t.error = GetAdaptersAddresses(family, flags, nullptr, first, &size);
     if (t.error == ERROR_SUCCESS) {
       t.first = first;
       return t;
@@ -128,6 +127,22 @@ tl::expected<std::vector<NetInterface>, std::string> listInterfaces() {
 }
 
 std::vector<std::uint8_t> permanentAddress(const NetInterface&) { return {}; }
+
+tl::expected<std::vector<std::vector<std::uint8_t>>, std::string> interfaceGateways(const NetInterface& ifc) {
+  AdapterTable t = readAdapters(AF_INET, GAA_FLAG_INCLUDE_GATEWAYS | GAA_FLAG_SKIP_UNICAST | GAA_FLAG_SKIP_ANYCAST |
+                                             GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER);
+  if (t.error != ERROR_SUCCESS) return tl::unexpected("GetAdaptersAddresses: " + systemMessage(t.error));
+  std::vector<std::vector<std::uint8_t>> gateways;
+  for (auto* a = t.first; a; a = a->Next) {
+    if (indexOf(a) != ifc.index) continue;
+    for (auto* g = a->FirstGatewayAddress; g; g = g->Next) {
+      std::vector<std::uint8_t> ip = bytesOf(g->Address);
+      if (ip.size() == 4) gateways.push_back(std::move(ip));
+    }
+    break;
+  }
+  return gateways;
+}
 
 std::optional<std::vector<AddressEntry>> interfaceAddresses(const NetInterface& ifc) {
   AdapterTable t = readAdapters();

@@ -42,21 +42,22 @@ TEST(EndToEnd, InventoryGatewayAndVLANOfTheLoopback) {
   ASSERT_EQ(doc["interfaces"].size(), 1u);
   const json& lo = doc["interfaces"][0];
   EXPECT_EQ(lo["name"], "lo");
-  EXPECT_EQ(lo["gateway"], "127.0.0.254");
+  // The gateway comes from the system's own list, where the loopback has
+  // none; the stand-in's answer is never asked for.
+  EXPECT_FALSE(lo.contains("gateway"));
   EXPECT_EQ(lo["vlan"], json::parse(R"({"detected": true, "id": 12, "source": "Get-NetAdapterVlan",
       "note": "来自 Windows 网卡 VLAN 属性；交换机端口/VLAN 放行仍需人工确认。"})"));
   EXPECT_EQ(lo["wake"]["source"], "loopback");
 
   // One PowerShell run each: kernel, inventory, VLAN (adapter setting
-  // found, so no driver query), gateway, BIOS identity, vendor settings.
+  // found, so no driver query), BIOS identity, vendor settings.
   std::vector<std::string> scripts;
   for (const auto& call : tools.log()) {
     ASSERT_EQ(call[0], "powershell");
     scripts.push_back(call.back().substr(49, 24));
   }
   EXPECT_EQ(scripts, (std::vector<std::string>{"[System.Environment]::OS", "[Console]::OutputEncodin",
-                                               "$x=Get-NetAdapterVlan -N", "$x=Get-NetIPConfiguratio",
-                                               "$ErrorActionPreference='", "[Console]::OutputEncodin"}));
+                                               "$x=Get-NetAdapterVlan -N", "$ErrorActionPreference='", "[Console]::OutputEncodin"}));
 }
 
 // Output no tool should print, but some do: the run still ends with a

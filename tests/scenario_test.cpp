@@ -78,6 +78,8 @@ TEST_F(Scenario, WakeAndFirmwareEvidence) {
                               "DisplayName  : Wake on Magic Packet\r\nDisplayValue : Enabled\r\n"),
                          rule("Win32_BIOS", fixture("Win32_BIOS.txt")),
                          rule("ConvertTo-Json -Depth 5", fixture("vendor-bios.json")),
+                         // The system lists the gateways: this answer must never count.
+                         rule("Get-NetIPConfiguration", "NextHop : 10.99.99.99\r\n"),
                          rule("", "", 1)}));
   tools.add("powercfg", json::array({rule("wake_programmable", "Intel(R) 以太网 adapter\r\n 以太网 \r\n"),
                                      rule("wake_armed", fixture("powercfg-devicequery-wake_armed-none.txt"))}));
@@ -104,6 +106,12 @@ TEST_F(Scenario, WakeAndFirmwareEvidence) {
   EXPECT_EQ(cn["current"], "enabled");
   EXPECT_EQ(cn["details"], json::parse(R"(["powercfg 可编程唤醒设备: 以太网"])"));
   EXPECT_EQ(doc["interfaces"][1]["wake"]["source"], "loopback");
+  // The gateways as the namespace's routes give them (in_netns.sh), read
+  // from the system's adapter list; PowerShell is never asked for them.
+  EXPECT_EQ(doc["interfaces"][0]["gateway"], "192.168.50.1");
+  EXPECT_EQ(doc["interfaces"][2]["gateway"], "10.77.0.1");
+  EXPECT_FALSE(doc["interfaces"][1].contains("gateway"));
+  for (const auto& call : tools.log()) EXPECT_EQ(call.back().find("Get-NetIPConfiguration"), std::string::npos);
 
   const json& fw = doc["firmware"];
   EXPECT_EQ(fw["vendor"], "Dell Inc.");
@@ -125,10 +133,10 @@ TEST_F(Scenario, WakeAndFirmwareEvidence) {
   }
   EXPECT_EQ(order, (std::vector<std::string>{"eth-wol", "lo", "以太网"}));
   const std::vector<std::string> wolCalls = {"powershell", "powershell", "powershell", "powershell",
-                                             "powercfg",   "powercfg",   "powershell"};
-  EXPECT_EQ(perInterface["eth-wol"], wolCalls);  // VLAN x2, power, listing, powercfg x2, gateway
-  EXPECT_EQ(perInterface["以太网"].size(), 8u);  // plus the fallback: six PowerShell runs
-  EXPECT_EQ(perInterface["lo"], (std::vector<std::string>{"powershell", "powershell", "powershell"}));
+                                             "powercfg",   "powercfg"};
+  EXPECT_EQ(perInterface["eth-wol"], wolCalls);  // VLAN x2, power, listing, powercfg x2
+  EXPECT_EQ(perInterface["以太网"].size(), 7u);  // plus the fallback: five PowerShell runs
+  EXPECT_EQ(perInterface["lo"], (std::vector<std::string>{"powershell", "powershell"}));
 }
 
 TEST_F(Scenario, InterfaceOptionLeavesTheOthersAlone) {
@@ -240,8 +248,8 @@ TEST_F(Scenario, LaptopWithWakeDisabledFastStartupAndErP) {
   ASSERT_EQ(r.status, 1) << r.err;
   const json doc = keep("LaptopWithWakeDisabledFastStartupAndErP", r.out);  // the whole report came first
   EXPECT_EQ(checkList(doc), (std::vector<std::string>{
-                                "active-interface/pass", "wake-eth-wol-support/fail", "wake-eth-wol-gateway/warn",
-                                "wake-eth-wol-vlan/manual", "wake-以太网-support/warn", "wake-以太网-gateway/warn",
+                                "active-interface/pass", "wake-eth-wol-support/fail",
+                                "wake-eth-wol-vlan/manual", "wake-以太网-support/warn",
                                 "wake-以太网-vlan/manual", "windows-version/pass", "fast-startup/manual",
                                 "powercfg-programmable-eth-wol/warn", "bios-setting-erp-ready/fail",
                                 "bios-wol/manual", "standby-power/manual", "switch-broadcast/manual"}));
@@ -296,8 +304,8 @@ TEST_F(Scenario, MachineWithoutPowerShell) {
   ASSERT_EQ(r.status, 0) << r.err;
   const json doc = keep("MachineWithoutPowerShell", r.out);
   EXPECT_EQ(checkList(doc), (std::vector<std::string>{
-                                "active-interface/pass", "wake-eth-wol-support/warn", "wake-eth-wol-gateway/warn",
-                                "wake-eth-wol-vlan/manual", "wake-以太网-support/warn", "wake-以太网-gateway/warn",
+                                "active-interface/pass", "wake-eth-wol-support/warn",
+                                "wake-eth-wol-vlan/manual", "wake-以太网-support/warn",
                                 "wake-以太网-vlan/manual", "windows-inventory/warn", "bios-wol/manual",
                                 "standby-power/manual", "switch-broadcast/manual"}));
   EXPECT_EQ((*findCheck(doc, "windows-inventory"))["evidence"],
@@ -306,6 +314,8 @@ TEST_F(Scenario, MachineWithoutPowerShell) {
   EXPECT_EQ(doc["firmware"]["boot_mode"], "unknown (run msinfo32 and check BIOS Mode)");
   EXPECT_FALSE(doc["firmware"].contains("source"));
   EXPECT_EQ(doc["interfaces"][0]["wake"]["source"], "PowerShell unavailable");
+  // Without PowerShell the gateways are still read: the system lists them.
+  EXPECT_EQ(doc["interfaces"][0]["gateway"], "192.168.50.1");
 }
 
 TEST_F(Scenario, VirtualSwitchAdapterWithChineseName) {
@@ -461,7 +471,7 @@ TEST_F(Scenario, AnswersReadAsTheyMean) {
       "note": "网卡发送不带 VLAN 标记的帧（VLAN ID 0）；所属 access VLAN 由交换机端口决定，请到交换机核对。"})"));
   EXPECT_EQ(eth["wake"]["current"], "unknown");
   EXPECT_EQ(checkList(doc), (std::vector<std::string>{
-                                "active-interface/pass", "wake-eth-wol-support/warn", "wake-eth-wol-gateway/warn",
+                                "active-interface/pass", "wake-eth-wol-support/warn",
                                 "wake-eth-wol-vlan/manual", "windows-version/pass", "bios-wol/manual",
                                 "standby-power/manual", "switch-broadcast/manual", "target-vlan/manual",
                                 "target-mac-valid/fail", "target-subnet/pass"}));

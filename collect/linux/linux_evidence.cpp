@@ -42,9 +42,10 @@ class LinuxEvidence final : public SystemEvidence {
     return linuxWake(wakeModes(ifc.name));
   }
 
-  std::string detectGateway(const NetInterface& ifc) const override {
+  tl::expected<std::string, std::string> detectGateway(const NetInterface& ifc) const override {
     if (!run_.routes) run_.routes = sys_.files.read("/proc/net/route");
-    return *run_.routes ? gatewayFromRouteTable(**run_.routes, ifc.name) : "";
+    if (!*run_.routes) return tl::unexpected(std::string("读不到 /proc/net/route"));
+    return gatewayFromRouteTable(**run_.routes, ifc.name);
   }
 
   void completeInterfaces(Report& report) const override {

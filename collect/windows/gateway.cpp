@@ -68,10 +68,22 @@ std::string gatewayFromOutput(std::string_view output) {
   return "";
 }
 
-std::string detectGateway(const std::string& interfaceName, const CommandRunner& run) {
+std::string gatewayFromQuery(const std::string& interfaceName, const CommandRunner& run) {
   // Whether the run failed does not matter; whatever it printed is read.
   // -InterfaceAlias takes no wildcards, so the name is quoted as it is.
   return gatewayFromOutput(runPowerShell(run, fillScript(gatewayScriptTemplate, interfaceName)).output);
+}
+
+tl::expected<std::string, std::string> detectGateway(const NetInterface& ifc, const GatewayQuery& query,
+                                                     const CommandRunner& run) {
+  tl::expected<std::vector<std::vector<std::uint8_t>>, std::string> listed =
+      tl::unexpected(std::string("no gateway query"));
+  if (query) listed = query(ifc);
+  if (listed) return listed->empty() ? std::string() : ipText(listed->front());
+  const CommandResult answer = runPowerShell(run, fillScript(gatewayScriptTemplate, ifc.name));
+  if (std::string gateway = gatewayFromOutput(answer.output); !gateway.empty()) return gateway;
+  if (answer.failed()) return tl::unexpected(listed.error() + "; PowerShell: " + *answer.error);
+  return std::string();  // PowerShell answered: the adapter has none
 }
 
 }  // namespace netrouse

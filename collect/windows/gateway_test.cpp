@@ -41,11 +41,44 @@ TEST(Gateway, ReadingTheOutput) {
 TEST(Gateway, QueryQuotesTheNameAndIgnoresFailure) {
   testing::ScriptedRunner r;
   r.on("powershell.exe", "Get-NetIPConfiguration", {"192.168.1.1", "x: exit status 1"});
-  EXPECT_EQ(detectGateway("Bob's NIC", r.runner()), "192.168.1.1");
+  EXPECT_EQ(gatewayFromQuery("Bob's NIC", r.runner()), "192.168.1.1");
   ASSERT_EQ(r.calls.size(), 1u);
   EXPECT_EQ(r.calls[0].script(),
             "$x=Get-NetIPConfiguration -InterfaceAlias 'Bob''s NIC' -ErrorAction "
             "SilentlyContinue; if($x -and $x.IPv4DefaultGateway){$x.IPv4DefaultGateway.NextHop}");
+}
+
+// The system's list decides; PowerShell is asked only when the system
+// cannot be, and a query that printed nothing and failed means "could not
+// read", never "none".
+TEST(Gateway, SystemListFirstAndUnreadApartFromNone) {
+  using Listed = tl::expected<std::vector<std::vector<std::uint8_t>>, std::string>;
+  const struct {
+    Listed listed;
+    const char* powershell;  // nullptr: not asked
+    CommandResult answer;
+    tl::expected<std::string, std::string> want;
+  } cases[] = {
+      {Listed({{10, 0, 0, 1}, {10, 0, 0, 2}}), nullptr, {}, "10.0.0.1"},
+      {Listed({}), nullptr, {}, ""},
+      {tl::unexpected(std::string("GetAdaptersAddresses: denied")), "asked", {"NextHop : 10.0.0.9", std::nullopt},
+       "10.0.0.9"},
+      {tl::unexpected(std::string("GetAdaptersAddresses: denied")), "asked", {"", std::nullopt}, ""},
+      {tl::unexpected(std::string("GetAdaptersAddresses: denied")), "asked", {"", "timed out"},
+       tl::unexpected(std::string("GetAdaptersAddresses: denied; PowerShell: timed out"))},
+  };
+  for (const auto& c : cases) {
+    testing::ScriptedRunner r;
+    r.on("powershell.exe", "Get-NetIPConfiguration", c.answer);
+    NetInterface ifc;
+    ifc.name = "Ethernet";
+    const GatewayQuery query = [&](const NetInterface& asked) {
+      EXPECT_EQ(asked.name, "Ethernet");
+      return c.listed;
+    };
+    EXPECT_EQ(detectGateway(ifc, query, r.runner()), c.want);
+    EXPECT_EQ(r.calls.size(), c.powershell ? 1u : 0u);
+  }
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ namespace {
 
 class WindowsEvidence final : public SystemEvidence {
  public:
-  explicit WindowsEvidence(CommandRunner run) : run_(std::move(run)) {}
+  WindowsEvidence(CommandRunner run, GatewayQuery gateways)
+      : run_(std::move(run)), gateways_(std::move(gateways)) {}
 
   void collectSystem(Report& report) const override {
     // The kernel text counts only from a successful run, even when empty.
@@ -33,8 +34,8 @@ class WindowsEvidence final : public SystemEvidence {
   WakeReport detectWake(const NetInterface& ifc) const override {
     return netrouse::detectWake(ifc.name, run_);
   }
-  std::string detectGateway(const NetInterface& ifc) const override {
-    return netrouse::detectGateway(ifc.name, run_);
+  tl::expected<std::string, std::string> detectGateway(const NetInterface& ifc) const override {
+    return netrouse::detectGateway(ifc, gateways_, run_);
   }
   void completeInterfaces(Report& report) const override {
     applyWindowsAdapterEvidence(report);
@@ -47,12 +48,13 @@ class WindowsEvidence final : public SystemEvidence {
 
  private:
   CommandRunner run_;
+  GatewayQuery gateways_;
 };
 
 }  // namespace
 
-std::unique_ptr<SystemEvidence> windowsEvidence(CommandRunner run) {
-  return std::make_unique<WindowsEvidence>(std::move(run));
+std::unique_ptr<SystemEvidence> windowsEvidence(CommandRunner run, GatewayQuery gateways) {
+  return std::make_unique<WindowsEvidence>(std::move(run), std::move(gateways));
 }
 
 }  // namespace netrouse

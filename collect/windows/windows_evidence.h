@@ -5,10 +5,13 @@
 #include <memory>
 
 #include "collect/system_evidence.h"
+#include "collect/windows/gateway.h"
 #include "collect/windows/tool_runner.h"
 
 namespace netrouse {
 
-std::unique_ptr<SystemEvidence> windowsEvidence(CommandRunner run);
+// The gateways come from the system (GetAdaptersAddresses), the rest
+// through the runner.
+std::unique_ptr<SystemEvidence> windowsEvidence(CommandRunner run, GatewayQuery gateways);
 
 }  // namespace netrouse

@@ -70,7 +70,12 @@ int main() {
     }
     return CommandResult{"Name : x", std::nullopt};
   };
-  collectReport("", sources, *windowsEvidence(run));
+  // The system's gateway list fails, so that the PowerShell query behind
+  // it is sent too.
+  const GatewayQuery noGateways = [](const NetInterface&) {
+    return tl::expected<std::vector<std::vector<std::uint8_t>>, std::string>(tl::unexpected(std::string("x")));
+  };
+  collectReport("", sources, *windowsEvidence(run, noGateways));
   std::cout << out.dump(1) << "\n";
   return 0;
 }

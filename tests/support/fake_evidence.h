@@ -27,7 +27,7 @@ class FakeEvidence final : public SystemEvidence {
     asked.push_back("wake " + ifc.name);
     return wake;
   }
-  std::string detectGateway(const NetInterface& ifc) const override {
+  tl::expected<std::string, std::string> detectGateway(const NetInterface& ifc) const override {
     asked.push_back("gateway " + ifc.name);
     return gateway;
   }
