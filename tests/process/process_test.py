@@ -87,8 +87,10 @@ tools.close()
 check("endless tool: report written", run.returncode == 0 and json.loads(run.stdout)["windows"]["notes"][0]
       .startswith("Windows 采集 JSON 解析失败: "), run.stderr.decode(errors="replace")[:300])
 # Four seconds of limit and one of drain for that tool; the others fail at
-# once, but each start costs more under an emulator.
-check(f"endless tool: {took:.1f} s", took < (10.0 if windows else 7.0))
+# once. The bound only proves that the limit ends the tool (without it the
+# run would last until the 120 s timeout above): a busy machine or an
+# emulator may take several times the nominal five seconds.
+check(f"endless tool: {took:.1f} s", took < 40.0)
 check(f"endless tool: peak {peak_mib:.0f} MiB (before {before / 1024:.0f})", peak_mib < 100)
 
 if not windows:
