@@ -6,7 +6,7 @@
 namespace netrouse {
 
 Machine windowsMachine(Sources sources, CommandRunner run, DatagramSender send) {
-  auto evidence = windowsEvidence(std::move(run), sources.interfaceGateways);
+  auto evidence = windowsEvidence(std::move(run), {sources.interfaceGateways, sources.neighborTable});
   return {std::move(sources), std::move(evidence), addWindowsChecks, std::move(send)};
 }
 

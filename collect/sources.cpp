@@ -11,6 +11,7 @@ Sources systemSources() {
   s.listInterfaces = listInterfaces;
   s.interfaceAddresses = interfaceAddresses;
   s.interfaceGateways = interfaceGateways;
+  s.neighborTable = neighborTable;
   return s;
 }
 

@@ -12,6 +12,7 @@
 #include <tl/expected.hpp>
 
 #include "sys/clock.h"
+#include "sys/neighbor_table.h"
 #include "sys/netif.h"
 
 namespace netrouse {
@@ -21,9 +22,11 @@ struct Sources {
   std::function<UtcTime()> now;
   std::function<tl::expected<std::vector<NetInterface>, std::string>()> listInterfaces;
   std::function<std::optional<std::vector<AddressEntry>>(const NetInterface&)> interfaceAddresses;
-  // Asked by the Windows evidence; Linux reads its route table itself.
+  // Asked by the Windows evidence; Linux reads its route table and
+  // neighbour table through its own seams.
   std::function<tl::expected<std::vector<std::vector<std::uint8_t>>, std::string>(const NetInterface&)>
       interfaceGateways;
+  std::function<tl::expected<std::vector<NeighborEntry>, std::string>()> neighborTable;
 };
 
 // The system's own sources.

@@ -12,6 +12,8 @@
 
 #include "sys/netif.h"
 
+#include "sys/neighbor_table.h"
+
 namespace netrouse {
 
 struct LinkDetails {
@@ -20,25 +22,6 @@ struct LinkDetails {
   std::string parent;                  // a VLAN link's lower device
   int index = 0;                       // the interface index
   std::uint16_t hardwareType = 0;      // ARPHRD_*: 1 Ethernet, 772 loopback, ...
-};
-
-// The kernel's neighbour states (NUD_*).
-enum NeighborState : std::uint16_t {
-  kNudIncomplete = 0x01,
-  kNudReachable = 0x02,
-  kNudStale = 0x04,
-  kNudDelay = 0x08,
-  kNudProbe = 0x10,
-  kNudFailed = 0x20,
-  kNudNoARP = 0x40,
-  kNudPermanent = 0x80,
-};
-
-struct NeighborEntry {
-  int interfaceIndex = 0;
-  std::vector<std::uint8_t> address;      // IPv4, 4 bytes
-  std::vector<std::uint8_t> linkAddress;  // empty while unresolved
-  std::uint16_t state = 0;
 };
 
 // Every link by name (one RTM_GETLINK dump); fails with the reason.

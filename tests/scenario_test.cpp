@@ -440,8 +440,9 @@ namespace netrouse {
 namespace {
 
 // Tool answers that used to be misread: VLAN ID 0 from an untagged
-// adapter, ARP offload listed before the magic-packet property, and the
-// unresolved neighbour entry Windows lists as all zeros.
+// adapter and ARP offload listed before the magic-packet property. The
+// neighbour comes from the system's table, which has no entry for the
+// target: arp's all-zero line is never asked for.
 TEST_F(Scenario, AnswersReadAsTheyMean) {
   ToolDir tools;
   const json inventory = {{"Edition", "Microsoft Windows 11 Pro"}, {"Version", "10.0.22631"},
@@ -479,6 +480,22 @@ TEST_F(Scenario, AnswersReadAsTheyMean) {
   EXPECT_FALSE(doc["target"].contains("mac"));
   EXPECT_EQ(doc["target"]["send_message"], "目标 MAC 无效，未发送。");
   EXPECT_TRUE(listener.receive(std::chrono::milliseconds(500)).empty());
+}
+
+// The neighbour entry from the system's table (in_netns.sh adds a
+// permanent one for 192.168.50.30), its state in the report's words; an
+// arp stand-in that names another MAC is never asked.
+TEST_F(Scenario, NeighborFromTheSystemTable) {
+  ToolDir tools;
+  tools.add("powershell.exe", powershellRules({{"Edition", "Microsoft Windows 11 Pro"}}, json::array()));
+  tools.add("arp", json::array({rule("", "  192.168.50.30   3c-52-82-1a-2b-3c   动态\r\n")}));
+  testing::ProgramRun r = runNetrouse({"--json", "--interface", "eth-wol", "--target-ip", "192.168.50.30"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json doc = keep("NeighborFromTheSystemTable", r.out);
+  EXPECT_EQ(doc["target"]["neighbor_mac"], "02:00:00:00:50:30");
+  EXPECT_EQ(doc["target"]["neighbor_state"], "PERMANENT");
+  EXPECT_EQ(doc["target"]["mac"], "02:00:00:00:50:30");
+  for (const auto& call : tools.log()) EXPECT_NE(call[0], "arp");
 }
 
 }  // namespace

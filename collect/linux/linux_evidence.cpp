@@ -9,7 +9,7 @@
 #include "collect/linux/firmware.h"
 #include "collect/linux/gateway.h"
 #include "collect/linux/link_facts.h"
-#include "collect/linux/neighbor.h"
+#include "collect/neighbor_table.h"
 #include "collect/linux/next_boot.h"
 #include "collect/linux/sleep_states.h"
 #include "collect/linux/vlan.h"
@@ -64,7 +64,7 @@ class LinuxEvidence final : public SystemEvidence {
   Neighbor detectNeighbor(const std::string& ipv4) const override {
     const auto ip = parseIPv4Text(ipv4);
     if (!ip) return {"", "", "rtnetlink"};
-    return neighborFromTable(sys_.neighbors(), std::vector<std::uint8_t>(ip->begin(), ip->end()));
+    return neighborFromTable(sys_.neighbors(), std::vector<std::uint8_t>(ip->begin(), ip->end()), "rtnetlink");
   }
 
  private:

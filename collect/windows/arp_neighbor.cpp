@@ -1,5 +1,6 @@
 #include "collect/windows/arp_neighbor.h"
 
+#include "collect/neighbor_table.h"
 #include "util/address.h"
 #include "util/regex.h"
 #include "util/text.h"
@@ -51,6 +52,16 @@ Neighbor neighborFromOutput(std::string_view output) {
 
 Neighbor detectNeighbor(const std::string& ipv4, const CommandRunner& run) {
   return neighborFromOutput(run("arp", {"-a", ipv4}).output);  // errors ignored
+}
+
+Neighbor windowsNeighbor(const std::string& ipv4, const NeighborQuery& table, const CommandRunner& run) {
+  const auto ip = parseIPv4Text(ipv4);
+  if (table && ip) {
+    if (auto entries = table()) {
+      return neighborFromTable(*entries, std::vector<std::uint8_t>(ip->begin(), ip->end()), "GetIpNetTable2");
+    }
+  }
+  return detectNeighbor(ipv4, run);
 }
 
 }  // namespace netrouse

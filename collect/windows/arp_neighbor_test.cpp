@@ -42,5 +42,36 @@ TEST(ArpNeighbor, ReadsTheFirstUsableEntry) {
   EXPECT_EQ(runner.calls[0].args, (std::vector<std::string>{"-a", "10.20.30.77"}));
 }
 
+// The system's table first, its state in the report's words (arp's are
+// localised: 动态, 静态); arp only when the table cannot be read.
+TEST(ArpNeighbor, SystemTableFirst) {
+  using Table = tl::expected<std::vector<NeighborEntry>, std::string>;
+  const Table found(std::vector<NeighborEntry>{{7, {10, 20, 30, 77}, {0x3c, 0x52, 0x82, 0, 0, 1}, kNudStale}});
+  const struct {
+    bool seam;
+    Table table;
+    const char* mac;
+    const char* state;
+    const char* source;
+    std::size_t arpRuns;
+  } cases[] = {
+      {true, found, "3c:52:82:00:00:01", "STALE", "GetIpNetTable2", 0},
+      {true, Table(std::vector<NeighborEntry>{}), "", "", "GetIpNetTable2", 0},
+      {true, tl::unexpected(std::string("GetIpNetTable2: denied")), "3c:52:82:1a:2b:3c", "", "arp.exe", 1},
+      {false, Table(), "3c:52:82:1a:2b:3c", "", "arp.exe", 1},
+  };
+  for (const auto& c : cases) {
+    ScriptedRunner runner;
+    runner.on("arp", "", {fixture("arp-a-found.txt"), std::nullopt});
+    NeighborQuery query;
+    if (c.seam) query = [&] { return c.table; };
+    const Neighbor n = windowsNeighbor("10.20.30.77", query, runner.runner());
+    EXPECT_EQ(n.mac, c.mac) << c.source;
+    EXPECT_EQ(n.state, c.state) << c.source;
+    EXPECT_EQ(n.source, c.source);
+    EXPECT_EQ(runner.calls.size(), c.arpRuns) << c.source;
+  }
+}
+
 }  // namespace
 }  // namespace netrouse

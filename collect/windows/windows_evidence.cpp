@@ -13,8 +13,8 @@ namespace {
 
 class WindowsEvidence final : public SystemEvidence {
  public:
-  WindowsEvidence(CommandRunner run, GatewayQuery gateways)
-      : run_(std::move(run)), gateways_(std::move(gateways)) {}
+  WindowsEvidence(CommandRunner run, WindowsQueries queries)
+      : run_(std::move(run)), queries_(std::move(queries)) {}
 
   void collectSystem(Report& report) const override {
     // The kernel text counts only from a successful run, even when empty.
@@ -35,7 +35,7 @@ class WindowsEvidence final : public SystemEvidence {
     return netrouse::detectWake(ifc.name, run_);
   }
   tl::expected<std::string, std::string> detectGateway(const NetInterface& ifc) const override {
-    return netrouse::detectGateway(ifc, gateways_, run_);
+    return netrouse::detectGateway(ifc, queries_.gateways, run_);
   }
   void completeInterfaces(Report& report) const override {
     applyWindowsAdapterEvidence(report);
@@ -43,18 +43,18 @@ class WindowsEvidence final : public SystemEvidence {
   }
   FirmwareReport detectFirmware() const override { return netrouse::detectFirmware(run_); }
   Neighbor detectNeighbor(const std::string& ipv4) const override {
-    return netrouse::detectNeighbor(ipv4, run_);
+    return windowsNeighbor(ipv4, queries_.neighbors, run_);
   }
 
  private:
   CommandRunner run_;
-  GatewayQuery gateways_;
+  WindowsQueries queries_;
 };
 
 }  // namespace
 
-std::unique_ptr<SystemEvidence> windowsEvidence(CommandRunner run, GatewayQuery gateways) {
-  return std::make_unique<WindowsEvidence>(std::move(run), std::move(gateways));
+std::unique_ptr<SystemEvidence> windowsEvidence(CommandRunner run, WindowsQueries queries) {
+  return std::make_unique<WindowsEvidence>(std::move(run), std::move(queries));
 }
 
 }  // namespace netrouse

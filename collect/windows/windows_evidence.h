@@ -5,13 +5,19 @@
 #include <memory>
 
 #include "collect/system_evidence.h"
+#include "collect/windows/arp_neighbor.h"
 #include "collect/windows/gateway.h"
 #include "collect/windows/tool_runner.h"
 
 namespace netrouse {
 
-// The gateways come from the system (GetAdaptersAddresses), the rest
-// through the runner.
-std::unique_ptr<SystemEvidence> windowsEvidence(CommandRunner run, GatewayQuery gateways);
+// What the Windows evidence asks the system itself rather than a tool;
+// the composition root gives the system's own, tests scripted ones.
+struct WindowsQueries {
+  GatewayQuery gateways;    // GetAdaptersAddresses
+  NeighborQuery neighbors;  // GetIpNetTable2
+};
+
+std::unique_ptr<SystemEvidence> windowsEvidence(CommandRunner run, WindowsQueries queries);
 
 }  // namespace netrouse

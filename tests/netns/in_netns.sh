@@ -2,7 +2,8 @@
 # Runs a command inside two network namespaces made for the test and
 # removed afterwards: a "machine" with the interfaces lo, eth-wol
 # (192.168.50.5/24, default gateway 192.168.50.1) and 以太网 (10.77.0.5/24,
-# default gateway 10.77.0.1 at a higher metric), whose veth peers sit in a
+# default gateway 10.77.0.1 at a higher metric; a permanent neighbour entry
+# 192.168.50.30 on eth-wol), whose veth peers sit in a
 # second namespace (192.168.50.20/24 and 10.77.0.20/24). No traffic leaves
 # them. Exits 77 (skipped) when namespaces cannot be made here, or 1
 # where CI is set: there a skipped suite is a failed one.
@@ -33,6 +34,7 @@ for dev in eth-wol 以太网; do ip -n "$ns" link set "$dev" up; done
 for dev in lo wol-peer cn-peer; do ip -n "$peer" link set "$dev" up; done
 ip -n "$ns" route add default via 192.168.50.1 dev eth-wol metric 100
 ip -n "$ns" route add default via 10.77.0.1 dev 以太网 metric 200
+ip -n "$ns" neigh add 192.168.50.30 lladdr 02:00:00:00:50:30 dev eth-wol nud permanent
 set +e
 
 # Under Wine the interfaces are read by a helper of the wineserver, which

@@ -1,4 +1,4 @@
-#include "collect/linux/neighbor.h"
+#include "collect/neighbor_table.h"
 
 #include <algorithm>
 
@@ -18,9 +18,9 @@ std::string neighborStateWord(std::uint16_t state) {
 }
 
 Neighbor neighborFromTable(const tl::expected<std::vector<NeighborEntry>, std::string>& table,
-                           const std::vector<std::uint8_t>& address) {
+                           const std::vector<std::uint8_t>& address, const std::string& source) {
   Neighbor n;
-  n.source = "rtnetlink";  // also when nothing was found or the table could not be read
+  n.source = source;  // also when nothing was found or the table could not be read
   if (!table) return n;
   for (const auto& e : *table) {
     if (e.address != address) continue;
