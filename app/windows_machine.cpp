@@ -6,7 +6,8 @@
 namespace netrouse {
 
 Machine windowsMachine(Sources sources, CommandRunner run, DatagramSender send) {
-  auto evidence = windowsEvidence(std::move(run), {sources.interfaceGateways, sources.neighborTable});
+  auto evidence = windowsEvidence(std::move(run), {sources.interfaceGateways, sources.neighborTable,
+                                                   sources.elevated, sources.firmwareType});
   return {std::move(sources), std::move(evidence), addWindowsChecks, std::move(send)};
 }
 

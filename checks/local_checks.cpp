@@ -25,6 +25,10 @@ void addUnconfirmedWake(Report& r, const InterfaceReport& ifc, const std::string
       title = n + " 的 WoL 状态需要 root 权限才能读取";
       action = "用 sudo 运行 netrouse。";
       break;
+    case WakeReadFailure::NeedsAdministrator:
+      title = n + " 的 WoL 设置未能读取：需要以管理员身份运行";
+      action = "右键“Windows PowerShell”选择“以管理员身份运行”，再运行 netrouse。";
+      break;
     case WakeReadFailure::Other:
       action = "人工执行 sudo ethtool " + n + " 查看 Wake-on 一行。";
       break;

@@ -129,6 +129,8 @@ TEST(LocalChecks, AdviceFitsWhyWakeWasNotRead) {
       {WakeReadFailure::NotOffered, "ethtool", "eth0 的驱动不提供 Wake-on-LAN",
        "换用支持 WoL 的有线网卡或主板网口；虚拟网卡、多数无线网卡和部分 USB 网卡不支持 WoL。"},
       {WakeReadFailure::NeedsPrivilege, "ethtool", "eth0 的 WoL 状态需要 root 权限才能读取", "用 sudo 运行 netrouse。"},
+      {WakeReadFailure::NeedsAdministrator, "Get-NetAdapterPowerManagement", "eth0 的 WoL 设置未能读取：需要以管理员身份运行",
+       "右键“Windows PowerShell”选择“以管理员身份运行”，再运行 netrouse。"},
       {WakeReadFailure::Other, "ethtool", "eth0 的 WoL 能力无法自动确认", "人工执行 sudo ethtool eth0 查看 Wake-on 一行。"},
       {WakeReadFailure::None, "PowerShell unavailable", "eth0 的 WoL 能力无法自动确认",
        "人工查看网卡高级属性/设备管理器/ethtool，并确认关机后网口灯仍供电。"},

@@ -1,6 +1,7 @@
 #include "collect/sources.h"
 
 #include "sys/hostname.h"
+#include "sys/privilege.h"
 
 namespace netrouse {
 
@@ -12,6 +13,8 @@ Sources systemSources() {
   s.interfaceAddresses = interfaceAddresses;
   s.interfaceGateways = interfaceGateways;
   s.neighborTable = neighborTable;
+  s.elevated = runsElevated;
+  s.firmwareType = systemFirmwareType;
   return s;
 }
 

@@ -12,6 +12,7 @@
 #include <tl/expected.hpp>
 
 #include "sys/clock.h"
+#include "sys/firmware_type.h"
 #include "sys/neighbor_table.h"
 #include "sys/netif.h"
 
@@ -27,6 +28,8 @@ struct Sources {
   std::function<tl::expected<std::vector<std::vector<std::uint8_t>>, std::string>(const NetInterface&)>
       interfaceGateways;
   std::function<tl::expected<std::vector<NeighborEntry>, std::string>()> neighborTable;
+  std::function<std::optional<bool>()> elevated;
+  std::function<std::optional<FirmwareType>()> firmwareType;
 };
 
 // The system's own sources.

@@ -142,6 +142,7 @@ void writeHost(Writer& w, const HostReport& h) {
   optText(w, "kernel", h.kernel);
   optText(w, "edition", h.edition);
   optText(w, "build", h.build);
+  if (h.elevated) flag(w, "elevated", *h.elevated);
   w.endObject();
 }
 

@@ -10,7 +10,7 @@ namespace {
 Report sampleReport() {
   Report r;
   r.generatedAt = {1740816930, 123456700};  // 2025-03-01T08:15:30.1234567Z
-  r.host = {"pc-01", "windows", "amd64", "", "", ""};
+  r.host = {"pc-01", "windows", "amd64", "", "", "", std::nullopt};
   InterfaceReport a;
   a.name = "Ethernet";
   a.hardwareAddr = "00:11:22:33:44:55";
@@ -179,7 +179,7 @@ TEST(JsonWriter, DocumentLayoutAndOmissions) {
 Report fullReport() {
   Report r;
   r.generatedAt = {1740816930, 500000000};
-  r.host = {"pc-02", "windows", "amd64", "10.0.22631 (build 22631)", "Microsoft Windows 11 Pro", "22631"};
+  r.host = {"pc-02", "windows", "amd64", "10.0.22631 (build 22631)", "Microsoft Windows 11 Pro", "22631", std::nullopt};
   InterfaceReport i;
   i.name = "以太网 2";
   i.hardwareAddr = "00:1a:2b:3c:4d:5e";
@@ -400,6 +400,20 @@ TEST(JsonWriter, EnumerationFailureShape) {
   EXPECT_NE(doc.find("\"firmware\": {\n    \"wol_setting\": \"\",\n    \"notes\": null\n  },"),
             std::string::npos);
   EXPECT_EQ(doc.find("\"target\""), std::string::npos);
+}
+
+// host.elevated only where the system said (Windows), after build.
+TEST(JsonWriter, HostElevation) {
+  for (const std::optional<bool> elevated : {std::optional<bool>(), std::optional<bool>(true),
+                                             std::optional<bool>(false)}) {
+    Report r;
+    r.host = {"pc", "windows", "amd64", "", "", "22631", elevated};
+    const std::string doc = encodeReportJSON(r).value();
+    const std::string want = !elevated ? "\"build\": \"22631\"\n  },"
+                                       : std::string("\"build\": \"22631\",\n    \"elevated\": ") +
+                                             (*elevated ? "true" : "false") + "\n  },";
+    EXPECT_NE(doc.find(want), std::string::npos) << doc.substr(0, 300);
+  }
 }
 
 TEST(JsonWriter, TextEscapes) {

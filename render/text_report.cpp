@@ -162,6 +162,9 @@ void formatHost(const Report& r, Lines& line) {
          " version=" + orElse(r.windows.version, kUnknown) +
          " build=" + orElse(r.host.build, kUnknown));
   }
+  if (r.host.elevated == false) {
+    line("注意: 未以管理员身份运行；只有管理员能读的设置没有读到，相关检查标为“需要以管理员身份运行”。");
+  }
 }
 
 void formatInterface(const Report& r, const InterfaceReport& i, Lines& line) {

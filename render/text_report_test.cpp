@@ -7,7 +7,7 @@ namespace {
 
 TEST(TextReport, MinimalReportWithoutInterfaces) {
   Report r;
-  r.host = {"  ", "windows", "amd64", "", "", ""};
+  r.host = {"  ", "windows", "amd64", "", "", "", std::nullopt};
   r.firmware.wolSetting = "";
   const char kExpected[] =
       "Netrouse - 远程开机诊断\n"
@@ -23,9 +23,21 @@ TEST(TextReport, MinimalReportWithoutInterfaces) {
   EXPECT_EQ(formatReport(r), kExpected);
 }
 
+// A run without administrator rights says so under the host line; an
+// elevated run or one that could not tell says nothing.
+TEST(TextReport, NotElevatedSaidAtTheTop) {
+  Report r;
+  r.host = {"pc", "windows", "amd64", "", "", "", false};
+  EXPECT_NE(formatReport(r).find("内核: 未知\n注意: 未以管理员身份运行；"), std::string::npos);
+  for (const std::optional<bool> elevated : {std::optional<bool>(), std::optional<bool>(true)}) {
+    r.host.elevated = elevated;
+    EXPECT_EQ(formatReport(r).find("管理员"), std::string::npos);
+  }
+}
+
 TEST(TextReport, FullReport) {
   Report r;
-  r.host = {"pc", "windows", "amd64", "10.0.22631", "", "22631"};
+  r.host = {"pc", "windows", "amd64", "10.0.22631", "", "22631", std::nullopt};
   r.windows.version = "  ";
   r.windows.fastStartup = "enabled";
   r.windows.wakeProgrammable = {"Intel(R) Ethernet", "Realtek"};

@@ -19,7 +19,8 @@ enum class WakeSupport { Unknown, Yes };
 enum class WakeState { Unknown, Enabled, Disabled };
 // Why the system could not tell an interface's wake settings, where it
 // says why: the driver offers none, or the program may not ask.
-enum class WakeReadFailure { None, NotOffered, NeedsPrivilege, Other };
+// NeedsAdministrator: Windows, run without elevation.
+enum class WakeReadFailure { None, NotOffered, NeedsPrivilege, NeedsAdministrator, Other };
 // What a Linux configuration does to magic-packet wake at the next boot
 // or connection; the verdict of all of them for one interface.
 enum class BootWake { None, On, Off, Unknown };
@@ -58,6 +59,7 @@ struct HostReport {
   std::string kernel;
   std::string edition;
   std::string build;
+  std::optional<bool> elevated;  // Windows: whether the run had administrator rights
 };
 
 struct AddressReport {

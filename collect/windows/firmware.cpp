@@ -156,7 +156,7 @@ std::vector<BIOSSettingReport> detectWindowsBIOSSettings(const CommandRunner& ru
   return settings;
 }
 
-FirmwareReport detectFirmware(const CommandRunner& run) {
+FirmwareReport detectFirmware(const CommandRunner& run, std::optional<FirmwareType> firmwareType) {
   FirmwareReport f = firmwareMenusUnread();
   CommandResult bios = runPowerShell(run, biosScript);
   if (bios.answered()) {
@@ -165,7 +165,13 @@ FirmwareReport detectFirmware(const CommandRunner& run) {
     f.version = firstKeyValue(bios.output, "SMBIOSBIOSVersion");
     f.releaseDate = firstKeyValue(bios.output, "ReleaseDate");
   }
-  f.bootMode = detectWindowsBootMode(run);
+  if (firmwareType == FirmwareType::UEFI) {
+    f.bootMode = "UEFI";
+  } else if (firmwareType == FirmwareType::BIOS) {
+    f.bootMode = "Legacy BIOS/CSM";
+  } else {
+    f.bootMode = detectWindowsBootMode(run);  // bcdedit needs an elevated run
+  }
   f.settings = detectWindowsBIOSSettings(run);
   if (!f.settings.empty()) {
     f.wolSetting = summarizeBIOSWOL(f.settings);

@@ -2,19 +2,23 @@
 // wake and power saving, as far as user mode can read them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "collect/windows/tool_runner.h"
 #include "report/report.h"
+#include "sys/firmware_type.h"
 
 namespace netrouse {
 
 extern const char* const biosScript;
 extern const char* const vendorBIOSScript;
 
-FirmwareReport detectFirmware(const CommandRunner& run);
+// The boot mode from the system's own record where it offers one
+// (GetFirmwareType), else from bcdedit.
+FirmwareReport detectFirmware(const CommandRunner& run, std::optional<FirmwareType> firmwareType);
 std::string detectWindowsBootMode(const CommandRunner& run);
 std::vector<BIOSSettingReport> detectWindowsBIOSSettings(const CommandRunner& run);
 

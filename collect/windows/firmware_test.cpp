@@ -102,7 +102,7 @@ TEST(Firmware, Record) {
     r.onPowerShell("Win32_BIOS", fixture("Win32_BIOS.txt"));
     r.onPowerShell("ConvertTo-Json -Depth 5", fixture("vendor-bios.json"));
     r.on("bcdedit", "", {"winload.efi", std::nullopt});
-    FirmwareReport f = detectFirmware(r.runner());
+    FirmwareReport f = detectFirmware(r.runner(), std::nullopt);
     EXPECT_EQ(f.vendor, "Dell Inc.");
     EXPECT_EQ(f.version, "1.21.0");
     EXPECT_EQ(f.releaseDate, "20230912000000.000000+000");
@@ -115,7 +115,7 @@ TEST(Firmware, Record) {
   }
   {  // nothing readable at all
     ScriptedRunner r;
-    FirmwareReport f = detectFirmware(r.runner());
+    FirmwareReport f = detectFirmware(r.runner(), std::nullopt);
     EXPECT_EQ(f.source, "");
     EXPECT_EQ(f.vendor, "");
     EXPECT_EQ(f.bootMode, "unknown (run msinfo32 and check BIOS Mode)");
@@ -129,7 +129,7 @@ TEST(Firmware, Record) {
     r.on("powershell.exe", "Win32_BIOS",
          {"Manufacturer :\r\nSMBIOSBIOSVersion : 2\r\n", "x: exit status 1"});
     r.onPowerShell("ConvertTo-Json -Depth 5", R"({"Name":"ErP","Status":"enabled"})");
-    FirmwareReport f = detectFirmware(r.runner());
+    FirmwareReport f = detectFirmware(r.runner(), std::nullopt);
     EXPECT_EQ(f.vendor, "");
     EXPECT_EQ(f.version, "2");
     EXPECT_EQ(f.source, "Win32_BIOS+vendor-WMI");
@@ -138,7 +138,30 @@ TEST(Firmware, Record) {
   {
     ScriptedRunner r;
     r.onPowerShell("ConvertTo-Json -Depth 5", R"({"Name":"Wake","Status":"disabled"})");
-    EXPECT_EQ(detectFirmware(r.runner()).source, "vendor-WMI");
+    EXPECT_EQ(detectFirmware(r.runner(), std::nullopt).source, "vendor-WMI");
+  }
+}
+
+// The system's own record of the boot (GetFirmwareType) decides; bcdedit,
+// which a standard user may not run, only where the call is missing.
+TEST(Firmware, BootModeFromTheSystemFirst) {
+  const struct {
+    std::optional<FirmwareType> type;
+    const char* bootMode;
+    std::size_t bcdeditRuns;
+  } cases[] = {
+      {FirmwareType::UEFI, "UEFI", 0},
+      {FirmwareType::BIOS, "Legacy BIOS/CSM", 0},
+      {FirmwareType::Unknown, "Legacy BIOS/CSM", 1},
+      {std::nullopt, "Legacy BIOS/CSM", 1},
+  };
+  for (const auto& c : cases) {
+    ScriptedRunner r;
+    r.on("bcdedit", "", {"path \\Windows\\system32\\winload.exe", std::nullopt});
+    EXPECT_EQ(detectFirmware(r.runner(), c.type).bootMode, c.bootMode);
+    std::size_t bcdedit = 0;
+    for (const auto& call : r.calls) bcdedit += call.name == "bcdedit";
+    EXPECT_EQ(bcdedit, c.bcdeditRuns) << c.bootMode;
   }
 }
 

@@ -138,6 +138,17 @@ void explainUnreadWake(Report& report) {
   }
 }
 
+void markUnreadForAdministrator(Report& report) {
+  if (!report.interfaces) return;
+  for (auto& ifc : *report.interfaces) {
+    WakeReport& w = ifc.wake;
+    if (!ifc.loopback && w.current == WakeState::Unknown && !w.magicPacketUnsupported &&
+        w.readFailure == WakeReadFailure::None) {
+      w.readFailure = WakeReadFailure::NeedsAdministrator;
+    }
+  }
+}
+
 void applyWindowsAdapterEvidence(Report& report) {
   if (!report.interfaces) return;
   const WindowsReport& windows = report.windows;

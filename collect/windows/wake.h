@@ -26,6 +26,11 @@ void applyWindowsAdapterEvidence(Report& report);
 // whether PowerShell said nothing at all, or nothing of the value.
 void explainUnreadWake(Report& report);
 
+// On a run without administrator rights, wake that stayed unknown is
+// marked as needing them rather than judged from what a standard user
+// cannot see.
+void markUnreadForAdministrator(Report& report);
+
 // The value of one list-format record of an advanced property: its
 // RegistryValue when that is 1 or 0, else its DisplayValue.
 std::string magicPacketRecordValue(std::string_view record);

@@ -303,5 +303,28 @@ TEST(AdapterEvidence, Merge) {
   EXPECT_EQ((*r.interfaces)[0].wake.source, "");
 }
 
+// Without administrator rights, only wake that stayed unread is marked as
+// needing them: what was read stands, and so does a driver's Unsupported.
+TEST(AdapterEvidence, UnreadWakeNeedsAnAdministrator) {
+  InterfaceReport unread;
+  unread.name = "Ethernet";
+  InterfaceReport read = unread;
+  read.name = "Ethernet 2";
+  applyMagicPacketValue(read.wake, "Disabled");
+  InterfaceReport unsupported = unread;
+  unsupported.name = "vEthernet";
+  applyMagicPacketValue(unsupported.wake, "Not Supported");
+  InterfaceReport loopback = unread;
+  loopback.name = "Loopback";
+  loopback.loopback = true;
+  Report r;
+  r.interfaces = std::vector<InterfaceReport>{unread, read, unsupported, loopback};
+  markUnreadForAdministrator(r);
+  EXPECT_EQ((*r.interfaces)[0].wake.readFailure, WakeReadFailure::NeedsAdministrator);
+  EXPECT_EQ((*r.interfaces)[1].wake.readFailure, WakeReadFailure::None);
+  EXPECT_EQ((*r.interfaces)[2].wake.readFailure, WakeReadFailure::None);
+  EXPECT_EQ((*r.interfaces)[3].wake.readFailure, WakeReadFailure::None);
+}
+
 }  // namespace
 }  // namespace netrouse

@@ -21,6 +21,7 @@ class WindowsEvidence final : public SystemEvidence {
     CommandResult kernel = runPowerShell(run_, "[System.Environment]::OSVersion.VersionString");
     if (!kernel.failed()) report.host.kernel = kernel.output;
 
+    if (queries_.elevated) report.host.elevated = queries_.elevated();
     report.windows = collectWindowsReport(run_);
     report.host.edition = report.windows.edition;
     report.host.build = report.windows.build;
@@ -40,8 +41,11 @@ class WindowsEvidence final : public SystemEvidence {
   void completeInterfaces(Report& report) const override {
     applyWindowsAdapterEvidence(report);
     explainUnreadWake(report);
+    if (report.host.elevated == false) markUnreadForAdministrator(report);
   }
-  FirmwareReport detectFirmware() const override { return netrouse::detectFirmware(run_); }
+  FirmwareReport detectFirmware() const override {
+    return netrouse::detectFirmware(run_, queries_.firmwareType ? queries_.firmwareType() : std::nullopt);
+  }
   Neighbor detectNeighbor(const std::string& ipv4) const override {
     return windowsNeighbor(ipv4, queries_.neighbors, run_);
   }

@@ -2,12 +2,15 @@
 // and arp, each through the tool runner it is given.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "collect/system_evidence.h"
 #include "collect/windows/arp_neighbor.h"
 #include "collect/windows/gateway.h"
 #include "collect/windows/tool_runner.h"
+#include "sys/firmware_type.h"
 
 namespace netrouse {
 
@@ -16,6 +19,8 @@ namespace netrouse {
 struct WindowsQueries {
   GatewayQuery gateways;    // GetAdaptersAddresses
   NeighborQuery neighbors;  // GetIpNetTable2
+  std::function<std::optional<bool>()> elevated;                 // TokenElevation
+  std::function<std::optional<FirmwareType>()> firmwareType;  // GetFirmwareType
 };
 
 std::unique_ptr<SystemEvidence> windowsEvidence(CommandRunner run, WindowsQueries queries);

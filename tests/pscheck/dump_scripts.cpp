@@ -75,7 +75,7 @@ int main() {
   const GatewayQuery noGateways = [](const NetInterface&) {
     return tl::expected<std::vector<std::vector<std::uint8_t>>, std::string>(tl::unexpected(std::string("x")));
   };
-  collectReport("", sources, *windowsEvidence(run, {noGateways, nullptr}));
+  collectReport("", sources, *windowsEvidence(run, {noGateways, nullptr, nullptr, nullptr}));
   std::cout << out.dump(1) << "\n";
   return 0;
 }
