@@ -31,6 +31,14 @@ void restrictDllSearch();
 // very file.
 std::optional<std::string> findProgram(const std::string& name);
 
+// One of the system's own tools, by its name alone ("powercfg",
+// "powershell.exe"). Windows: only the file in the System32 folder
+// (Windows PowerShell in its WindowsPowerShell\v1.0 folder there), never
+// PATH nor the current folder: an elevated run must not start a program
+// that a standard user put into a folder on PATH. Elsewhere, where this
+// only serves the test build of the Windows logic: findProgram.
+std::optional<std::string> systemToolPath(const std::string& name);
+
 // How long to keep reading after the child has exited while something it
 // started still holds the pipes open, before the rest of its process tree
 // is terminated; then how long to wait for the pipes to close before

@@ -105,6 +105,8 @@ void prepareProcess() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
+std::optional<std::string> systemToolPath(const std::string& name) { return findProgram(name); }
+
 std::optional<std::string> findProgram(const std::string& name) {
   if (name.empty()) return std::nullopt;
   if (name.find('/') != std::string::npos) {

@@ -291,6 +291,21 @@ std::optional<std::string> findProgram(const std::string& name) {
   return onPath ? std::optional<std::string>(fromWide(*onPath)) : std::nullopt;
 }
 
+std::optional<std::string> systemToolPath(const std::string& name) {
+  if (name.empty() || name.find_first_of(":\\/") != std::string::npos) return std::nullopt;
+  wchar_t folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return std::nullopt;
+  std::wstring file = toWide(name);
+  if (file.find(L'.') == std::wstring::npos) file += L".exe";
+  std::wstring path(folder, length);
+  if (_wcsicmp(file.c_str(), L"powershell.exe") == 0) path += L"\\WindowsPowerShell\\v1.0";
+  path += L"\\" + file;
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
+  return fromWide(path);
+}
+
 void restrictDllSearch() { SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32); }
 
 void prepareProcess() {

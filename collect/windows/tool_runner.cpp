@@ -20,7 +20,7 @@ void cleanOutput(std::string& text) {
 }  // namespace
 
 CommandResult runCommand(const std::string& name, const std::vector<std::string>& args) {
-  auto path = findProgram(name);
+  auto path = systemToolPath(name);
   if (!path) return {"", "找不到命令 " + name};
   RunOptions options;
   if (name == "powershell.exe") {

@@ -1,4 +1,5 @@
-// The one way an external tool is started: search-path lookup, a fixed
+// The one way an external tool is started: the system's own copy of it
+// (System32 on Windows, never PATH), a fixed
 // 4-second limit, separate capture of both output streams, and an error
 // text built the same way for every failure.
 #pragma once

@@ -159,35 +159,56 @@ TEST(RunCommand, PowerShellDoesNotInheritPSModulePath) {
 namespace netrouse {
 namespace {
 
-TEST(RunCommand, ProgramInCurrentDirectoryIsNotRun) {
-  ToolDir onPath;
-  ToolDir cwd;  // also on PATH, but only as a relative entry below
-  cwd.add("cwdtool", json::array({{{"stdout", "from cwd"}}}));
-  const auto oldCwd = std::filesystem::current_path();
-  std::filesystem::current_path(cwd.path());
-  netrouse::testing::setEnv("PATH", onPath.path().string() + ";.");
-  CommandResult r = runCommand("cwdtool", {});
-  EXPECT_EQ(r.error, "找不到命令 cwdtool");
-  // A same-named program elsewhere on PATH is refused as well.
-  onPath.add("cwdtool", json::array({{{"stdout", "from path"}}}));
-  r = runCommand("cwdtool", {});
-  EXPECT_EQ(r.error, "找不到命令 cwdtool");
-  std::filesystem::current_path(oldCwd);
-  EXPECT_TRUE(cwd.log().empty());
-  // Away from that folder the PATH program runs.
-  EXPECT_EQ(runCommand("cwdtool", {}).output, "from path");
+// A stand-in copied into a folder of the test's own, outside System32.
+void placeStandIn(const std::filesystem::path& folder, const std::string& name, const json& rules) {
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(netrouse::testing::testBinaryDir() / "standin.exe", folder / (name + ".exe"),
+                             std::filesystem::copy_options::overwrite_existing);
+  std::ofstream(folder / (name + ".json"), std::ios::binary) << json{{"rules", rules}}.dump();
 }
 
-TEST(RunCommand, QuotedPathEntryMayHoldASemicolon) {
+// The tools are the system's own: a program of the same name on PATH or
+// in the current folder is never started, even when System32 has none.
+TEST(RunCommand, OnlySystem32IsSearched) {
+  ToolDir tools;  // System32 holds no powercfg under Wine
+  const auto folder = tools.path() / "on path";
+  placeStandIn(folder, "powercfg", json::array({{{"stdout", "planted"}}}));
+  const auto oldCwd = std::filesystem::current_path();
+  const auto oldPath = netrouse::testing::getEnv("PATH");
+  std::filesystem::current_path(folder);
+  netrouse::testing::setEnv("PATH", folder.string() + ";.");
+  CommandResult r = runCommand("powercfg", {});
+  std::filesystem::current_path(oldCwd);
+  netrouse::testing::setEnv("PATH", oldPath.value_or(""));
+  EXPECT_EQ(r.error, "找不到命令 powercfg");
+  EXPECT_EQ(r.output, "");
+  EXPECT_FALSE(std::filesystem::exists(folder / "standin.log"));
+  // Placed in System32, the same stand-in runs.
+  tools.add("powercfg", json::array({{{"stdout", "system"}}}));
+  EXPECT_EQ(runCommand("powercfg", {}).output, "system");
+}
+
+// The PATH search itself, which only the test build's tool lookup uses.
+TEST(FindProgram, CurrentDirectoryAndQuotedEntries) {
   ToolDir tools;
-  tools.add("semi", json::array({{{"stdout", "quoted"}}}));
-  const auto dir = tools.path() / "tools;more";
-  std::filesystem::create_directories(dir);
-  for (const char* file : {"semi.exe", "semi.json"}) {
-    std::filesystem::rename(tools.path() / file, dir / file);
-  }
-  netrouse::testing::setEnv("PATH", "C:\\nowhere;\"" + dir.string() + "\"");
-  EXPECT_EQ(runCommand("semi", {}).output, "quoted");
+  const auto onPath = tools.path() / "on path";
+  const auto cwd = tools.path() / "cwd";
+  placeStandIn(cwd, "cwdtool", json::array());
+  const auto oldCwd = std::filesystem::current_path();
+  const auto oldPath = netrouse::testing::getEnv("PATH");
+  std::filesystem::current_path(cwd);
+  netrouse::testing::setEnv("PATH", onPath.string() + ";.");
+  EXPECT_EQ(findProgram("cwdtool"), std::nullopt);
+  // A same-named program elsewhere on PATH is refused as well.
+  placeStandIn(onPath, "cwdtool", json::array());
+  EXPECT_EQ(findProgram("cwdtool"), std::nullopt);
+  std::filesystem::current_path(oldCwd);
+  EXPECT_NE(findProgram("cwdtool"), std::nullopt);  // away from that folder
+  const auto semi = tools.path() / "tools;more";
+  placeStandIn(semi, "semi", json::array());
+  netrouse::testing::setEnv("PATH", "C:\\nowhere;\"" + semi.string() + "\"");
+  EXPECT_NE(findProgram("semi"), std::nullopt);
+  netrouse::testing::setEnv("PATH", oldPath.value_or(""));
 }
 
 TEST(RunCommand, ConsoleToolsAreReadInTheirCodePage) {
@@ -213,11 +234,13 @@ TEST(RunCommand, WithoutAConsoleToolsGetAHiddenOne) {
 
 TEST(RunCommand, StartErrorsNameTheProgram) {
   ToolDir tools;
-  std::ofstream(tools.path() / "badtool.exe") << "not a program\r\n";
-  CommandResult r = runCommand("badtool", {});
+  tools.add("powercfg", json::array());
+  // Replaced by a file that is no program.
+  std::ofstream(systemToolPath("powercfg").value(), std::ios::binary | std::ios::trunc) << "not a program\r\n";
+  CommandResult r = runCommand("powercfg", {});
   ASSERT_TRUE(r.error);
   EXPECT_EQ(r.error->find("%1"), std::string::npos) << *r.error;
-  EXPECT_NE(r.error->find("badtool.exe"), std::string::npos) << *r.error;
+  EXPECT_NE(r.error->find("powercfg.exe"), std::string::npos) << *r.error;
 }
 #endif
 

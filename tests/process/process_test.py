@@ -29,23 +29,46 @@ def check(name, ok, detail=""):
         failures.append(name)
 
 
+def wine_system32():
+    """The Wine prefix's System32, as cmake/wine-run.sh chooses the prefix."""
+    prefix = os.environ.get("WINEPREFIX") or os.path.join(os.path.dirname(emulator[0]), "..", "build",
+                                                           "wineprefix")
+    return os.path.join(prefix, "drive_c", "windows", "system32")
+
+
 class Tools:
-    """A folder of stand-ins, the only folder the program's PATH holds."""
+    """Stand-ins where the program looks for its tools: the only folder on
+    PATH for the test build; System32 for the Windows program (which
+    searches nothing else), what they replace set aside until close()."""
 
     def __init__(self, answers):
         self.dir = tempfile.mkdtemp(prefix="netrouse-tools-")
+        self.placed, self.aside = [], []
         for tool, rules in answers.items():
             # As the tests' ToolDir does: the tool's own name, with ".exe"
             # on Windows; the rules beside it under the name's stem.
             name = tool + (".exe" if windows and not tool.endswith(".exe") else "")
-            shutil.copy(standin, os.path.join(self.dir, name))
-            with open(os.path.join(self.dir, os.path.splitext(name)[0] + ".json"), "w") as f:
+            folder = self.dir
+            if windows:
+                folder = wine_system32()
+                if name == "powershell.exe":
+                    folder = os.path.join(folder, "WindowsPowerShell", "v1.0")
+            exe = os.path.join(folder, name)
+            if os.path.exists(exe):
+                os.rename(exe, exe + ".netrouse-aside")
+                self.aside.append(exe)
+            shutil.copy(standin, exe)
+            script = os.path.join(folder, os.path.splitext(name)[0] + ".json")
+            with open(script, "w") as f:
                 json.dump({"rules": rules}, f)
+            # The stand-in logs its starts beside itself.
+            self.placed += [exe, script, os.path.join(folder, "standin.log")]
 
     def env(self):
         env = dict(os.environ)
         if windows:
-            env["WINEPATH"] = "Z:" + self.dir.replace("/", "\\")
+            # Wine's built-in programs of these names must not run instead.
+            env["WINEDLLOVERRIDES"] = "powershell.exe,powercfg.exe,bcdedit.exe,arp.exe=n"
         else:
             env["PATH"] = self.dir
         return env
@@ -64,6 +87,12 @@ class Tools:
         return found
 
     def close(self):
+        for path in self.placed:
+            if os.path.exists(path):
+                os.remove(path)
+        for path in self.aside:
+            os.rename(path + ".netrouse-aside", path)
+        self.placed, self.aside = [], []
         shutil.rmtree(self.dir, ignore_errors=True)
 
 

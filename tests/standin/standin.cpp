@@ -191,7 +191,11 @@ int main(int argc, char** argv) {
     logLine.push_back(args[i]);
   }
   {
-    std::ofstream log(self.parent_path() / "standin.log", std::ios::app | std::ios::binary);
+    // NETROUSE_STANDIN_LOG gathers the starts of stand-ins in several
+    // folders (System32 and its PowerShell folder) in one file, in order.
+    const char* shared = std::getenv("NETROUSE_STANDIN_LOG");
+    std::ofstream log(shared && *shared ? fs::path(shared) : self.parent_path() / "standin.log",
+                      std::ios::app | std::ios::binary);
     log << logLine.dump() << "\n";
   }
 

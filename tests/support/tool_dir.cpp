@@ -3,6 +3,7 @@
 
 #include "sys/process.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -64,6 +65,39 @@ ProgramRun runNetrouse(const std::vector<std::string>& args) {
   return {static_cast<int>(p->exitCode), p->out, p->err};
 }
 
+namespace {
+
+void restoreEnv(const std::string& name, const std::optional<std::string>& value) {
+  if (value) {
+    setEnv(name, *value);
+  } else {
+    unsetEnv(name);
+  }
+}
+
+#ifdef _WIN32
+// Where the program looks for a tool (sys/process.h: systemToolPath).
+fs::path systemToolFile(const std::string& tool) {
+  wchar_t folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  fs::path dir(std::wstring(folder, length));
+  fs::path file(tool);
+  if (file.extension() != ".exe") file += ".exe";
+  if (file == "powershell.exe") dir = dir / "WindowsPowerShell" / "v1.0";
+  return dir / file;
+}
+
+const char* const kSystemTools[] = {"powershell.exe", "powercfg", "bcdedit", "arp"};
+#endif
+
+fs::path asideName(const fs::path& file) {
+  fs::path aside = file;
+  aside += ".netrouse-aside";
+  return aside;
+}
+
+}  // namespace
+
 ToolDir::ToolDir(bool alone) {
   static std::atomic<int> counter{0};
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -71,23 +105,59 @@ ToolDir::ToolDir(bool alone) {
          ("netrouse-tools-" + std::to_string(stamp) + "-" + std::to_string(counter++));
   fs::create_directories(dir_);
   oldPath_ = getEnv("PATH");
+#ifdef _WIN32
+  (void)kPathSeparator;
+  oldLog_ = getEnv("NETROUSE_STANDIN_LOG");
+  setEnv("NETROUSE_STANDIN_LOG", (dir_ / "standin.log").string());
+  // Wine has built-in programs of some of these names; the stand-ins
+  // placed over them must run instead.
+  oldOverrides_ = getEnv("WINEDLLOVERRIDES");
+  setEnv("WINEDLLOVERRIDES", "powershell.exe,powercfg.exe,bcdedit.exe,arp.exe=n" +
+                                 (oldOverrides_ ? ";" + *oldOverrides_ : std::string()));
+  if (alone) {
+    for (const char* tool : kSystemTools) {
+      const fs::path file = systemToolFile(tool);
+      std::error_code ec;
+      fs::rename(file, asideName(file), ec);
+      if (!ec) aside_.push_back(file);
+    }
+  }
+#else
   setEnv("PATH", alone ? dir_.string() : dir_.string() + kPathSeparator + oldPath_.value_or(""));
+#endif
 }
 
 ToolDir::~ToolDir() {
-  setEnv("PATH", oldPath_.value_or(""));
   std::error_code ec;
+  for (const auto& file : placed_) fs::remove(file, ec);
+  for (const auto& file : aside_) fs::rename(asideName(file), file, ec);
+  restoreEnv("PATH", oldPath_);
+#ifdef _WIN32
+  restoreEnv("NETROUSE_STANDIN_LOG", oldLog_);
+  restoreEnv("WINEDLLOVERRIDES", oldOverrides_);
+#endif
   fs::remove_all(dir_, ec);
 }
 
 void ToolDir::add(const std::string& tool, const nlohmann::json& rules) {
+#ifdef _WIN32
+  const fs::path exe = systemToolFile(tool);
+  std::error_code ec;
+  if (fs::exists(exe) && std::find(placed_.begin(), placed_.end(), exe) == placed_.end()) {
+    fs::rename(exe, asideName(exe), ec);
+    if (!ec) aside_.push_back(exe);
+  }
+#else
   fs::path exe = dir_ / tool;
   if (exe.extension() != executableSuffix()) exe += executableSuffix();
+#endif
   fs::copy_file(testBinaryDir() / ("standin" + executableSuffix()), exe,
                 fs::copy_options::overwrite_existing);
   fs::path script = exe;
   script.replace_extension(".json");
   std::ofstream(script, std::ios::binary) << nlohmann::json{{"rules", rules}}.dump();
+  placed_.push_back(exe);
+  placed_.push_back(script);
 }
 
 std::vector<std::vector<std::string>> ToolDir::log() const {

@@ -25,10 +25,15 @@ struct ProgramRun {
 };
 ProgramRun runNetrouse(const std::vector<std::string>& args);
 
+// The program takes the system's own tools: on Windows (under Wine) the
+// stand-ins are put where it looks, into System32, and what they replace
+// is set aside until the folder is destroyed; elsewhere the test build
+// finds them first on PATH.
 class ToolDir {
  public:
   // A fresh temporary folder, first on PATH until destroyed; with `alone`
-  // it is all of PATH, so no tool of the machine can be found.
+  // no tool of the machine can be found (on Windows: the system's
+  // PowerShell, powercfg, bcdedit and arp are set aside).
   explicit ToolDir(bool alone = false);
   ~ToolDir();
   ToolDir(const ToolDir&) = delete;
@@ -44,6 +49,11 @@ class ToolDir {
  private:
   std::filesystem::path dir_;
   std::optional<std::string> oldPath_;
+  // Windows: the stand-ins placed in System32, the files they displaced
+  // (set aside under a second name), and the environment to restore.
+  std::vector<std::filesystem::path> placed_;
+  std::vector<std::filesystem::path> aside_;
+  std::optional<std::string> oldLog_, oldOverrides_;
 };
 
 }  // namespace netrouse::testing
