@@ -121,8 +121,8 @@ TEST_F(Scenario, WakeAndFirmwareEvidence) {
   EXPECT_EQ(fw["settings"].size(), 2u);
   EXPECT_EQ(fw["notes"].size(), 2u);
 
-  // Commands per interface, in order: the Overview's budget is at most six
-  // PowerShell runs and two powercfg runs per non-loopback interface.
+  // Commands per interface, in order: powercfg's two lists once per run
+  // (at the first interface that asks), PowerShell runs per interface.
   std::map<std::string, std::vector<std::string>> perInterface;
   std::vector<std::string> order;
   for (const auto& call : tools.log()) {
@@ -132,10 +132,13 @@ TEST_F(Scenario, WakeAndFirmwareEvidence) {
     perInterface[who].push_back(call[0]);
   }
   EXPECT_EQ(order, (std::vector<std::string>{"eth-wol", "lo", "以太网"}));
-  const std::vector<std::string> wolCalls = {"powershell", "powershell", "powershell", "powershell",
-                                             "powercfg",   "powercfg"};
-  EXPECT_EQ(perInterface["eth-wol"], wolCalls);  // VLAN x2, power, listing, powercfg x2
-  EXPECT_EQ(perInterface["以太网"].size(), 7u);  // plus the fallback: five PowerShell runs
+  const std::vector<std::string> wolCalls = {"powershell", "powershell", "powercfg",   "powercfg",
+                                             "powershell", "powershell"};
+  EXPECT_EQ(perInterface["eth-wol"], wolCalls);  // VLAN x2, powercfg x2, power, listing
+  EXPECT_EQ(perInterface["以太网"], std::vector<std::string>(5, "powershell"));  // and the fallback
+  std::size_t powercfg = 0;
+  for (const auto& call : tools.log()) powercfg += call[0] == "powercfg";
+  EXPECT_EQ(powercfg, 2u);
   EXPECT_EQ(perInterface["lo"], (std::vector<std::string>{"powershell", "powershell"}));
 }
 

@@ -74,7 +74,14 @@ void applyMagicPacketValue(WakeReport& w, std::string_view v) {
   }
 }
 
-WakeReport detectWake(const std::string& name, const CommandRunner& run) {
+WakeDeviceLists readWakeDeviceLists(const CommandRunner& run) {
+  WakeDeviceLists lists;
+  lists.programmable = run("powercfg", {"/devicequery", "wake_programmable"});
+  lists.armed = run("powercfg", {"/devicequery", "wake_armed"});
+  return lists;
+}
+
+WakeReport detectWake(const std::string& name, const CommandRunner& run, const WakeDeviceLists& lists) {
   WakeReport w;
   CommandResult power = runPowerShell(run, fillNameScript(wakePowerScriptTemplate, name));
   if (power.answered()) {
@@ -107,9 +114,8 @@ WakeReport detectWake(const std::string& name, const CommandRunner& run) {
     w.details.push_back("无法读取 Windows 网卡电源管理属性；请在设备管理器中核对 Wake on Magic Packet。");
   }
 
-  // Both lists are read before either is looked at.
-  CommandResult programmable = run("powercfg", {"/devicequery", "wake_programmable"});
-  CommandResult armed = run("powercfg", {"/devicequery", "wake_armed"});
+  const CommandResult& programmable = lists.programmable;
+  const CommandResult& armed = lists.armed;
   if (programmable.answered()) {
     const std::string line = matchingOutputLine(programmable.output, {name});
     if (!line.empty()) {

@@ -14,9 +14,16 @@ extern const char* const wakePowerScriptTemplate;
 extern const char* const wakeFallbackScriptTemplate;
 extern const char* const wakeListingScriptTemplate;
 
-// PowerShell's power-management and advanced properties, then powercfg's
-// device lists. Never fails.
-WakeReport detectWake(const std::string& interfaceName, const CommandRunner& run);
+// powercfg's two device lists, the same for every interface: asked once
+// per run (both runs complete before either is read).
+struct WakeDeviceLists {
+  CommandResult programmable, armed;
+};
+WakeDeviceLists readWakeDeviceLists(const CommandRunner& run);
+
+// PowerShell's power-management and advanced properties, then the
+// interface's lines of powercfg's device lists. Never fails.
+WakeReport detectWake(const std::string& interfaceName, const CommandRunner& run, const WakeDeviceLists& lists);
 
 // Merges the inventory's adapter rows and device lists into the wake
 // record of every interface whose name matches a row.

@@ -60,19 +60,25 @@ std::vector<std::string> queries(const ScriptedRunner& r) {
   return out;
 }
 
+// One interface of a run: powercfg's lists first (once per run), then the
+// interface's own queries.
+WakeReport detectOne(const std::string& name, ScriptedRunner& r) {
+  const WakeDeviceLists lists = readWakeDeviceLists(r.runner());
+  return detectWake(name, r.runner(), lists);
+}
+
 TEST(DetectWake, EnabledNeedsNoFallback) {
   ScriptedRunner r;
   r.onPowerShell(kPower, powerOutput("Enabled"));
-  WakeReport w = detectWake("Ethernet 2", r.runner());
+  WakeReport w = detectOne("Ethernet 2", r);
   EXPECT_EQ(w.support, WakeSupport::Yes);
   EXPECT_EQ(w.current, WakeState::Enabled);
   EXPECT_TRUE(w.magicPacketSupported && w.magicPacketEnabled);
   EXPECT_EQ(w.source, "Get-NetAdapterPowerManagement");
   EXPECT_EQ(w.raw, powerOutput("Enabled"));
   EXPECT_TRUE(w.details.empty());
-  EXPECT_EQ(queries(r), (std::vector<std::string>{"power", "listing", "powercfg wake_programmable",
-                                                  "powercfg wake_armed"}));
-  EXPECT_EQ(r.calls[0].script(),
+  EXPECT_EQ(queries(r), (std::vector<std::string>{"powercfg wake_programmable", "powercfg wake_armed", "power", "listing"}));
+  EXPECT_EQ(r.calls[2].script(),  // after powercfg's two lists
             "$ErrorActionPreference='SilentlyContinue'; $p=Get-NetAdapterPowerManagement -Name "
             "'Ethernet 2'; if($p){$p | Format-List "
             "Name,WakeOnMagicPacket,WakeOnPattern,AllowComputerToTurnOffDevice}");
@@ -86,7 +92,7 @@ TEST(DetectWake, DisabledThenArmedByPowercfg) {
        {"Ethernet 2 (Realtek)\r\n  Ethernet 2 \r\nHID Keyboard", "HID Keyboard: exit status 1"});
   // Answered; the line only holds the name, so it is another device.
   r.on("powercfg", "wake_programmable", {"Intel(R) Ethernet 2 Connection", "x: exit status 1"});
-  WakeReport w = detectWake("ethernet 2", r.runner());
+  WakeReport w = detectOne("ethernet 2", r);
   // Armed is recorded beside the driver's Disabled and never overrides it.
   EXPECT_EQ(w.support, WakeSupport::Yes);
   EXPECT_EQ(w.current, WakeState::Disabled);
@@ -100,7 +106,7 @@ TEST(DetectWake, UnsupportedThenListing) {
   ScriptedRunner r;
   r.onPowerShell(kPower, powerOutput("Not Supported"));
   r.onPowerShell(kListing, fixture("Get-NetAdapterAdvancedProperty-wake.txt"));
-  WakeReport w = detectWake("Ethernet 2", r.runner());
+  WakeReport w = detectOne("Ethernet 2", r);
   // The magic-packet property's display value (Disabled) decides.
   EXPECT_EQ(w.support, WakeSupport::Yes);
   EXPECT_EQ(w.current, WakeState::Disabled);
@@ -108,8 +114,7 @@ TEST(DetectWake, UnsupportedThenListing) {
   EXPECT_FALSE(w.magicPacketEnabled);
   EXPECT_EQ(w.raw, powerOutput("Not Supported") + "\n" +
                        fixture("Get-NetAdapterAdvancedProperty-wake.txt"));
-  EXPECT_EQ(queries(r), (std::vector<std::string>{"power", "listing", "powercfg wake_programmable",
-                                                  "powercfg wake_armed"}));
+  EXPECT_EQ(queries(r), (std::vector<std::string>{"powercfg wake_programmable", "powercfg wake_armed", "power", "listing"}));
 }
 
 TEST(DetectWake, ListingReadsOnlyTheMagicPacketProperty) {
@@ -132,7 +137,7 @@ TEST(DetectWake, ListingReadsOnlyTheMagicPacketProperty) {
     ScriptedRunner r;
     r.onPowerShell(kPower, powerOutput("Not Supported"));
     r.onPowerShell(kListing, c.listing);
-    EXPECT_EQ(detectWake("Ethernet 2", r.runner()).current, c.current) << c.listing;
+    EXPECT_EQ(detectOne("Ethernet 2", r).current, c.current) << c.listing;
   }
 }
 
@@ -163,36 +168,35 @@ TEST(DetectWake, LocalisedValuesAndTheRegistryValue) {
     ScriptedRunner r;
     r.onPowerShell(kPower, powerOutput("Not Supported"));
     r.onPowerShell(kListing, c.listing);
-    EXPECT_EQ(detectWake("Ethernet 2", r.runner()).current, c.current) << c.listing;
+    EXPECT_EQ(detectOne("Ethernet 2", r).current, c.current) << c.listing;
   }
   // The fallback query reads the registry value the same way.
   ScriptedRunner r;
   r.on("powershell.exe", kPower, {"Name : x", std::nullopt});
   r.onPowerShell(kFallback, "DisplayName : 魔术封包唤醒\r\nDisplayValue : 已启用\r\n"
                             "RegistryKeyword : *WakeOnMagicPacket\r\nRegistryValue : {1}");
-  WakeReport w = detectWake("Ethernet", r.runner());
+  WakeReport w = detectOne("Ethernet", r);
   EXPECT_EQ(w.current, WakeState::Enabled);
   EXPECT_EQ(w.support, WakeSupport::Yes);
-  EXPECT_TRUE(r.calls[1].script().find(",RegistryValue") != std::string::npos);
+  EXPECT_TRUE(r.calls[3].script().find(",RegistryValue") != std::string::npos);
 }
 
 TEST(DetectWake, MissingValueUsesFallbackAndEmptyRawGetsALineFeed) {
   ScriptedRunner r;
   r.on("powershell.exe", kPower, {"", std::nullopt});  // answered: succeeded, printed nothing
   r.on("powershell.exe", kFallback, {"DisplayValue : Enabled", "x: exit status 1"});
-  WakeReport w = detectWake("Ethernet", r.runner());
+  WakeReport w = detectOne("Ethernet", r);
   EXPECT_EQ(w.raw, "\nDisplayValue : Enabled");
   EXPECT_EQ(w.current, WakeState::Enabled);
-  EXPECT_EQ(queries(r), (std::vector<std::string>{"power", "fallback", "listing",
-                                                  "powercfg wake_programmable",
-                                                  "powercfg wake_armed"}));
+  EXPECT_EQ(queries(r), (std::vector<std::string>{"powercfg wake_programmable", "powercfg wake_armed", "power",
+                                                  "fallback", "listing"}));
 }
 
 TEST(DetectWake, ListingOnlyWhileCurrentIsUnknown) {
   ScriptedRunner r;
   r.onPowerShell(kPower, powerOutput("Disabled"));
   r.onPowerShell(kListing, "DisplayValue : Enabled");
-  WakeReport w = detectWake("Ethernet", r.runner());
+  WakeReport w = detectOne("Ethernet", r);
   EXPECT_EQ(w.current, WakeState::Disabled);
   EXPECT_EQ(w.raw, powerOutput("Disabled") + "\nDisplayValue : Enabled");
 }
@@ -201,7 +205,7 @@ TEST(DetectWake, NoPowerShell) {
   ScriptedRunner r;
   r.on("powercfg", "wake_programmable",
        {"Realtek PCIe GbE Family Controller\r\nEthernet 2", "Ethernet 2: exit status 1"});
-  WakeReport w = detectWake("Ethernet 2", r.runner());
+  WakeReport w = detectOne("Ethernet 2", r);
   EXPECT_EQ(w.source, "PowerShell unavailable");
   EXPECT_EQ(w.support, WakeSupport::Yes);
   EXPECT_EQ(w.current, WakeState::Unknown);
@@ -209,8 +213,7 @@ TEST(DetectWake, NoPowerShell) {
   EXPECT_EQ(w.details, (std::vector<std::string>{
                            "无法读取 Windows 网卡电源管理属性；请在设备管理器中核对 Wake on Magic Packet。",
                            "powercfg 可编程唤醒设备: Ethernet 2"}));
-  EXPECT_EQ(queries(r), (std::vector<std::string>{"power", "powercfg wake_programmable",
-                                                  "powercfg wake_armed"}));
+  EXPECT_EQ(queries(r), (std::vector<std::string>{"powercfg wake_programmable", "powercfg wake_armed", "power"}));
 }
 
 TEST(DetectWake, WhatIsUnreadIsSaidNeverLeftEmpty) {
@@ -220,19 +223,19 @@ TEST(DetectWake, WhatIsUnreadIsSaidNeverLeftEmpty) {
   Report r;
   InterfaceReport ifc;
   ifc.name = "Ethernet";
-  ifc.wake = detectWake("Ethernet", silent.runner());
+  ifc.wake = detectOne("Ethernet", silent);
   r.interfaces = std::vector<InterfaceReport>{ifc};
   // Something printed, but not the value.
   ScriptedRunner other;
   other.onPowerShell(kPower, "Name : Ethernet 2\r\nWakeOnPattern : Enabled");
   ifc.name = "Ethernet 2";
-  ifc.wake = detectWake("Ethernet 2", other.runner());
+  ifc.wake = detectOne("Ethernet 2", other);
   r.interfaces->push_back(ifc);
   // A value that says "unsupported" is a detail of its own.
   ScriptedRunner unsupported;
   unsupported.onPowerShell(kPower, powerOutput("Unsupported"));
   ifc.name = "Ethernet 3";
-  ifc.wake = detectWake("Ethernet 3", unsupported.runner());
+  ifc.wake = detectOne("Ethernet 3", unsupported);
   r.interfaces->push_back(ifc);
   explainUnreadWake(r);
   EXPECT_EQ((*r.interfaces)[0].wake.details, std::vector<std::string>{"PowerShell 没有返回任何内容。"});

@@ -33,7 +33,8 @@ class WindowsEvidence final : public SystemEvidence {
     return netrouse::detectVLAN(ifc.name, run_);
   }
   WakeReport detectWake(const NetInterface& ifc) const override {
-    return netrouse::detectWake(ifc.name, run_);
+    if (!wakeDevices_) wakeDevices_ = readWakeDeviceLists(run_);
+    return netrouse::detectWake(ifc.name, run_, *wakeDevices_);
   }
   tl::expected<std::string, std::string> detectGateway(const NetInterface& ifc) const override {
     return netrouse::detectGateway(ifc, queries_.gateways, run_);
@@ -53,6 +54,9 @@ class WindowsEvidence final : public SystemEvidence {
  private:
   CommandRunner run_;
   WindowsQueries queries_;
+  // powercfg's device lists, read at the first interface that asks: the
+  // same for all, and each run of powercfg costs a process start.
+  mutable std::optional<WakeDeviceLists> wakeDevices_;
 };
 
 }  // namespace
