@@ -122,7 +122,8 @@ TEST(CollectReport, KernelTextOnlyFromASuccessfulRun) {
     };
     EXPECT_EQ(s.collect().host.kernel, c.kernel);
     ASSERT_GE(seen.size(), 2u);  // the kernel text first
-    EXPECT_EQ(seen[0], "powershell.exe [Console]::OutputEncoding=[Text.Encoding]::UTF8; "
+    EXPECT_EQ(seen[0], "powershell.exe $ProgressPreference='SilentlyContinue'; "
+                       "[Console]::OutputEncoding=[Text.Encoding]::UTF8; "
                        "[System.Environment]::OSVersion.VersionString");
   }
 }

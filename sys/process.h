@@ -55,7 +55,9 @@ inline constexpr std::size_t kOutputLimit = std::size_t{8} << 20;
 // write in the console's output code page (the OEM code page when there is
 // no console); such output is converted to UTF-8 there. Elsewhere, and for
 // programs that write UTF-8, the bytes stay as they are.
-enum class OutputEncoding { Utf8, ConsoleCodePage };
+// Utf8OrConsoleCodePage: UTF-8 where the bytes are valid UTF-8, else the
+// console's code page (a program asked to write UTF-8 that could not).
+enum class OutputEncoding { Utf8, ConsoleCodePage, Utf8OrConsoleCodePage };
 
 struct RunOptions {
   OutputEncoding encoding = OutputEncoding::Utf8;

@@ -46,6 +46,12 @@ struct RunningJob {
 };
 
 // Console output in code page `cp` as UTF-8; unchanged when it is UTF-8.
+bool isValidUtf8(const std::string& bytes) {
+  if (bytes.empty()) return true;
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                             0) > 0;
+}
+
 std::string fromCodePage(const std::string& bytes, UINT cp) {
   if (bytes.empty() || cp == CP_UTF8) return bytes;
   const int n = MultiByteToWideChar(cp, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
@@ -466,6 +472,10 @@ tl::expected<ProcessOutcome, std::string> runProcess(const std::string& path,
   if (options.encoding == OutputEncoding::ConsoleCodePage) {
     result.out = fromCodePage(result.out, childCodePage);
     result.err = fromCodePage(result.err, childCodePage);
+  } else if (options.encoding == OutputEncoding::Utf8OrConsoleCodePage) {
+    for (std::string* text : {&result.out, &result.err}) {
+      if (!isValidUtf8(*text)) *text = fromCodePage(*text, childCodePage);
+    }
   }
   return result;
 }

@@ -54,7 +54,7 @@ TEST(EndToEnd, InventoryGatewayAndVLANOfTheLoopback) {
   std::vector<std::string> scripts;
   for (const auto& call : tools.log()) {
     ASSERT_EQ(call[0], "powershell");
-    scripts.push_back(call.back().substr(49, 24));
+    scripts.push_back(call.back().substr(89, 24));  // after the common prefix
   }
   EXPECT_EQ(scripts, (std::vector<std::string>{"[System.Environment]::OS", "[Console]::OutputEncodin",
                                                "$x=Get-NetAdapterVlan -N", "$ErrorActionPreference='", "[Console]::OutputEncodin"}));
@@ -121,7 +121,14 @@ TEST(EndToEnd, EverythingWrittenIsValidUTF8) {
     ProgramRun r = runNetrouse({o.format, "--interface", "lo"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(isValidUtf8(r.out)) << o.format;
+#ifndef _WIN32
+    // On Windows, PowerShell output that is not UTF-8 is read in the
+    // console's code page instead (it could not switch to UTF-8), so the
+    // bytes become other characters there, valid all the same.
     EXPECT_NE(r.out.find(o.replaced), std::string::npos) << o.format;
+#else
+    (void)o.replaced;
+#endif
   }
   // The command line's errors too.
   ProgramRun bad = runNetrouse({"--\xff"});

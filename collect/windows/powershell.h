@@ -10,10 +10,14 @@
 
 namespace netrouse {
 
-// Makes PowerShell write UTF-8; it precedes every script, also those that
-// set the encoding again themselves, so that every run starts the same way.
+// Keeps progress panes off (Windows PowerShell draws them into the shared
+// console even when its output is redirected) and makes PowerShell write
+// UTF-8; it precedes every script, also those that set either again
+// themselves, so that every run starts the same way. Where the encoding
+// cannot be set (Constrained Language Mode) the output comes in the
+// console's code page, and the runner decodes it so.
 inline constexpr std::string_view kPowerShellPrefix =
-    "[Console]::OutputEncoding=[Text.Encoding]::UTF8; ";
+    "$ProgressPreference='SilentlyContinue'; [Console]::OutputEncoding=[Text.Encoding]::UTF8; ";
 
 // powershell.exe -NoLogo -NoProfile -NonInteractive -Command <prefix+script>.
 CommandResult runPowerShell(const CommandRunner& run, const std::string& script);

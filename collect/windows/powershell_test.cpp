@@ -19,8 +19,9 @@ TEST(RunPowerShell, FixedSwitchesAndPrefix) {
   ASSERT_FALSE(r.error);
   EXPECT_EQ(json::parse(r.output).get<std::vector<std::string>>(),
             (std::vector<std::string>{"-NoLogo", "-NoProfile", "-NonInteractive", "-Command",
+                                      "$ProgressPreference='SilentlyContinue'; "
                                       "[Console]::OutputEncoding=[Text.Encoding]::UTF8; Get-Date"}));
-  EXPECT_EQ(kPowerShellPrefix.size(), 49u);
+  EXPECT_EQ(kPowerShellPrefix.size(), 89u);
 }
 
 TEST(RunPowerShell, ScriptedRunnerSeesTheSameCall) {

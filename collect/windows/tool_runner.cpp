@@ -27,6 +27,8 @@ CommandResult runCommand(const std::string& name, const std::vector<std::string>
     // Started from PowerShell 7, Windows PowerShell would inherit its
     // module path, load the 7.x modules and fail on basic cmdlets.
     options.withoutEnvironment = {"PSModulePath"};
+    // Made to write UTF-8, unless its language mode forbids switching.
+    options.encoding = OutputEncoding::Utf8OrConsoleCodePage;
   } else {
     // Only PowerShell is made to write UTF-8; the other tools write in
     // the console's code page.

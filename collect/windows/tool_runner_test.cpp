@@ -220,6 +220,10 @@ TEST(RunCommand, ConsoleToolsAreReadInTheirCodePage) {
   // PowerShell is made to write UTF-8 and is read as such.
   tools.add("powershell.exe", json::array({{{"stdout", "蓝牙设备"}}}));
   EXPECT_EQ(runCommand("powershell.exe", {}).output, "蓝牙设备");
+  // Where it cannot switch (Constrained Language Mode) it writes in the
+  // code page, and is read so rather than garbled.
+  tools.add("powershell.exe", json::array({{{"stdout_hex", "c0b6d1c0c9e8b1b828b8f6c8cbc7f8d3f2cdf829"}}}));
+  EXPECT_EQ(runCommand("powershell.exe", {}).output, "蓝牙设备(个人区域网)");
 }
 
 TEST(RunCommand, WithoutAConsoleToolsGetAHiddenOne) {
