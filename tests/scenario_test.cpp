@@ -92,14 +92,15 @@ TEST_F(Scenario, WakeAndFirmwareEvidence) {
   for (const auto& i : doc["interfaces"]) names.push_back(i["name"]);
   ASSERT_EQ(names, (std::vector<std::string>{"eth-wol", "lo", "以太网"}));
 
-  // eth-wol: Disabled from PowerShell, then the inventory row (Enabled,
-  // and armed through its description) is merged.
+  // eth-wol: the inventory row (Enabled, and armed through its
+  // description) decides; its own power-management query is not sent, so
+  // the stand-in's Disabled for it is never read.
   const json& wol = doc["interfaces"][0]["wake"];
   EXPECT_EQ(wol["source"], "Get-NetAdapterPowerManagement + powercfg");
   EXPECT_EQ(wol["support"], "yes");
   EXPECT_EQ(wol["current"], "enabled");
   EXPECT_EQ(wol["details"], json::parse(R"(["WakeOnMagicPacket=Enabled", "高级属性: Wake on Magic Packet=Enabled"])"));
-  EXPECT_EQ(wol["raw"], "Name              : eth-wol\r\nWakeOnMagicPacket : Disabled");
+  EXPECT_FALSE(wol.contains("raw"));
   // 以太网: the fallback query answered; powercfg lists it as programmable.
   const json& cn = doc["interfaces"][2]["wake"];
   EXPECT_EQ(cn["source"], "Get-NetAdapterPowerManagement");
@@ -132,9 +133,8 @@ TEST_F(Scenario, WakeAndFirmwareEvidence) {
     perInterface[who].push_back(call[0]);
   }
   EXPECT_EQ(order, (std::vector<std::string>{"eth-wol", "lo", "以太网"}));
-  const std::vector<std::string> wolCalls = {"powershell", "powershell", "powercfg",   "powercfg",
-                                             "powershell", "powershell"};
-  EXPECT_EQ(perInterface["eth-wol"], wolCalls);  // VLAN x2, powercfg x2, power, listing
+  const std::vector<std::string> wolCalls = {"powershell", "powershell", "powercfg", "powercfg"};
+  EXPECT_EQ(perInterface["eth-wol"], wolCalls);  // VLAN x2, powercfg x2; the row holds the wake setting
   EXPECT_EQ(perInterface["以太网"], std::vector<std::string>(5, "powershell"));  // and the fallback
   std::size_t powercfg = 0;
   for (const auto& call : tools.log()) powercfg += call[0] == "powercfg";

@@ -114,6 +114,11 @@ WakeReport detectWake(const std::string& name, const CommandRunner& run, const W
     w.details.push_back("无法读取 Windows 网卡电源管理属性；请在设备管理器中核对 Wake on Magic Packet。");
   }
 
+  applyWakeDeviceLists(w, name, lists);
+  return w;
+}
+
+void applyWakeDeviceLists(WakeReport& w, const std::string& name, const WakeDeviceLists& lists) {
   const CommandResult& programmable = lists.programmable;
   const CommandResult& armed = lists.armed;
   if (programmable.answered()) {
@@ -130,7 +135,6 @@ WakeReport detectWake(const std::string& name, const CommandRunner& run, const W
       w.details.push_back("powercfg 当前已 armed: " + line);
     }
   }
-  return w;
 }
 
 void explainUnreadWake(Report& report) {

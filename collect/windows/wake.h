@@ -24,6 +24,11 @@ WakeDeviceLists readWakeDeviceLists(const CommandRunner& run);
 // PowerShell's power-management and advanced properties, then the
 // interface's lines of powercfg's device lists. Never fails.
 WakeReport detectWake(const std::string& interfaceName, const CommandRunner& run, const WakeDeviceLists& lists);
+// The interface's lines of powercfg's device lists alone: where the
+// inventory already holds the adapter's wake settings (merged later by
+// applyWindowsAdapterEvidence), asking PowerShell again per interface
+// would only cost process starts.
+void applyWakeDeviceLists(WakeReport& wake, const std::string& interfaceName, const WakeDeviceLists& lists);
 
 // Merges the inventory's adapter rows and device lists into the wake
 // record of every interface whose name matches a row.

@@ -7,6 +7,8 @@
 #include "collect/windows/powershell.h"
 #include "collect/windows/vlan.h"
 #include "collect/windows/wake.h"
+#include "collect/windows/tool_text.h"
+#include "report/queries.h"
 
 namespace netrouse {
 namespace {
@@ -23,6 +25,7 @@ class WindowsEvidence final : public SystemEvidence {
 
     if (queries_.elevated) report.host.elevated = queries_.elevated();
     report.windows = collectWindowsReport(run_);
+    inventory_ = report.windows;
     report.host.edition = report.windows.edition;
     report.host.build = report.windows.build;
     if (!report.windows.version.empty() && !report.windows.build.empty()) {
@@ -34,6 +37,14 @@ class WindowsEvidence final : public SystemEvidence {
   }
   WakeReport detectWake(const NetInterface& ifc) const override {
     if (!wakeDevices_) wakeDevices_ = readWakeDeviceLists(run_);
+    const WindowsAdapterReport* row = findAdapterRow(inventory_, ifc.name);
+    // Unsupported in the row still asks: the adapter's advanced properties
+    // may hold the magic-packet setting that power management lacks.
+    if (row && !row->wakeOnMagicPacket.empty() && !isUnsupported(row->wakeOnMagicPacket)) {
+      WakeReport wake;
+      applyWakeDeviceLists(wake, ifc.name, *wakeDevices_);
+      return wake;
+    }
     return netrouse::detectWake(ifc.name, run_, *wakeDevices_);
   }
   tl::expected<std::string, std::string> detectGateway(const NetInterface& ifc) const override {
@@ -57,6 +68,9 @@ class WindowsEvidence final : public SystemEvidence {
   // powercfg's device lists, read at the first interface that asks: the
   // same for all, and each run of powercfg costs a process start.
   mutable std::optional<WakeDeviceLists> wakeDevices_;
+  // The inventory of this run: an interface whose adapter row holds its
+  // wake setting needs no PowerShell query of its own.
+  mutable WindowsReport inventory_;
 };
 
 }  // namespace
