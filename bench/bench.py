@@ -91,7 +91,12 @@ def main():
             rows.append({
                 "interfaces": count,
                 "processes": processes[0],
-                "expected": 8 * count + 8,
+                # Kernel text and inventory, powercfg's two lists once,
+                # three firmware queries, two VLAN queries for the loopback
+                # and for bench0 (whose inventory row holds its wake
+                # setting), five for every other interface (VLAN x2,
+                # power management, fallback, listing).
+                "expected": 5 * count + 6,
                 "wall": med(results, 0), "base_wall": med(baseline, 0),
                 "cpu": med(results, 1), "base_cpu": med(baseline, 1),
                 "own_rss_kib": own_rss, "tree_rss_kib": max(r[2] for r in results),
