@@ -39,7 +39,6 @@ void unsetEnv(const std::string& name) {
   SetEnvironmentVariableW(fs::path(name).wstring().c_str(), nullptr);
 }
 std::string executableSuffix() { return ".exe"; }
-constexpr char kPathSeparator = ';';
 #else
 fs::path testBinaryDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 std::optional<std::string> getEnv(const std::string& name) {
@@ -51,7 +50,6 @@ void setEnv(const std::string& name, const std::string& value) {
 }
 void unsetEnv(const std::string& name) { ::unsetenv(name.c_str()); }
 std::string executableSuffix() { return ""; }
-constexpr char kPathSeparator = ':';
 #endif
 
 ProgramRun runNetrouse(const std::vector<std::string>& args) {
@@ -106,7 +104,6 @@ ToolDir::ToolDir(bool alone) {
   fs::create_directories(dir_);
   oldPath_ = getEnv("PATH");
 #ifdef _WIN32
-  (void)kPathSeparator;
   oldLog_ = getEnv("NETROUSE_STANDIN_LOG");
   setEnv("NETROUSE_STANDIN_LOG", (dir_ / "standin.log").string());
   // Wine has built-in programs of some of these names; the stand-ins
@@ -123,7 +120,7 @@ ToolDir::ToolDir(bool alone) {
     }
   }
 #else
-  setEnv("PATH", alone ? dir_.string() : dir_.string() + kPathSeparator + oldPath_.value_or(""));
+  setEnv("PATH", alone ? dir_.string() : dir_.string() + ':' + oldPath_.value_or(""));
 #endif
 }
 
