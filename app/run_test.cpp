@@ -17,7 +17,7 @@ namespace {
 // change its seams before they build the machine.
 struct Scripted {
   Sources sources;
-  CommandRunner run = [](const std::string& name, const std::vector<std::string>&) {
+  CommandRunner run = [](const std::string& name, const std::vector<std::string>&, const CommandOptions&) {
     return CommandResult{"", "找不到命令 " + name};
   };
   DatagramSender send;
@@ -104,50 +104,36 @@ TEST(CollectReport, InterfaceFilterIsExact) {
   }
 }
 
-TEST(CollectReport, KernelTextOnlyFromASuccessfulRun) {
+// The kernel text and the edition come from the inventory's system
+// section, in the one PowerShell start of the run.
+TEST(CollectReport, InventoryFillsHostAndKernel) {
   const struct {
     CommandResult result;
-    std::string kernel;
+    std::string kernel, edition, build;
   } cases[] = {
-      {{"Microsoft Windows NT 10.0.22631.0", std::nullopt}, "Microsoft Windows NT 10.0.22631.0"},
-      {{"", std::nullopt}, ""},
-      {{"partial", "partial: exit status 1"}, ""},
+      {{R"({"Section":"system","Edition":"Microsoft Windows 11 Pro","Version":"10.0.22631","Build":"22631","Kernel":"NT text"})",
+        std::nullopt},
+       "10.0.22631 (build 22631)", "Microsoft Windows 11 Pro", "22631"},
+      {{R"({"Section":"system","Edition":"E","Version":"10.0.22631","Build":"","Kernel":"NT text"})", std::nullopt},
+       "NT text", "E", ""},
+      // A run that failed after the section still counts for what it sent.
+      {{R"({"Section":"system","Kernel":"NT text"})", "x: exit status 1"}, "NT text", "", ""},
+      {{"", std::nullopt}, "", "", ""},
+      {{"partial", "partial: exit status 1"}, "", "", ""},
   };
   for (const auto& c : cases) {
     Scripted s = scriptedMachine({});
     std::vector<std::string> seen;
-    s.run = [&](const std::string& name, const std::vector<std::string>& args) {
-      seen.push_back(name + " " + args.back());
+    s.run = [&](const std::string& name, const std::vector<std::string>&, const CommandOptions&) {
+      seen.push_back(name);
       return c.result;
     };
-    EXPECT_EQ(s.collect().host.kernel, c.kernel);
-    ASSERT_GE(seen.size(), 2u);  // the kernel text first
-    EXPECT_EQ(seen[0], "powershell.exe $ProgressPreference='SilentlyContinue'; "
-                       "[Console]::OutputEncoding=[Text.Encoding]::UTF8; "
-                       "[System.Environment]::OSVersion.VersionString");
-  }
-}
-
-TEST(CollectReport, InventoryFillsHostAndKernel) {
-  const struct {
-    std::string document;
-    std::string kernel, edition, build;
-  } cases[] = {
-      {R"({"Edition":"Microsoft Windows 11 Pro","Version":"10.0.22631","Build":"22631"})",
-       "10.0.22631 (build 22631)", "Microsoft Windows 11 Pro", "22631"},
-      {R"({"Edition":"E","Version":"10.0.22631","Build":""})", "NT text", "E", ""},
-      {"", "NT text", "", ""},
-  };
-  for (const auto& c : cases) {
-    Scripted s = scriptedMachine({});
-    testing::ScriptedRunner runner;
-    runner.onPowerShell("OSVersion", "NT text");
-    if (!c.document.empty()) runner.onPowerShell("ConvertTo-Json -Depth 8", c.document);
-    s.run = runner.runner();
     Report r = s.collect();
-    EXPECT_EQ(r.host.kernel, c.kernel);
-    EXPECT_EQ(r.host.edition, c.edition);
-    EXPECT_EQ(r.host.build, c.build);
+    EXPECT_EQ(r.host.kernel, c.kernel) << c.result.output;
+    EXPECT_EQ(r.host.edition, c.edition) << c.result.output;
+    EXPECT_EQ(r.host.build, c.build) << c.result.output;
+    // The inventory, and bcdedit for the boot mode (no GetFirmwareType here).
+    EXPECT_EQ(seen, (std::vector<std::string>{"powershell.exe", "bcdedit"}));
   }
 }
 
@@ -277,7 +263,7 @@ TEST(RunDiagnosis, ExplicitBroadcastNeedsNoInterface) {
 
 TEST(RunDiagnosis, SilentPowerShellLeavesNoCheckWithoutEvidence) {
   Scripted s = scriptedMachine({{2, 1500, "eth0", {0, 1, 2, 3, 4, 5}, kFlagUp | kFlagBroadcast}});
-  s.run = [](const std::string&, const std::vector<std::string>&) { return CommandResult{"", std::nullopt}; };
+  s.run = [](const std::string&, const std::vector<std::string>&, const CommandOptions&) { return CommandResult{"", std::nullopt}; };
   Config c;
   c.json = true;
   Captured out;
@@ -287,7 +273,8 @@ TEST(RunDiagnosis, SilentPowerShellLeavesNoCheckWithoutEvidence) {
     EXPECT_FALSE(check.value("evidence", "").empty()) << check.dump();
   }
   EXPECT_EQ(doc["windows"]["notes"], nlohmann::json::array({"Windows PowerShell 没有返回任何内容。"}));
-  EXPECT_EQ(doc["interfaces"][0]["wake"]["details"], nlohmann::json::array({"PowerShell 没有返回任何内容。"}));
+  EXPECT_EQ(doc["interfaces"][0]["wake"]["details"],
+            nlohmann::json::array({"无法读取 Windows 网卡电源管理属性；请在设备管理器中核对 Wake on Magic Packet。"}));
 }
 
 TEST(RunDiagnosis, JsonFailureWritesNothingToStandardOutput) {

@@ -1,9 +1,8 @@
-// PowerShell's JSON: the inventory document, adapters, advanced
+// PowerShell's JSON: the inventory's sections, adapters, advanced
 // properties, string lists and the vendor BIOS settings.
 #include <cstdint>
 #include <string>
 
-#include "collect/windows/firmware.h"
 #include "collect/windows/ps_json.h"
 #include "collect/windows/inventory.h"
 
@@ -18,15 +17,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto again = parseJSON(dumpJSON(*value));
     if (!again || dumpJSON(*again) != dumpJSON(*value)) __builtin_trap();
   }
-  parseWindowsAdapters(text);
-  parseWindowsAdvanced(text);
-  CommandRunner answer = [&](const std::string&, const std::vector<std::string>&) {
+  // The text as the whole output, and as each section's list.
+  CommandRunner answer = [&](const std::string&, const std::vector<std::string>&, const CommandOptions&) {
     return CommandResult{text, std::nullopt};
   };
-  WindowsReport w = collectWindowsReport(answer);
-  if (w.notes.size() > 1) __builtin_trap();  // never more than one note
-  for (const auto& s : detectWindowsBIOSSettings(answer)) {
-    if (s.name.empty()) __builtin_trap();
+  const std::string asLists = R"({"Section":"adapters","Adapters":)" + text + "}\n" +
+                              R"({"Section":"power","WakeArmed":{"Exit":0,"Lines":)" + text + "}}\n" +
+                              R"({"Section":"vendor-settings","Settings":)" + text + "}";
+  for (const WindowsInventory& inv : {collectWindowsInventory(answer, "powercfg.exe", nullptr), parseInventory(asLists)}) {
+    if (inv.adapters.size() != inv.report.adapters.size()) __builtin_trap();
+    for (const auto& s : inv.biosSettings) {
+      if (s.name.empty()) __builtin_trap();
+    }
+    for (std::size_t i = 0; i < inv.received.size(); ++i) {  // each section counts once
+      for (std::size_t j = i + 1; j < inv.received.size(); ++j) {
+        if (inv.received[i] == inv.received[j]) __builtin_trap();
+      }
+    }
   }
   return 0;
 }

@@ -11,14 +11,10 @@ using namespace netrouse;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   gatewayFromOutput(text);
-  findVLANID(text);
   findWindowsVLANID(text);
   const std::int64_t n = parseVLANNumber(text);
   if (n < -1 || n > 9999) __builtin_trap();
-  CommandRunner silent = [](const std::string&, const std::vector<std::string>&) {
-    return CommandResult{"", "exit status 1: exit status 1"};
-  };
-  VLANReport v = detectVLAN(text, silent);  // the interface-name source
+  VLANReport v = vlanFromInventory(text, WindowsInventory{});  // the interface-name source
   if (v.detected != v.id.has_value()) __builtin_trap();
   Neighbor nb = neighborFromOutput(text);
   if (!nb.mac.empty() && nb.mac.size() != 17) __builtin_trap();

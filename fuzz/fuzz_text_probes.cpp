@@ -17,15 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::string key = rest.substr(0, keyLength);
   const std::string text = rest.substr(std::min(keyLength, rest.size()));
-  const std::string value = firstProperty(text, key);
-  if (value != trimSpace(value)) __builtin_trap();
   isEnabled(text);
   isUnsupported(text);
-  matchingOutputLine(text, {key, ""});
-  for (const std::string_view record : listRecords(text)) {
-    if (isBlank(record)) __builtin_trap();  // blank lines separate records
-  }
-  magicPacketValue(text);
+  std::vector<std::string> lines;
+  for (std::string_view l : splitLines(text)) lines.emplace_back(l);
+  const std::string line = matchingLine(lines, {key, ""});
+  if (!line.empty() && line != trimSpace(line)) __builtin_trap();
   const std::string status = biosSettingStatus(text);
   if (status != "enabled" && status != "disabled" && status != "unknown") __builtin_trap();
   psQuoteName(text);

@@ -10,4 +10,8 @@ namespace netrouse {
 void writeStdout(std::string_view text);
 void writeStderr(std::string_view text);
 
+// Standard error is a console (a terminal), where someone watches: the
+// place for progress that a log file or pipe should not get.
+bool stderrIsConsole();
+
 }  // namespace netrouse

@@ -30,5 +30,6 @@ void writeAll(int fd, std::string_view text) {
 
 void writeStdout(std::string_view text) { writeAll(STDOUT_FILENO, text); }
 void writeStderr(std::string_view text) { writeAll(STDERR_FILENO, text); }
+bool stderrIsConsole() { return isatty(STDERR_FILENO) == 1; }
 
 }  // namespace netrouse

@@ -44,5 +44,9 @@ void writeHandle(DWORD which, std::string_view text) {
 
 void writeStdout(std::string_view text) { writeHandle(STD_OUTPUT_HANDLE, text); }
 void writeStderr(std::string_view text) { writeHandle(STD_ERROR_HANDLE, text); }
+bool stderrIsConsole() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
 
 }  // namespace netrouse

@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <tl/expected.hpp>
@@ -64,10 +66,14 @@ struct RunOptions {
   // Variables of our environment the child does not get (names compared
   // without regard to case on Windows); every other one it inherits.
   std::vector<std::string> withoutEnvironment;
+  // Given each piece of standard output as it arrives, as read (before
+  // any code-page conversion): a long run can show its progress.
+  std::function<void(std::string_view)> onOutput;
 };
 
 struct ProcessOutcome {
   std::int64_t exitCode = 0;  // 1 when the time limit ended the child
+  bool timedOut = false;      // the time limit ended the child
   std::string out;            // standard output, at most kOutputLimit bytes of it
   std::string err;            // standard error, likewise
 };

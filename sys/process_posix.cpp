@@ -238,12 +238,14 @@ tl::expected<ProcessOutcome, std::string> runProcess(const std::string& path,
       if (got > 0) {
         std::string& sink = *sinks[i];
         sink.append(buffer, std::min(static_cast<std::size_t>(got), kOutputLimit - sink.size()));
+        if (i == 0 && options.onOutput) options.onOutput(std::string_view(buffer, static_cast<std::size_t>(got)));
       } else if (got == 0 || errno != EINTR) {
         fds[i]->reset();
       }
     }
   }
   runningGroup.store(0);
+  result.timedOut = killed;
   if (killed) {
     result.exitCode = 1;
   } else if (WIFEXITED(status)) {

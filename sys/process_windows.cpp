@@ -215,6 +215,7 @@ struct Stream {
   bool open = false;
   bool pending = false;
   std::string* sink = nullptr;
+  const std::function<void(std::string_view)>* onRead = nullptr;
 };
 
 bool makePipe(Stream& s, Handle& childEnd, std::string* sink) {
@@ -259,6 +260,7 @@ void finishRead(Stream& s) {
   }
   // Beyond the limit the output is read and dropped.
   s.sink->append(s.buffer, std::min<std::size_t>(got, kOutputLimit - s.sink->size()));
+  if (s.onRead && *s.onRead && got > 0) (*s.onRead)(std::string_view(s.buffer, got));
   startRead(s);
 }
 
@@ -333,6 +335,7 @@ tl::expected<ProcessOutcome, std::string> runProcess(const std::string& path,
   Handle childOut, childErr;
   if (!makePipe(streams[0], childOut, &result.out)) return fail(GetLastError());
   if (!makePipe(streams[1], childErr, &result.err)) return fail(GetLastError());
+  streams[0].onRead = &options.onOutput;
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   Handle nul(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                          OPEN_EXISTING, 0, nullptr));
@@ -468,6 +471,7 @@ tl::expected<ProcessOutcome, std::string> runProcess(const std::string& path,
   // would otherwise read as "still active".
   DWORD code = 1;
   if (killed || !exited || !GetExitCodeProcess(process.h, &code)) code = 1;
+  result.timedOut = killed;
   result.exitCode = static_cast<std::int64_t>(code);
   if (options.encoding == OutputEncoding::ConsoleCodePage) {
     result.out = fromCodePage(result.out, childCodePage);

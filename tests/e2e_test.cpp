@@ -21,17 +21,18 @@ json rule(const std::string& match, const std::string& out, int exit = 0) {
   return {{"match", match}, {"stdout", out}, {"exit", exit}};
 }
 
+// What only the inventory script holds: the stand-in answers it alone.
+const char* const kInventory = "Out-Section 'vendor-settings'";
+
 TEST(EndToEnd, InventoryGatewayAndVLANOfTheLoopback) {
   ToolDir tools;
   tools.add("powershell.exe",
-            json::array({rule("[System.Environment]::OSVersion", fixture("OSVersion.txt")),
-                         rule("ConvertTo-Json -Depth 8", fixture("inventory.json")),
-                         rule("Get-NetAdapterVlan -Name 'lo'", "\r\nName   : lo\r\nVlanID : 12\r\n"),
+            json::array({rule(kInventory, fixture("inventory.txt")),
                          rule("Get-NetIPConfiguration -InterfaceAlias 'lo'", "127.0.0.254\r\n"),
                          rule("", "", 1)}));
   ProgramRun r = runNetrouse({"--json", "--interface", "lo"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "");  // no console here: no progress either
   json doc = json::parse(r.out);
   EXPECT_EQ(doc["host"]["kernel"], "10.0.19045 (build 19045)");
   EXPECT_EQ(doc["host"]["edition"], "Microsoft Windows 10 Enterprise");
@@ -39,45 +40,42 @@ TEST(EndToEnd, InventoryGatewayAndVLANOfTheLoopback) {
   EXPECT_EQ(doc["windows"]["secure_boot"], "False");
   EXPECT_EQ(doc["windows"]["adapters"][0]["name"], "Ethernet 2");
   EXPECT_EQ(doc["windows"]["wake_programmable"].size(), 2u);
+  EXPECT_FALSE(doc["windows"].contains("notes"));
+  EXPECT_EQ(doc["firmware"]["vendor"], "Dell Inc.");
+  EXPECT_EQ(doc["firmware"]["release_date"], "2023-09-12");
   ASSERT_EQ(doc["interfaces"].size(), 1u);
   const json& lo = doc["interfaces"][0];
   EXPECT_EQ(lo["name"], "lo");
   // The gateway comes from the system's own list, where the loopback has
   // none; the stand-in's answer is never asked for.
   EXPECT_FALSE(lo.contains("gateway"));
-  EXPECT_EQ(lo["vlan"], json::parse(R"({"detected": true, "id": 12, "source": "Get-NetAdapterVlan",
-      "note": "来自 Windows 网卡 VLAN 属性；交换机端口/VLAN 放行仍需人工确认。"})"));
+  // No adapter row names the loopback: nothing to ask PowerShell about it.
+  EXPECT_EQ(lo["vlan"], json::parse(R"({"detected": false,
+      "note": "未从本机接口得到 VLAN ID；请核对交换机端口的 access/native VLAN 或 VLAN relay。"})"));
   EXPECT_EQ(lo["wake"]["source"], "loopback");
 
-  // One PowerShell run each: kernel, inventory, VLAN (adapter setting
-  // found, so no driver query), BIOS identity, vendor settings.
-  std::vector<std::string> scripts;
-  for (const auto& call : tools.log()) {
-    ASSERT_EQ(call[0], "powershell");
-    scripts.push_back(call.back().substr(89, 24));  // after the common prefix
-  }
-  EXPECT_EQ(scripts, (std::vector<std::string>{"[System.Environment]::OS", "[Console]::OutputEncodin",
-                                               "$x=Get-NetAdapterVlan -N", "$ErrorActionPreference='", "[Console]::OutputEncodin"}));
+  // One PowerShell start in all: the inventory.
+  std::vector<std::vector<std::string>> calls = tools.log();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0][0], "powershell");
+  EXPECT_NE(calls[0].back().find(kInventory), std::string::npos);
 }
 
 // Output no tool should print, but some do: the run still ends with a
 // report, and what can be read is read.
 TEST(EndToEnd, ToolOutputBeyondWhatJSONRepresents) {
   ToolDir tools;
-  tools.add("powershell.exe",
-            json::array({rule("[System.Environment]::OSVersion",
-                              "\xEF\xBB\xBFMicrosoft Windows NT 10.0.22631.0"),
-                         rule("ConvertTo-Json -Depth 8",
-                              R"({"Edition":"Microsoft Windows 11 Pro","SleepStates":["x",1e400,"\ud800y"]})"),
-                         // A vendor array behind a byte-order mark; a member
-                         // beyond the double range; values that only look like
-                         // "no" and "on" as substrings.
-                         rule("ConvertTo-Json -Depth 5",
-                              "\xEF\xBB\xBF"
-                              R"([{"Name":"WakeOnLAN","Value":"LanOnly","Order":1e999,"Status":"disabled"},)"
-                              R"({"Name":"Wake Up Event","Value":"Unknown"},{"Name":"Deep Sleep","Value":"Normal"},)"
-                              R"({"Name":"Wake on LAN","Value":"Disabled"}])"),
-                         rule("", "", 1)}));
+  // A byte-order mark first; a member beyond the double range and a lone
+  // surrogate in a list; vendor values that only look like "no" and "on"
+  // as substrings.
+  const std::string output =
+      "\xEF\xBB\xBF"
+      R"({"Section":"system","Edition":"Microsoft Windows 11 Pro","Kernel":"Microsoft Windows NT 10.0.22631.0"})" "\r\n"
+      R"({"Section":"power","SleepStates":{"Lines":["x",1e400,"\ud800y"],"Exit":0}})" "\r\n"
+      R"({"Section":"vendor-settings","Settings":[{"Name":"WakeOnLAN","Value":"LanOnly","Order":1e999,"Status":"disabled"},)"
+      R"({"Name":"Wake Up Event","Value":"Unknown"},{"Name":"Deep Sleep","Value":"Normal"},)"
+      R"({"Name":"Wake on LAN","Value":"Disabled"}]})";
+  tools.add("powershell.exe", json::array({rule(kInventory, output), rule("", "", 1)}));
   ProgramRun r = runNetrouse({"--json", "--interface", "lo"});
   ASSERT_EQ(r.status, 0) << r.err;
   const json doc = json::parse(r.out);
@@ -97,12 +95,11 @@ TEST(EndToEnd, ToolOutputBeyondWhatJSONRepresents) {
 
 TEST(EndToEnd, NestingBeyondTheBoundIsANoteNotACrash) {
   ToolDir tools;  // 100,000 levels: about 200 KB, far beyond a 1 MB stack if walked
-  const std::string deep = R"({"Edition":"E","LastWake":)" + std::string(100000, '[') + "}";
-  tools.add("powershell.exe", json::array({rule("ConvertTo-Json -Depth 8", deep), rule("", "", 1)}));
+  const std::string deep = R"({"Section":"system","Edition":"E","LastWake":)" + std::string(100000, '[') + "}";
+  tools.add("powershell.exe", json::array({rule(kInventory, deep), rule("", "", 1)}));
   ProgramRun r = runNetrouse({"--json", "--interface", "lo"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(json::parse(r.out)["windows"]["notes"],
-            json::parse(R"(["Windows 采集 JSON 解析失败: JSON 嵌套超过 512 层"])"));
+  EXPECT_EQ(json::parse(r.out)["windows"]["notes"][0], "Windows 清单有一行无法解析，已跳过: JSON 嵌套超过 512 层");
 }
 
 TEST(EndToEnd, EverythingWrittenIsValidUTF8) {
@@ -110,7 +107,7 @@ TEST(EndToEnd, EverythingWrittenIsValidUTF8) {
   // A failing inventory whose error text holds bytes that are not UTF-8:
   // it becomes a note and the evidence of a check, in both outputs.
   tools.add("powershell.exe",
-            json::array({{{"match", "ConvertTo-Json -Depth 8"}, {"stderr_hex", "e8ada6e5918a20e8"},
+            json::array({{{"match", kInventory}, {"stderr_hex", "e8ada6e5918a20e8"},
                           {"exit", 1}},
                          rule("", "", 1)}));
   const struct {

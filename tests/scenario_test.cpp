@@ -58,31 +58,50 @@ json keep(const std::string& scenario, const std::string& document) {
   return doc;
 }
 
+// What only the inventory script holds: a stand-in answers it alone.
+const char* const kInventory = "Out-Section 'vendor-settings'";
+
+// The inventory's output as the script prints it, one JSON line per
+// section: every section present, each powercfg run exited 0. `power`
+// holds the lines of WakeProgrammable, WakeArmed, SleepStates, LastWake.
+std::string inventoryOutput(const json& system, const json& adapters, const json& power = json::object(),
+                            const json& firmware = json::object(), const json& settings = json::array()) {
+  json powerSection = {{"Section", "power"}};
+  for (const char* run : {"WakeProgrammable", "WakeArmed", "SleepStates", "LastWake"}) {
+    powerSection[run] = {{"Lines", power.value(run, json::array())}, {"Exit", 0}};
+  }
+  json systemSection = system;
+  systemSection["Section"] = "system";
+  json firmwareSection = firmware;
+  firmwareSection["Section"] = "firmware";
+  return json{{"Section", "adapters"}, {"Adapters", adapters}}.dump() + "\r\n" + powerSection.dump() + "\r\n" +
+         systemSection.dump() + "\r\n" + firmwareSection.dump() + "\r\n" +
+         json{{"Section", "vendor-settings"}, {"Settings", settings}}.dump() + "\r\n";
+}
+
+const json kWindows11 = {{"Edition", "Microsoft Windows 11 Pro"}, {"Version", "10.0.22631"}, {"Build", "22631"}};
+const json kDellBIOS = {{"Manufacturer", "Dell Inc."}, {"SMBIOSBIOSVersion", "1.21.0"}, {"ReleaseDate", "2023-09-12"}};
+
 TEST_F(Scenario, WakeAndFirmwareEvidence) {
   ToolDir tools;
-  const json inventory = {
-      {"Edition", "Microsoft Windows 11 Pro"}, {"Version", "10.0.22631"}, {"Build", "22631"},
-      {"SecureBoot", "True"}, {"FastStartup", "enabled"},
-      {"Adapters", {{{"Name", "ETH-WOL"}, {"Description", "Intel(R) Ethernet Connection I219-V"},
-                     {"Physical", "True"}, {"WakeOnMagicPacket", "Enabled"},
-                     {"Advanced", {{{"DisplayName", "Wake on Magic Packet"}, {"DisplayValue", "Enabled"}}}}}}},
-      {"WakeProgrammable", {"Intel(R) Ethernet Connection I219-V"}},
-      {"WakeArmed", "Intel(R) Ethernet Connection I219-V"}};
+  const json adapters = {
+      {{"Name", "ETH-WOL"}, {"Description", "Intel(R) Ethernet Connection I219-V"}, {"Physical", "True"},
+       {"WakeOnMagicPacket", "Enabled"},
+       {"Advanced", {{{"DisplayName", "Wake on Magic Packet"}, {"DisplayValue", "Enabled"}}}}},
+      // Power management is silent; the driver's own property speaks.
+      {{"Name", "以太网"}, {"Description", "Realtek PCIe GbE Family Controller"}, {"Physical", "True"},
+       {"Advanced", {{{"DisplayName", "魔术封包唤醒"}, {"DisplayValue", "已启用"},
+                      {"RegistryKeyword", "*WakeOnMagicPacket"}, {"RegistryValue", "1"}}}}}};
+  const json power = {{"WakeProgrammable", {"Intel(R) Ethernet Connection I219-V", " 以太网 "}},
+                      {"WakeArmed", "Intel(R) Ethernet Connection I219-V"}};
   tools.add("powershell.exe",
-            json::array({rule("[System.Environment]::OSVersion", fixture("OSVersion.txt")),
-                         rule("ConvertTo-Json -Depth 8", inventory.dump()),
-                         rule("Get-NetAdapterPowerManagement -Name 'eth-wol'",
-                              "Name              : eth-wol\r\nWakeOnMagicPacket : Disabled\r\n"),
-                         rule("Get-NetAdapterPowerManagement -Name '以太网'", "Name : 以太网\r\n"),
-                         rule("-Name '以太网' -RegistryKeyword '*WakeOnMagicPacket*'",
-                              "DisplayName  : Wake on Magic Packet\r\nDisplayValue : Enabled\r\n"),
-                         rule("Win32_BIOS", fixture("Win32_BIOS.txt")),
-                         rule("ConvertTo-Json -Depth 5", fixture("vendor-bios.json")),
+            json::array({rule(kInventory, inventoryOutput(kWindows11, adapters, power, kDellBIOS,
+                                                          json::parse(fixture("vendor-bios.json")))),
                          // The system lists the gateways: this answer must never count.
                          rule("Get-NetIPConfiguration", "NextHop : 10.99.99.99\r\n"),
                          rule("", "", 1)}));
-  tools.add("powercfg", json::array({rule("wake_programmable", "Intel(R) 以太网 adapter\r\n 以太网 \r\n"),
-                                     rule("wake_armed", fixture("powercfg-devicequery-wake_armed-none.txt"))}));
+  // powercfg is started by the inventory script, never by the program.
+  tools.add("powercfg", json::array({rule("", "HID Keyboard Device\r\n")}));
   tools.add("bcdedit", json::array({rule("", "path \\Windows\\system32\\winload.efi\r\n")}));
 
   testing::ProgramRun r = runNetrouse({"--json"});
@@ -92,27 +111,24 @@ TEST_F(Scenario, WakeAndFirmwareEvidence) {
   for (const auto& i : doc["interfaces"]) names.push_back(i["name"]);
   ASSERT_EQ(names, (std::vector<std::string>{"eth-wol", "lo", "以太网"}));
 
-  // eth-wol: the inventory row (Enabled, and armed through its
-  // description) decides; its own power-management query is not sent, so
-  // the stand-in's Disabled for it is never read.
+  // eth-wol: its row (Enabled, and armed through its description) decides.
   const json& wol = doc["interfaces"][0]["wake"];
   EXPECT_EQ(wol["source"], "Get-NetAdapterPowerManagement + powercfg");
   EXPECT_EQ(wol["support"], "yes");
   EXPECT_EQ(wol["current"], "enabled");
   EXPECT_EQ(wol["details"], json::parse(R"(["WakeOnMagicPacket=Enabled", "高级属性: Wake on Magic Packet=Enabled"])"));
   EXPECT_FALSE(wol.contains("raw"));
-  // 以太网: the fallback query answered; powercfg lists it as programmable.
+  // 以太网: the registry value 1 behind a localised display value.
   const json& cn = doc["interfaces"][2]["wake"];
-  EXPECT_EQ(cn["source"], "Get-NetAdapterPowerManagement");
+  EXPECT_EQ(cn["source"], "Get-NetAdapterPowerManagement + powercfg");
   EXPECT_EQ(cn["current"], "enabled");
-  EXPECT_EQ(cn["details"], json::parse(R"(["powercfg 可编程唤醒设备: 以太网"])"));
+  EXPECT_EQ(cn["details"], json::parse(R"(["高级属性: 魔术封包唤醒=已启用"])"));
   EXPECT_EQ(doc["interfaces"][1]["wake"]["source"], "loopback");
   // The gateways as the namespace's routes give them (in_netns.sh), read
   // from the system's adapter list; PowerShell is never asked for them.
   EXPECT_EQ(doc["interfaces"][0]["gateway"], "192.168.50.1");
   EXPECT_EQ(doc["interfaces"][2]["gateway"], "10.77.0.1");
   EXPECT_FALSE(doc["interfaces"][1].contains("gateway"));
-  for (const auto& call : tools.log()) EXPECT_EQ(call.back().find("Get-NetIPConfiguration"), std::string::npos);
 
   const json& fw = doc["firmware"];
   EXPECT_EQ(fw["vendor"], "Dell Inc.");
@@ -122,24 +138,66 @@ TEST_F(Scenario, WakeAndFirmwareEvidence) {
   EXPECT_EQ(fw["settings"].size(), 2u);
   EXPECT_EQ(fw["notes"].size(), 2u);
 
-  // Commands per interface, in order: powercfg's two lists once per run
-  // (at the first interface that asks), PowerShell runs per interface.
-  std::map<std::string, std::vector<std::string>> perInterface;
-  std::vector<std::string> order;
+  // The whole run: one PowerShell start for everything, and bcdedit for
+  // the boot mode (no GetFirmwareType here). No interface is named in any
+  // command.
+  std::vector<std::string> started;
   for (const auto& call : tools.log()) {
-    const std::string who = call[0] == "powercfg" ? order.back() : subject(call);
-    if (who.empty()) continue;
-    if (order.empty() || order.back() != who) order.push_back(who);
-    perInterface[who].push_back(call[0]);
+    started.push_back(call[0]);
+    EXPECT_EQ(subject(call), "") << call.back().substr(0, 200);
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"eth-wol", "lo", "以太网"}));
-  const std::vector<std::string> wolCalls = {"powershell", "powershell", "powercfg", "powercfg"};
-  EXPECT_EQ(perInterface["eth-wol"], wolCalls);  // VLAN x2, powercfg x2; the row holds the wake setting
-  EXPECT_EQ(perInterface["以太网"], std::vector<std::string>(5, "powershell"));  // and the fallback
-  std::size_t powercfg = 0;
-  for (const auto& call : tools.log()) powercfg += call[0] == "powercfg";
-  EXPECT_EQ(powercfg, 2u);
-  EXPECT_EQ(perInterface["lo"], (std::vector<std::string>{"powershell", "powershell"}));
+  EXPECT_EQ(started, (std::vector<std::string>{"powershell", "bcdedit"}));
+}
+
+// The process budget of a whole run, whatever the number of adapters
+// (in_netns.sh with NETROUSE_CARDS=N makes cards card0...; the inventory
+// lists them all): one PowerShell start, and at most six processes.
+TEST_F(Scenario, ProcessBudget) {
+  const auto cards = testing::getEnv("NETROUSE_CARDS");
+  if (!cards) GTEST_SKIP() << "runs only in a namespace made with NETROUSE_CARDS";
+  const int count = std::stoi(*cards);
+  json adapters = json::array();
+  json armed = json::array();
+  for (int i = 0; i < count; ++i) {
+    const std::string description = "Intel(R) I210 Gigabit Network Connection #" + std::to_string(i + 1);
+    adapters.push_back({{"Name", "card" + std::to_string(i)}, {"Description", description}, {"Physical", "True"},
+                        {"WakeOnMagicPacket", "Enabled"}, {"VlanID", "0"}});
+    armed.push_back(description);
+  }
+  ToolDir tools;
+  tools.add("powershell.exe",
+            json::array({rule(kInventory, inventoryOutput(kWindows11, adapters,
+                                                          {{"WakeArmed", armed}, {"WakeProgrammable", armed}})),
+                         rule("", "", 1)}));
+  tools.add("powercfg", json::array({rule("", "", 1)}));
+  tools.add("bcdedit", json::array({rule("", "path \\Windows\\system32\\winload.efi\r\n")}));
+  tools.add("arp", json::array({rule("", "", 1)}));
+  testing::ProgramRun r = runNetrouse({"--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json doc = json::parse(r.out);
+  ASSERT_EQ(doc["interfaces"].size(), static_cast<std::size_t>(count) + 1);  // and lo
+  for (const auto& ifc : doc["interfaces"]) {
+    if (ifc["name"] == "lo") continue;
+    EXPECT_EQ(ifc["wake"]["current"], "enabled") << ifc["name"];
+    EXPECT_EQ(ifc["vlan"]["source"], "Get-NetAdapterVlan") << ifc["name"];
+  }
+  int armedChecks = 0;  // every card armed by its description
+  for (const auto& c : doc["checks"]) armedChecks += c["id"].get<std::string>().rfind("powercfg-armed-", 0) == 0 && c["status"] == "pass";
+  EXPECT_EQ(armedChecks, count);
+  std::size_t powershell = 0;
+  std::size_t scriptRuns = 0;  // what the script starts on Windows: the stand-in starts nothing
+  for (const auto& call : tools.log()) {
+    if (call[0] != "powershell") continue;
+    ++powershell;
+    const std::string& script = call.back();
+    for (auto at = script.find("Read-Powercfg @("); at != std::string::npos; at = script.find("Read-Powercfg @(", at + 1)) {
+      ++scriptRuns;
+    }
+  }
+  EXPECT_EQ(powershell, 1u);
+  EXPECT_EQ(scriptRuns, 4u);
+  EXPECT_LE(tools.log().size() + scriptRuns, 6u) << count << " interfaces";
+  RecordProperty("processes", static_cast<int>(tools.log().size() + scriptRuns));
 }
 
 TEST_F(Scenario, InterfaceOptionLeavesTheOthersAlone) {
@@ -174,11 +232,10 @@ const json* findCheck(const json& doc, const std::string& id) {
   return nullptr;
 }
 
-// PowerShell stand-in rules shared by the scenarios: the kernel text, the
-// inventory document, the given per-machine rules, then failure.
-json powershellRules(const json& inventory, json rules) {
-  json all = json::array({rule("[System.Environment]::OSVersion", fixture("OSVersion.txt")),
-                          rule("ConvertTo-Json -Depth 8", inventory.dump())});
+// PowerShell stand-in rules shared by the scenarios: the inventory's
+// output, the given per-machine rules, then failure.
+json powershellRules(const std::string& inventory, json rules) {
+  json all = json::array({rule(kInventory, inventory)});
   for (auto& r : rules) all.push_back(r);
   all.push_back(rule("", "", 1));
   return all;
@@ -186,23 +243,18 @@ json powershellRules(const json& inventory, json rules) {
 
 TEST_F(Scenario, HealthyWindows11Desktop) {
   ToolDir tools;
-  const json inventory = {
-      {"Edition", "Microsoft Windows 11 Pro"}, {"Version", "10.0.22631"}, {"Build", "22631"},
-      {"SecureBoot", "True"}, {"FastStartup", "disabled"},
-      {"SleepStates", {"The following sleep states are available on this system:", "    Standby (S3)"}},
-      {"Adapters", {{{"Name", "eth-wol"}, {"Description", "Intel(R) Ethernet Connection (7) I219-V"},
-                     {"Physical", "True"}, {"WakeOnMagicPacket", "Enabled"}, {"WakeOnPattern", "Enabled"}}}},
-      {"WakeProgrammable", {"Intel(R) Ethernet Connection (7) I219-V", "HID Keyboard Device"}},
-      {"WakeArmed", {"Intel(R) Ethernet Connection (7) I219-V"}}};
+  json system = kWindows11;
+  system["SecureBoot"] = "True";
+  system["FastStartup"] = "disabled";
+  const json adapters = {{{"Name", "eth-wol"}, {"Description", "Intel(R) Ethernet Connection (7) I219-V"},
+                          {"Physical", "True"}, {"WakeOnMagicPacket", "Enabled"}, {"WakeOnPattern", "Enabled"},
+                          {"VlanID", "10"}}};
+  const json power = {{"SleepStates", {"The following sleep states are available on this system:", "    Standby (S3)"}},
+                      {"WakeProgrammable", {"Intel(R) Ethernet Connection (7) I219-V", "HID Keyboard Device"}},
+                      {"WakeArmed", {"Intel(R) Ethernet Connection (7) I219-V"}}};
   tools.add("powershell.exe",
-            powershellRules(inventory,
-                            {rule("Get-NetAdapterVlan -Name 'eth-wol'", "VlanID : 10\r\n"),
-                             rule("Get-NetAdapterPowerManagement -Name 'eth-wol'", "WakeOnMagicPacket : Enabled\r\n"),
-                             rule("Get-NetIPConfiguration -InterfaceAlias 'eth-wol'", "192.168.50.1\r\n"),
-                             rule("Win32_BIOS", fixture("Win32_BIOS.txt")),
-                             rule("ConvertTo-Json -Depth 5", fixture("vendor-bios.json"))}));
-  tools.add("powercfg", json::array({rule("wake_programmable", "Intel(R) Ethernet Connection (7) I219-V\r\n"),
-                                     rule("wake_armed", "Intel(R) Ethernet Connection (7) I219-V\r\n")}));
+            powershellRules(inventoryOutput(system, adapters, power, kDellBIOS, json::parse(fixture("vendor-bios.json"))),
+                            {rule("Get-NetIPConfiguration -InterfaceAlias 'eth-wol'", "192.168.50.1\r\n")}));
   tools.add("bcdedit", json::array({rule("", "path \\Windows\\system32\\winload.efi\r\n")}));
 
   testing::ProgramRun r = runNetrouse({"--json", "--strict", "--interface", "eth-wol"});
@@ -231,20 +283,17 @@ TEST_F(Scenario, HealthyWindows11Desktop) {
 
 TEST_F(Scenario, LaptopWithWakeDisabledFastStartupAndErP) {
   ToolDir tools;
-  const json inventory = {
-      {"Edition", "Microsoft Windows 10 Home"}, {"Version", "10.0.19045"}, {"Build", "19045"},
-      {"SecureBoot", "unknown"}, {"FastStartup", "enabled"},
-      {"Adapters", {{{"Name", "eth-wol"}, {"Description", "Realtek PCIe GbE Family Controller"},
-                     {"Physical", "True"}, {"WakeOnMagicPacket", "Disabled"}}}},
-      {"WakeProgrammable", "HID Keyboard Device"}, {"WakeArmed", nullptr}};
+  const json system = {{"Edition", "Microsoft Windows 10 Home"}, {"Version", "10.0.19045"}, {"Build", "19045"},
+                       {"SecureBoot", "unknown"}, {"FastStartup", "enabled"}};
+  const json adapters = {{{"Name", "eth-wol"}, {"Description", "Realtek PCIe GbE Family Controller"},
+                          {"Physical", "True"}, {"WakeOnMagicPacket", "Disabled"}}};
+  const json settings = json::parse(
+      R"([{"Name":"ErP Ready","Value":"Enabled","Source":"Lenovo_BiosSetting","Confidence":"vendor-wmi","Note":"Lenovo current BIOS setting"},)"
+      R"({"Name":"WakeOnLAN","Value":"Primary","Source":"Lenovo_BiosSetting","Confidence":"vendor-wmi","Note":"Lenovo current BIOS setting"}])");
   tools.add("powershell.exe",
-            powershellRules(inventory,
-                            {rule("Get-NetAdapterPowerManagement -Name 'eth-wol'", "WakeOnMagicPacket : Disabled\r\n"),
-                             rule("Win32_BIOS", "Manufacturer : LENOVO\r\nSMBIOSBIOSVersion : N2IET\r\n"),
-                             rule("ConvertTo-Json -Depth 5",
-                                  R"([{"Name":"ErP Ready","Value":"Enabled","Status":"enabled","Source":"Lenovo_BiosSetting","Confidence":"vendor-wmi","Note":"Lenovo current BIOS setting"},)"
-                                  R"({"Name":"WakeOnLAN","Value":"Primary","Status":"unknown","Source":"Lenovo_BiosSetting","Confidence":"vendor-wmi","Note":"Lenovo current BIOS setting"}])")}));
-  tools.add("powercfg", json::array({rule("", "", 1)}));
+            powershellRules(inventoryOutput(system, adapters, {{"WakeProgrammable", {"HID Keyboard Device"}}},
+                                            {{"Manufacturer", "LENOVO"}, {"SMBIOSBIOSVersion", "N2IET"}}, settings),
+                            json::array()));
 
   testing::ProgramRun strict = runNetrouse({"--strict"});
   testing::ProgramRun r = runNetrouse({"--json", "--strict"});
@@ -256,8 +305,9 @@ TEST_F(Scenario, LaptopWithWakeDisabledFastStartupAndErP) {
                                 "wake-以太网-vlan/manual", "windows-version/pass", "fast-startup/manual",
                                 "powercfg-programmable-eth-wol/warn", "bios-setting-erp-ready/fail",
                                 "bios-wol/manual", "standby-power/manual", "switch-broadcast/manual"}));
+  // No adapter row names 以太网: nothing more to ask about it.
   EXPECT_EQ((*findCheck(doc, "wake-以太网-support"))["evidence"],
-            "无法读取 Windows 网卡电源管理属性；请在设备管理器中核对 Wake on Magic Packet。");
+            "Get-NetAdapter -IncludeHidden 没有列出该接口，读不到它的唤醒设置；请在设备管理器中核对 Wake on Magic Packet。");
   EXPECT_EQ(doc["firmware"]["wol_setting"], "vendor-wmi: 找到相关设置但值无法标准化");
 
   // The text report: same verdicts, its tally matching the check list.
@@ -281,14 +331,10 @@ TEST_F(Scenario, ArmedNeverOverridesTheDriverSetting) {
   } cases[] = {{"Disabled", "fail"}, {"Unsupported", "fail"}, {"", "warn"}, {"Enabled", "pass"}};
   for (const auto& c : cases) {
     ToolDir tools;
-    const json inventory = {
-        {"Edition", "Microsoft Windows 11 Pro"}, {"Version", "10.0.22631"}, {"Build", "22631"},
-        {"Adapters", {{{"Name", "eth-wol"}, {"Description", "Intel(R) I210"}, {"Physical", "True"},
-                       {"WakeOnMagicPacket", c.driver}}}},
-        {"WakeProgrammable", {"Intel(R) I210"}}, {"WakeArmed", {"Intel(R) I210"}}};
-    tools.add("powershell.exe", powershellRules(inventory, json::array()));
-    tools.add("powercfg", json::array({rule("wake_programmable", "Intel(R) I210\r\n"),
-                                       rule("wake_armed", "Intel(R) I210\r\n")}));
+    const json adapters = {{{"Name", "eth-wol"}, {"Description", "Intel(R) I210"}, {"Physical", "True"},
+                            {"WakeOnMagicPacket", c.driver}}};
+    const json power = {{"WakeProgrammable", {"Intel(R) I210"}}, {"WakeArmed", {"Intel(R) I210"}}};
+    tools.add("powershell.exe", powershellRules(inventoryOutput(kWindows11, adapters, power), json::array()));
     testing::ProgramRun r = runNetrouse({"--json", "--interface", "eth-wol"});
     ASSERT_EQ(r.status, 0) << r.err;
     const json doc = keep(std::string("ArmedNeverOverridesTheDriverSetting-") + (*c.driver ? c.driver : "unread"), r.out);
@@ -323,22 +369,20 @@ TEST_F(Scenario, MachineWithoutPowerShell) {
 
 TEST_F(Scenario, VirtualSwitchAdapterWithChineseName) {
   ToolDir tools;
-  const json inventory = {
-      {"Edition", "Microsoft Windows 11 Enterprise"}, {"Version", "10.0.22631"}, {"Build", "22631"},
-      {"Adapters", {{{"Name", "以太网"}, {"Description", "Hyper-V Virtual Ethernet Adapter #2"},
-                     {"Physical", "False"}, {"WakeOnMagicPacket", "Unsupported"}},
-                    // The physical card behind the switch: no IP, so not enumerated.
-                    {{"Name", "以太网 3"}, {"Description", "Intel(R) Ethernet Connection (7) I219-V"},
-                     {"Physical", "True"}, {"WakeOnMagicPacket", "Enabled"}},
-                    // A card the admin disabled: not enumerated either, but not hidden.
-                    {{"Name", "以太网 4"}, {"Description", "Realtek USB GbE"}, {"Status", "Disabled"},
-                     {"Physical", "True"}}}},
-      {"WakeProgrammable", {"Intel(R) Ethernet Connection (7) I219-V"}},
-      {"WakeArmed", {"Intel(R) Ethernet Connection (7) I219-V"}}};
+  const json system = {{"Edition", "Microsoft Windows 11 Enterprise"}, {"Version", "10.0.22631"}, {"Build", "22631"}};
+  const json adapters = {{{"Name", "以太网"}, {"Description", "Hyper-V Virtual Ethernet Adapter #2"},
+                          {"Physical", "False"}, {"WakeOnMagicPacket", "Unsupported"}},
+                         // The physical card behind the switch: no IP, so not enumerated.
+                         {{"Name", "以太网 3"}, {"Description", "Intel(R) Ethernet Connection (7) I219-V"},
+                          {"Physical", "True"}, {"WakeOnMagicPacket", "Enabled"}},
+                         // A card the admin disabled: not enumerated either, but not hidden.
+                         {{"Name", "以太网 4"}, {"Description", "Realtek USB GbE"}, {"Status", "Disabled"},
+                          {"Physical", "True"}}};
+  const json power = {{"WakeProgrammable", {"Intel(R) Ethernet Connection (7) I219-V"}},
+                      {"WakeArmed", {"Intel(R) Ethernet Connection (7) I219-V"}}};
   tools.add("powershell.exe",
-            powershellRules(inventory,
-                            {rule("Get-NetAdapterPowerManagement -Name '以太网'", "WakeOnMagicPacket : Unsupported\r\n"),
-                             rule("Get-NetIPConfiguration -InterfaceAlias '以太网'", "NextHop : 10.77.0.1\r\n")}));
+            powershellRules(inventoryOutput(system, adapters, power),
+                            {rule("Get-NetIPConfiguration -InterfaceAlias '以太网'", "NextHop : 10.77.0.1\r\n")}));
   testing::ProgramRun r = runNetrouse({"--json", "--interface", "以太网"});
   ASSERT_EQ(r.status, 0) << r.err;
   const json doc = keep("VirtualSwitchAdapterWithChineseName", r.out);
@@ -448,18 +492,14 @@ namespace {
 // target: arp's all-zero line is never asked for.
 TEST_F(Scenario, AnswersReadAsTheyMean) {
   ToolDir tools;
-  const json inventory = {{"Edition", "Microsoft Windows 11 Pro"}, {"Version", "10.0.22631"},
-                          {"Build", "22631"}};
-  tools.add("powershell.exe",
-            powershellRules(
-                inventory,
-                {rule("Get-NetAdapterVlan -Name 'eth-wol'", "Name   : eth-wol\r\nVlanID : 0\r\n"),
-                 rule("Get-NetAdapterPowerManagement -Name 'eth-wol'", "Name : eth-wol\r\n"),
-                 rule("PMARPOffload",
-                      "DisplayName     : ARP Offload\r\nDisplayValue    : Enabled\r\n"
-                      "RegistryKeyword : *PMARPOffload\r\n\r\n"
-                      "DisplayName     : Wake on Magic Packet\r\nDisplayValue    : Not Supported\r\n"
-                      "RegistryKeyword : *WakeOnMagicPacket\r\n")}));
+  // VLAN ID 0, power management silent, ARP offload listed before a
+  // magic-packet property whose driver says it has no such setting.
+  const json adapters = {{{"Name", "eth-wol"}, {"VlanID", "0"},
+                          {"Advanced", {{{"DisplayName", "ARP Offload"}, {"DisplayValue", "Enabled"},
+                                         {"RegistryKeyword", "*PMARPOffload"}, {"RegistryValue", "1"}},
+                                        {{"DisplayName", "Wake on Magic Packet"}, {"DisplayValue", "Not Supported"},
+                                         {"RegistryKeyword", "*WakeOnMagicPacket"}}}}}};
+  tools.add("powershell.exe", powershellRules(inventoryOutput(kWindows11, adapters), json::array()));
   tools.add("arp", json::array({rule("192.168.50.20",
                                      "\r\nInterface: 192.168.50.5 --- 0x5\r\n"
                                      "  Internet Address      Physical Address      Type\r\n"
@@ -473,9 +513,12 @@ TEST_F(Scenario, AnswersReadAsTheyMean) {
   const json& eth = doc["interfaces"][0];
   EXPECT_EQ(eth["vlan"], json::parse(R"({"detected": false, "source": "Get-NetAdapterVlan",
       "note": "网卡发送不带 VLAN 标记的帧（VLAN ID 0）；所属 access VLAN 由交换机端口决定，请到交换机核对。"})"));
+  // ARP offload's Enabled is not read as the magic packet's: the driver's
+  // own property, where power management is silent, says it has none.
   EXPECT_EQ(eth["wake"]["current"], "unknown");
+  EXPECT_EQ(eth["wake"]["magic_packet_supported"], false);
   EXPECT_EQ(checkList(doc), (std::vector<std::string>{
-                                "active-interface/pass", "wake-eth-wol-support/warn",
+                                "active-interface/pass", "wake-eth-wol-support/fail",
                                 "wake-eth-wol-vlan/manual", "windows-version/pass", "bios-wol/manual",
                                 "standby-power/manual", "switch-broadcast/manual", "target-vlan/manual",
                                 "target-mac-valid/fail", "target-subnet/pass"}));
@@ -490,7 +533,7 @@ TEST_F(Scenario, AnswersReadAsTheyMean) {
 // arp stand-in that names another MAC is never asked.
 TEST_F(Scenario, NeighborFromTheSystemTable) {
   ToolDir tools;
-  tools.add("powershell.exe", powershellRules({{"Edition", "Microsoft Windows 11 Pro"}}, json::array()));
+  tools.add("powershell.exe", powershellRules(inventoryOutput(kWindows11, json::array()), json::array()));
   tools.add("arp", json::array({rule("", "  192.168.50.30   3c-52-82-1a-2b-3c   动态\r\n")}));
   testing::ProgramRun r = runNetrouse({"--json", "--interface", "eth-wol", "--target-ip", "192.168.50.30"});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -84,17 +84,4 @@ std::string matchingLine(const std::vector<std::string>& lines,
   return "";
 }
 
-std::string matchingOutputLine(std::string_view output, const std::vector<std::string>& keys) {
-  // matchingLine over the lines, without copying them first.
-  for (std::size_t pos = 0; pos <= output.size();) {
-    const std::size_t end = std::min(output.find('\n', pos), output.size());
-    const std::string_view trimmed = trimSpace(output.substr(pos, end - pos));
-    pos = end + 1;
-    for (const auto& k : keys) {
-      if (!k.empty() && equalFold(trimmed, k)) return std::string(trimmed);
-    }
-  }
-  return "";
-}
-
 }  // namespace netrouse

@@ -37,6 +37,5 @@ std::string joinTexts(const std::vector<std::string>& items, std::string_view se
 // case (simple case folding), trimmed; empty keys are skipped.
 std::string matchingLine(const std::vector<std::string>& lines,
                          const std::vector<std::string>& keys);
-std::string matchingOutputLine(std::string_view output, const std::vector<std::string>& keys);
 
 }  // namespace netrouse

@@ -31,9 +31,6 @@ TEST(MatchingLine, WholeLinesOnlyFirstLineWins) {
   EXPECT_EQ(matchingLine(lines, {}), "");
   EXPECT_EQ(matchingLine(lines, {""}), "");
   EXPECT_EQ(matchingLine({}, {"x"}), "");
-  EXPECT_EQ(matchingOutputLine("Realtek PCIe GbE\r\nOther\r\n", {"realtek pcie gbe"}), "Realtek PCIe GbE");
-  EXPECT_EQ(matchingOutputLine("Realtek PCIe GbE\r\n", {"realtek"}), "");
-  EXPECT_EQ(matchingOutputLine("a\nb", {"B"}), "b");
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ Neighbor neighborFromOutput(std::string_view output) {
 }
 
 Neighbor detectNeighbor(const std::string& ipv4, const CommandRunner& run) {
-  return neighborFromOutput(run("arp", {"-a", ipv4}).output);  // errors ignored
+  return neighborFromOutput(run("arp", {"-a", ipv4}, {}).output);  // errors ignored
 }
 
 Neighbor windowsNeighbor(const std::string& ipv4, const NeighborQuery& table, const CommandRunner& run) {

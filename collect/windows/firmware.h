@@ -7,20 +7,19 @@
 #include <string_view>
 #include <vector>
 
+#include "collect/windows/inventory.h"
 #include "collect/windows/tool_runner.h"
 #include "report/report.h"
 #include "sys/firmware_type.h"
 
 namespace netrouse {
 
-extern const char* const biosScript;
-extern const char* const vendorBIOSScript;
-
-// The boot mode from the system's own record where it offers one
-// (GetFirmwareType), else from bcdedit.
-FirmwareReport detectFirmware(const CommandRunner& run, std::optional<FirmwareType> firmwareType);
+// Identity and the makers' settings from the inventory; the boot mode from
+// the system's own record where it offers one (GetFirmwareType), else
+// from bcdedit, the one tool this starts.
+FirmwareReport detectFirmware(const WindowsInventory& inventory, std::optional<FirmwareType> firmwareType,
+                              const CommandRunner& run);
 std::string detectWindowsBootMode(const CommandRunner& run);
-std::vector<BIOSSettingReport> detectWindowsBIOSSettings(const CommandRunner& run);
 
 // "disabled", "enabled" or "unknown" for a vendor setting's value, by its
 // words (runs of letters or digits) and the makers' wake-on choices.

@@ -66,46 +66,57 @@ TEST(Firmware, BootMode) {
   }
 }
 
+// The inventory of a run that sent the given section lines.
+WindowsInventory inventoryOf(std::initializer_list<std::string> lines) {
+  std::string output;
+  for (const auto& l : lines) output += l + "\n";
+  return parseInventory(output);
+}
+std::string vendorSection(const std::string& settings) {
+  return R"({"Section":"vendor-settings","Settings":)" + settings + "}";
+}
+const std::string kDellBIOS =
+    R"({"Section":"firmware","Manufacturer":"Dell Inc.","SMBIOSBIOSVersion":"1.21.0","ReleaseDate":"2023-09-12"})";
+
 TEST(Firmware, VendorSettingsDecoding) {
   const struct {
-    std::string output;
+    std::string settings;
     std::vector<std::string> names;
   } cases[] = {
       {fixture("vendor-bios.json"), {"WakeOnLan", "DeepSleepCtrl"}},
       {fixture("vendor-bios-single.json"), {"WakeOnLan"}},
       {R"([{"NAME":"A","value":"x"},{"name":""},{"Name":5},7,{"Name":"B","Status":null}])", {"A", "B"}},
-      {"", {}},
-      {"not json", {}},
+      {"null", {}},
+      {"[]", {}},
   };
   for (const auto& c : cases) {
     ScriptedRunner r;
-    r.onPowerShell("ConvertTo-Json -Depth 5 -Compress", c.output);
-    auto settings = detectWindowsBIOSSettings(r.runner());
+    const FirmwareReport f = detectFirmware(inventoryOf({vendorSection(c.settings)}), FirmwareType::UEFI, r.runner());
     std::vector<std::string> names;
-    for (const auto& s : settings) names.push_back(s.name);
-    EXPECT_EQ(names, c.names) << c.output;
+    for (const auto& s : f.settings) names.push_back(s.name);
+    EXPECT_EQ(names, c.names) << c.settings;
   }
   ScriptedRunner r;
-  r.onPowerShell("ConvertTo-Json -Depth 5", fixture("vendor-bios-single.json"));
-  auto s = detectWindowsBIOSSettings(r.runner());
-  ASSERT_EQ(s.size(), 1u);
-  EXPECT_EQ(s[0].value, "LanOnly");
-  EXPECT_EQ(s[0].status, "enabled");
-  EXPECT_EQ(s[0].source, "root\\dcim\\sysman\\DCIM_BIOSEnumeration");
-  EXPECT_EQ(s[0].confidence, "vendor-wmi");
-  EXPECT_EQ(s[0].note, "Dell BIOS provider present; verify exact menu semantics");
+  const FirmwareReport f =
+      detectFirmware(inventoryOf({vendorSection(fixture("vendor-bios-single.json"))}), FirmwareType::UEFI, r.runner());
+  ASSERT_EQ(f.settings.size(), 1u);
+  const BIOSSettingReport& s = f.settings[0];
+  EXPECT_EQ(s.value, "LanOnly");
+  EXPECT_EQ(s.status, "enabled");  // judged here, whatever the script said
+  EXPECT_EQ(s.source, "root\\dcim\\sysman\\DCIM_BIOSEnumeration");
+  EXPECT_EQ(s.confidence, "vendor-wmi");
+  EXPECT_EQ(s.note, "Dell BIOS provider present; verify exact menu semantics");
 }
 
 TEST(Firmware, Record) {
   {
     ScriptedRunner r;
-    r.onPowerShell("Win32_BIOS", fixture("Win32_BIOS.txt"));
-    r.onPowerShell("ConvertTo-Json -Depth 5", fixture("vendor-bios.json"));
     r.on("bcdedit", "", {"winload.efi", std::nullopt});
-    FirmwareReport f = detectFirmware(r.runner(), std::nullopt);
+    FirmwareReport f =
+        detectFirmware(inventoryOf({kDellBIOS, vendorSection(fixture("vendor-bios.json"))}), std::nullopt, r.runner());
     EXPECT_EQ(f.vendor, "Dell Inc.");
     EXPECT_EQ(f.version, "1.21.0");
-    EXPECT_EQ(f.releaseDate, "20230912000000.000000+000");
+    EXPECT_EQ(f.releaseDate, "2023-09-12");
     EXPECT_EQ(f.bootMode, "UEFI");
     EXPECT_EQ(f.source, "Win32_BIOS+vendor-WMI");
     EXPECT_EQ(f.wolSetting, "vendor-wmi: 1 项相关设置报告 enabled");
@@ -115,7 +126,7 @@ TEST(Firmware, Record) {
   }
   {  // nothing readable at all
     ScriptedRunner r;
-    FirmwareReport f = detectFirmware(r.runner(), std::nullopt);
+    FirmwareReport f = detectFirmware(inventoryOf({}), std::nullopt, r.runner());
     EXPECT_EQ(f.source, "");
     EXPECT_EQ(f.vendor, "");
     EXPECT_EQ(f.bootMode, "unknown (run msinfo32 and check BIOS Mode)");
@@ -124,21 +135,22 @@ TEST(Firmware, Record) {
     EXPECT_EQ((*f.notes)[1],
               "请在关机后仍给网卡供电的前提下，人工核对 Wake on LAN/PCIe Wake=Enabled，ErP/Deep Sleep=Disabled。");
   }
-  {  // vendor settings alone; an empty Manufacturer line is an empty vendor
+  {  // an empty Win32_BIOS answer is no source; the vendor settings alone are
     ScriptedRunner r;
-    r.on("powershell.exe", "Win32_BIOS",
-         {"Manufacturer :\r\nSMBIOSBIOSVersion : 2\r\n", "x: exit status 1"});
-    r.onPowerShell("ConvertTo-Json -Depth 5", R"({"Name":"ErP","Status":"enabled"})");
-    FirmwareReport f = detectFirmware(r.runner(), std::nullopt);
+    FirmwareReport f = detectFirmware(
+        inventoryOf({R"({"Section":"firmware","Manufacturer":"","SMBIOSBIOSVersion":null})",
+                     vendorSection(R"({"Name":"ErP","Status":"enabled"})")}),
+        FirmwareType::UEFI, r.runner());
     EXPECT_EQ(f.vendor, "");
-    EXPECT_EQ(f.version, "2");
-    EXPECT_EQ(f.source, "Win32_BIOS+vendor-WMI");
+    EXPECT_EQ(f.source, "vendor-WMI");
     EXPECT_EQ(f.wolSetting, "not-readable");
   }
-  {
+  {  // the version alone identifies the firmware
     ScriptedRunner r;
-    r.onPowerShell("ConvertTo-Json -Depth 5", R"({"Name":"Wake","Status":"disabled"})");
-    EXPECT_EQ(detectFirmware(r.runner(), std::nullopt).source, "vendor-WMI");
+    FirmwareReport f = detectFirmware(inventoryOf({R"({"Section":"firmware","SMBIOSBIOSVersion":"2"})"}),
+                                      FirmwareType::UEFI, r.runner());
+    EXPECT_EQ(f.version, "2");
+    EXPECT_EQ(f.source, "Win32_BIOS");
   }
 }
 
@@ -158,10 +170,8 @@ TEST(Firmware, BootModeFromTheSystemFirst) {
   for (const auto& c : cases) {
     ScriptedRunner r;
     r.on("bcdedit", "", {"path \\Windows\\system32\\winload.exe", std::nullopt});
-    EXPECT_EQ(detectFirmware(r.runner(), c.type).bootMode, c.bootMode);
-    std::size_t bcdedit = 0;
-    for (const auto& call : r.calls) bcdedit += call.name == "bcdedit";
-    EXPECT_EQ(bcdedit, c.bcdeditRuns) << c.bootMode;
+    EXPECT_EQ(detectFirmware(inventoryOf({}), c.type, r.runner()).bootMode, c.bootMode);
+    EXPECT_EQ(r.calls.size(), c.bcdeditRuns) << c.bootMode;  // and nothing else
   }
 }
 

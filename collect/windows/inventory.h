@@ -1,7 +1,13 @@
-// The Windows inventory: edition, Secure Boot, fast startup, sleep states,
-// wake devices and one row per network adapter, from one PowerShell run.
+// The Windows inventory: every adapter's power management, advanced
+// properties, VLAN and wake settings; powercfg's sleep states, last wake
+// and wake device lists; edition, kernel, Secure Boot, fast startup; the
+// BIOS and the makers' BIOS settings. One PowerShell start, whatever the
+// number of adapters, in sections that count one by one.
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,14 +17,63 @@
 
 namespace netrouse {
 
+// In the order the script sends them: what the verdicts rest on first, the
+// makers' BIOS classes (the slowest WMI queries) last.
+enum class InventorySection { Adapters, Power, System, Firmware, VendorSettings };
+inline constexpr InventorySection kInventorySections[] = {
+    InventorySection::Adapters, InventorySection::Power, InventorySection::System,
+    InventorySection::Firmware, InventorySection::VendorSettings};
+std::string_view sectionWord(InventorySection section);   // the script's name: "adapters", ...
+std::string_view sectionLabel(InventorySection section);  // the admin's: "网卡", ...
+
+// A real machine's PowerShell start, CIM queries and powercfg runs fit in
+// this; what arrived before it counts even when the rest did not.
+inline constexpr std::chrono::seconds kInventoryTimeLimit{15};
+
+// An adapter row: what the report shows, and what only the collectors read.
+struct InventoryAdapter {
+  WindowsAdapterReport shown;
+  // The driver's *WakeOnMagicPacket property: its registry value when 1 or
+  // 0, else its display value; empty when the driver has none.
+  std::string magicPacketProperty;
+  std::string vlanID;          // Get-NetAdapterVlan's VlanID as printed; "" none
+  std::string vlanProperties;  // driver VLAN properties, "name|value|keyword" lines
+};
+
+struct BIOSIdentity {
+  std::string vendor, version, releaseDate;
+};
+
+struct WindowsInventory {
+  WindowsReport report;                    // what the report shows, its notes included
+  std::vector<InventoryAdapter> adapters;  // report.adapters with their extra facts
+  std::vector<InventorySection> received;  // the sections that arrived whole
+  std::string kernel;                      // [Environment]::OSVersion.VersionString
+  std::optional<BIOSIdentity> bios;
+  std::vector<BIOSSettingReport> biosSettings;
+
+  bool has(InventorySection section) const;
+  // The row whose name matches without regard to case; null when none.
+  const InventoryAdapter* row(std::string_view name) const;
+};
+
+// The script; its one %s is the full path of powercfg.exe as a PowerShell
+// literal ('' where the system has none). Sent verbatim, like every script
+// of the program.
 extern const char* const windowsInventoryScript;
 
-// Never fails: problems end up as the record's one note.
-WindowsReport collectWindowsReport(const CommandRunner& run);
+// The script's output, one JSON object per line, each naming its section.
+// A line that does not parse (cut off by the time limit) is dropped with
+// a note; a section that never came is named in a note.
+WindowsInventory parseInventory(std::string_view output);
 
-std::vector<WindowsAdapterReport> parseWindowsAdapters(std::string_view raw);
+// Pieces of the progress line as the run goes on; the composition root
+// shows them where an admin watches (a console), else nowhere.
+using ProgressSink = std::function<void(std::string_view)>;
 
-// "DisplayName=DisplayValue" of each advanced wake property, joined by "; ".
-std::string parseWindowsAdvanced(std::string_view element);
+// One PowerShell start under kInventoryTimeLimit. Never fails: problems
+// end up as notes of the record.
+WindowsInventory collectWindowsInventory(const CommandRunner& run, const std::optional<std::string>& powercfgPath,
+                                         const ProgressSink& progress);
 
 }  // namespace netrouse

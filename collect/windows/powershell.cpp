@@ -4,9 +4,11 @@
 
 namespace netrouse {
 
-CommandResult runPowerShell(const CommandRunner& run, const std::string& script) {
-  return run("powershell.exe", {"-NoLogo", "-NoProfile", "-NonInteractive", "-Command",
-                                std::string(kPowerShellPrefix) + script});
+CommandResult runPowerShell(const CommandRunner& run, const std::string& script,
+                            const CommandOptions& options) {
+  return run("powershell.exe",
+             {"-NoLogo", "-NoProfile", "-NonInteractive", "-Command", std::string(kPowerShellPrefix) + script},
+             options);
 }
 
 std::string psQuote(std::string_view value) {

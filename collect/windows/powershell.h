@@ -20,7 +20,8 @@ inline constexpr std::string_view kPowerShellPrefix =
     "$ProgressPreference='SilentlyContinue'; [Console]::OutputEncoding=[Text.Encoding]::UTF8; ";
 
 // powershell.exe -NoLogo -NoProfile -NonInteractive -Command <prefix+script>.
-CommandResult runPowerShell(const CommandRunner& run, const std::string& script);
+CommandResult runPowerShell(const CommandRunner& run, const std::string& script,
+                            const CommandOptions& options = {});
 
 // A PowerShell single-quoted literal: every single-quote character (the
 // apostrophe and U+2018 to U+201B) doubled, nothing else escaped.

@@ -27,7 +27,7 @@ TEST(RunPowerShell, FixedSwitchesAndPrefix) {
 TEST(RunPowerShell, ScriptedRunnerSeesTheSameCall) {
   std::string name;
   std::vector<std::string> seen;
-  CommandRunner fake = [&](const std::string& n, const std::vector<std::string>& a) {
+  CommandRunner fake = [&](const std::string& n, const std::vector<std::string>& a, const CommandOptions&) {
     name = n;
     seen = a;
     return CommandResult{"out", std::nullopt};

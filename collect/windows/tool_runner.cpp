@@ -19,7 +19,8 @@ void cleanOutput(std::string& text) {
 
 }  // namespace
 
-CommandResult runCommand(const std::string& name, const std::vector<std::string>& args) {
+CommandResult runCommand(const std::string& name, const std::vector<std::string>& args,
+                         const CommandOptions& commandOptions) {
   auto path = systemToolPath(name);
   if (!path) return {"", "找不到命令 " + name};
   RunOptions options;
@@ -34,11 +35,19 @@ CommandResult runCommand(const std::string& name, const std::vector<std::string>
     // the console's code page.
     options.encoding = OutputEncoding::ConsoleCodePage;
   }
-  auto p = runProcess(*path, args, kCommandTimeLimit, options);
+  options.onOutput = commandOptions.onOutput;
+  auto p = runProcess(*path, args, commandOptions.limit, options);
   if (!p) return {"", p.error() + ": " + p.error()};  // nothing printed, so the reason twice
   cleanOutput(p->out);
   cleanOutput(p->err);
   CommandResult result{std::move(p->out), std::nullopt};
+  if (p->timedOut) {
+    // What it printed before the limit stays: a long run's earlier parts count.
+    result.timedOut = true;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(commandOptions.limit).count();
+    result.error = name + " 超过 " + std::to_string(seconds) + " 秒仍未结束，已终止";
+    return result;
+  }
   if (p->exitCode == 0) return result;  // standard error is dropped
   const std::string runError = "exit status " + std::to_string(p->exitCode);
   std::string detail = std::move(p->err);

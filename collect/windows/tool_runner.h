@@ -1,7 +1,7 @@
 // The one way an external tool is started: the system's own copy of it
-// (System32 on Windows, never PATH), a fixed
-// 4-second limit, separate capture of both output streams, and an error
-// text built the same way for every failure.
+// (System32 on Windows, never PATH), a time limit (4 seconds unless the
+// caller gives another), separate capture of both output streams, and an
+// error text built the same way for every failure.
 #pragma once
 
 #include <chrono>
@@ -18,15 +18,24 @@ inline constexpr std::chrono::milliseconds kCommandTimeLimit{4000};
 struct CommandResult {
   std::string output;                // standard output, trimmed; also on failure
   std::optional<std::string> error;  // absent on success
+  bool timedOut = false;             // the time limit ended it (error says so too)
   bool failed() const { return error.has_value(); }
   // The callers' usual test: the tool answered.
   bool answered() const { return !error || !output.empty(); }
 };
 
-using CommandRunner =
-    std::function<CommandResult(const std::string& name, const std::vector<std::string>& args)>;
+struct CommandOptions {
+  std::chrono::milliseconds limit = kCommandTimeLimit;
+  // Each piece of standard output as it arrives, for a run long enough to
+  // show its progress; may be empty.
+  std::function<void(std::string_view)> onOutput;
+};
+
+using CommandRunner = std::function<CommandResult(const std::string& name, const std::vector<std::string>& args,
+                                                  const CommandOptions& options)>;
 
 // Runs the program for real.
-CommandResult runCommand(const std::string& name, const std::vector<std::string>& args);
+CommandResult runCommand(const std::string& name, const std::vector<std::string>& args,
+                         const CommandOptions& options = {});
 
 }  // namespace netrouse

@@ -102,7 +102,31 @@ TEST(RunCommand, TimeLimitKeepsPartialOutput) {
   EXPECT_GE(took, 3.9);
   EXPECT_LT(took, 4.5);  // the 4-second limit, and no more
   EXPECT_EQ(r.output, "partial");
-  EXPECT_EQ(r.error, "partial: exit status 1");
+  EXPECT_TRUE(r.timedOut);
+  EXPECT_EQ(r.error, "slow 超过 4 秒仍未结束，已终止");
+}
+
+// A long run given its own limit shows what it printed while it still runs.
+TEST(RunCommand, GivenLimitAndOutputAsItArrives) {
+  ToolDir tools;
+  tools.add("slow", json::array({{{"stdout", "first section\n"}, {"sleep_ms", 20000}}}));
+  std::string seen;
+  double seenAfter = -1;
+  const auto start = Clock::now();
+  CommandOptions options;
+  options.limit = std::chrono::milliseconds(2000);
+  options.onOutput = [&](std::string_view piece) {
+    seen += piece;
+    if (seenAfter < 0) seenAfter = secondsSince(start);
+  };
+  CommandResult r = runCommand("slow", {}, options);
+  EXPECT_GE(secondsSince(start), 1.9);
+  EXPECT_GE(seenAfter, 0.0);
+  EXPECT_LT(seenAfter, 1.9);  // before the limit ended it
+  EXPECT_NE(seen.find("first section"), std::string::npos);
+  EXPECT_EQ(r.output, "first section");
+  EXPECT_TRUE(r.timedOut);
+  EXPECT_EQ(r.error, "slow 超过 2 秒仍未结束，已终止");
 }
 
 TEST(RunCommand, GrandchildHoldingPipesCannotHangTheRun) {
@@ -126,7 +150,7 @@ TEST(RunCommand, GrandchildHoldingPipesCannotHangTheRun) {
   // The time limit ends the whole tree at once: nothing is left holding
   // the pipes for the drain bound to wait out.
   EXPECT_LT(secondsSince(slowStart), 4.5);
-  EXPECT_EQ(r.error, "s: exit status 1");
+  EXPECT_EQ(r.error, "slowspawner 超过 4 秒仍未结束，已终止");
 
   std::this_thread::sleep_until(slowStart + std::chrono::milliseconds(7000));  // past both sleeps
   EXPECT_FALSE(std::filesystem::exists(early));

@@ -33,57 +33,6 @@ std::optional<std::string_view> separatedValue(std::string_view text, std::size_
   return std::nullopt;
 }
 
-std::vector<std::string_view> listRecords(std::string_view output) {
-  std::vector<std::string_view> records;
-  const char* begin = nullptr;
-  const char* end = nullptr;
-  for (std::size_t pos = 0; pos <= output.size();) {
-    const std::size_t lineEnd = std::min(output.find('\n', pos), output.size());
-    const std::string_view line = output.substr(pos, lineEnd - pos);
-    pos = lineEnd + 1;
-    if (isBlank(line)) {
-      if (begin) records.emplace_back(begin, static_cast<std::size_t>(end - begin));
-      begin = nullptr;
-      continue;
-    }
-    if (!begin) begin = line.data();
-    end = line.data() + line.size();
-  }
-  if (begin) records.emplace_back(begin, static_cast<std::size_t>(end - begin));
-  return records;
-}
-
-std::string firstProperty(std::string_view text, std::string_view key) {
-  // A key at the start of a line, after white space that may span blank
-  // lines; then white space, a colon, and the rest of that line, trimmed.
-  // One pass: every position is looked at a bounded number of times.
-  // The program's keys never begin with white space.
-  const std::size_t n = text.size();
-  bool lineStart = true;  // only white space since the last line feed
-  for (std::size_t q = 0; q < n; ++q) {
-    const char c = text[q];
-    if (isPatternSpace(c)) {
-      if (c == '\n') lineStart = true;
-      continue;
-    }
-    if (!lineStart) continue;
-    lineStart = false;
-    if (key.empty() || !startsWithFold(text, q, key)) continue;
-    std::size_t r = q + key.size();
-    while (r < n && isPatternSpace(text[r])) ++r;
-    if (r == n || text[r] != ':') continue;
-    // The value never reaches past its own line: a key with nothing after
-    // the colon has an empty value.
-    const std::size_t end = text.find('\n', r + 1);
-    return std::string(trimSpace(text.substr(r + 1, end == std::string_view::npos ? end : end - r - 1)));
-  }
-  return "";
-}
-
-std::string firstKeyValue(std::string_view text, std::string_view key) {
-  return firstProperty(text, key);
-}
-
 bool isUnsupported(std::string_view value) {
   const std::string t = toLower(trimSpace(value));
   return t.find("unsupported") != std::string::npos ||

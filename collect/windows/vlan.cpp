@@ -32,29 +32,6 @@ VLANReport untagged(const char* source) {
 
 }  // namespace
 
-// Sent verbatim, like every script of the program.
-const char* const vlanAdapterScriptTemplate =
-    "$x=Get-NetAdapterVlan -Name %s -ErrorAction SilentlyContinue; if($x){$x | Format-List}";
-
-const char* const vlanDriverScriptTemplate =
-    "Get-NetAdapterAdvancedProperty -Name %s -ErrorAction SilentlyContinue | Where-Object { "
-    "$_.DisplayName -match '(?i)VLAN|802.1Q' -or $_.RegistryKeyword -match '(?i)VLAN' } | "
-    "ForEach-Object { \"$($_.DisplayName)|$($_.DisplayValue)|$($_.RegistryKeyword)\" }";
-
-std::optional<std::int64_t> findVLANID(std::string_view text) {
-  // "(?i)\bvlan(?:id)?\s*[: ]\s*(\d+)", scanned by hand to stay linear
-  // however long the runs of white space.
-  for (std::size_t i = text.find_first_of("vV"); i != std::string_view::npos;
-       i = text.find_first_of("vV", i + 1)) {
-    if ((i > 0 && isWordChar(text[i - 1])) || !startsWithFold(text, i, "vlan")) continue;
-    std::optional<std::string_view> digits;
-    if (startsWithFold(text, i + 4, "id")) digits = separatedValue(text, i + 6, isDecimalDigit);
-    if (!digits) digits = separatedValue(text, i + 4, isDecimalDigit);
-    if (digits) return saturatingDecimal(*digits);
-  }
-  return std::nullopt;
-}
-
 std::int64_t parseVLANNumber(std::string_view text) {
   const std::string_view t = trimSpace(text);
   if (t.empty() || t.size() > 4) return -1;
@@ -80,18 +57,13 @@ std::optional<std::int64_t> findWindowsVLANID(std::string_view text) {
   return std::nullopt;
 }
 
-VLANReport detectVLAN(const std::string& interfaceName, const CommandRunner& run) {
-  CommandResult adapter = runPowerShell(run, fillNameScript(vlanAdapterScriptTemplate, interfaceName));
-  if (adapter.answered()) {
-    if (auto id = findVLANID(adapter.output)) {
-      if (*id == 0) return untagged("Get-NetAdapterVlan");
-      return outcome(id, "Get-NetAdapterVlan",
-                     "来自 Windows 网卡 VLAN 属性；交换机端口/VLAN 放行仍需人工确认。");
+VLANReport vlanFromInventory(const std::string& interfaceName, const WindowsInventory& inventory) {
+  if (const InventoryAdapter* row = inventory.row(interfaceName)) {
+    if (const std::int64_t id = parseVLANNumber(row->vlanID); id >= 0) {
+      if (id == 0) return untagged("Get-NetAdapterVlan");
+      return outcome(id, "Get-NetAdapterVlan", "来自 Windows 网卡 VLAN 属性；交换机端口/VLAN 放行仍需人工确认。");
     }
-  }
-  CommandResult driver = runPowerShell(run, fillNameScript(vlanDriverScriptTemplate, interfaceName));
-  if (driver.answered()) {
-    if (auto id = findWindowsVLANID(driver.output)) {
+    if (auto id = findWindowsVLANID(row->vlanProperties)) {
       if (*id == 0) return untagged("Get-NetAdapterAdvancedProperty");
       return outcome(id, "Get-NetAdapterAdvancedProperty",
                      "来自 Windows 驱动高级 VLAN 属性；交换机端口/VLAN 放行仍需人工确认。");

@@ -6,20 +6,15 @@
 #include <string>
 #include <string_view>
 
-#include "collect/windows/tool_runner.h"
+#include "collect/windows/inventory.h"
 #include "report/report.h"
 
 namespace netrouse {
 
-extern const char* const vlanAdapterScriptTemplate;
-extern const char* const vlanDriverScriptTemplate;
-
-// Adapter setting first, then the driver's advanced properties, then the
-// interface name; never fails.
-VLANReport detectVLAN(const std::string& interfaceName, const CommandRunner& run);
-
-// "VlanID : 10" and the like, anywhere in the adapter query's output.
-std::optional<std::int64_t> findVLANID(std::string_view text);
+// From the interface's inventory row: the adapter's VLAN setting first,
+// then the driver's VLAN properties; else from the interface name; never
+// fails.
+VLANReport vlanFromInventory(const std::string& interfaceName, const WindowsInventory& inventory);
 
 // The first "name|value|keyword" line whose value is a VLAN number.
 std::optional<std::int64_t> findWindowsVLANID(std::string_view text);

@@ -8,34 +8,6 @@ namespace netrouse {
 namespace {
 
 using testing::fixture;
-using testing::ScriptedRunner;
-
-TEST(VLAN, FindVLANID) {
-  const struct {
-    std::string text;
-    std::optional<std::int64_t> want;
-  } cases[] = {
-      {fixture("Get-NetAdapterVlan.txt"), 30},
-      {"VlanID : 0", 0},
-      {"vlan 12", 12},
-      {"VLAN:7", 7},
-      {"VlanId\r\n  : 9", 9},
-      {"InterfaceVlanID : 5", std::nullopt},
-      {"vlanx : 5", std::nullopt},
-      {"VlanID : abc", std::nullopt},
-      {"VlanID : 0099", 99},
-      {"VlanID : 99999999999999999999999", INT64_MAX},
-      {"", std::nullopt},
-      {"x_vlan 5", std::nullopt},
-      {"Vlan", std::nullopt},
-      {"VlanId", std::nullopt},
-      {"vlan\r\n:\r\n 14", 14},
-      {"vlan :: 5", std::nullopt},
-      {"vlan: : 5\nvlan 6", 6},
-      {"ab vlan" + std::string(100000, ' ') + "x vlanid:3", 3},
-  };
-  for (const auto& c : cases) EXPECT_EQ(findVLANID(c.text), c.want) << c.text;
-}
 
 TEST(VLAN, DriverPropertyLines) {
   const struct {
@@ -57,67 +29,54 @@ TEST(VLAN, DriverPropertyLines) {
   EXPECT_EQ(parseVLANNumber("１２"), -1);  // full-width digits are not digits here
 }
 
-TEST(VLAN, SourceOrder) {
-  {  // the adapter setting wins; the driver query is not run
-    ScriptedRunner r;
-    r.onPowerShell("Get-NetAdapterVlan -Name 'Ethernet 2'", fixture("Get-NetAdapterVlan.txt"));
-    VLANReport v = detectVLAN("Ethernet 2", r.runner());
-    EXPECT_TRUE(v.detected);
-    EXPECT_EQ(v.id, 30);
-    EXPECT_EQ(v.source, "Get-NetAdapterVlan");
-    EXPECT_EQ(v.note, "来自 Windows 网卡 VLAN 属性；交换机端口/VLAN 放行仍需人工确认。");
-    EXPECT_EQ(r.calls.size(), 1u);
-  }
-  {  // a failed run that printed the number counts like a successful one
-    ScriptedRunner r;
-    r.on("powershell.exe", "Get-NetAdapterVlan", {"VlanID : 12", "VlanID : 12: exit status 1"});
-    VLANReport v = detectVLAN("Ethernet", r.runner());
-    EXPECT_EQ(v.id, 12);
-    EXPECT_EQ(v.source, "Get-NetAdapterVlan");
-    EXPECT_EQ(r.calls.size(), 1u);
-  }
-  {  // a failed run with output still counts; then the driver property
-    ScriptedRunner r;
-    r.on("powershell.exe", "Get-NetAdapterVlan", {"nothing", "nothing: exit status 1"});
-    r.on("powershell.exe", "Get-NetAdapterAdvancedProperty", {"VLAN ID|25|VlanID", "x"});
-    VLANReport v = detectVLAN("eth0.100", r.runner());
-    EXPECT_EQ(v.id, 25);
-    EXPECT_EQ(v.source, "Get-NetAdapterAdvancedProperty");
-    EXPECT_EQ(v.note, "来自 Windows 驱动高级 VLAN 属性；交换机端口/VLAN 放行仍需人工确认。");
-    ASSERT_EQ(r.calls.size(), 2u);
-    EXPECT_EQ(r.calls[1].script(),
-              "Get-NetAdapterAdvancedProperty -Name 'eth0.100' -ErrorAction SilentlyContinue | "
-              "Where-Object { $_.DisplayName -match '(?i)VLAN|802.1Q' -or $_.RegistryKeyword "
-              "-match '(?i)VLAN' } | ForEach-Object { "
-              "\"$($_.DisplayName)|$($_.DisplayValue)|$($_.RegistryKeyword)\" }");
-  }
+// An inventory whose adapters section holds one row.
+WindowsInventory oneRow(const std::string& name, const std::string& vlanID, const std::string& vlanProperties) {
+  WindowsInventory inv;
+  inv.received.push_back(InventorySection::Adapters);
+  InventoryAdapter row;
+  row.shown.name = name;
+  row.vlanID = vlanID;
+  row.vlanProperties = vlanProperties;
+  inv.adapters.push_back(row);
+  inv.report.adapters.push_back(row.shown);
+  return inv;
 }
 
-TEST(VLAN, IdZeroMeansUntaggedAndEndsTheSearch) {
+TEST(VLAN, SourceOrder) {
   const char* kUntagged =
       "网卡发送不带 VLAN 标记的帧（VLAN ID 0）；所属 access VLAN 由交换机端口决定，请到交换机核对。";
-  {  // Get-NetAdapterVlan answers 0 for every untagged adapter
-    ScriptedRunner r;
-    r.onPowerShell("Get-NetAdapterVlan", "Name   : eth0.100\r\nVlanID : 0\r\n");
-    VLANReport v = detectVLAN("eth0.100", r.runner());
-    EXPECT_FALSE(v.detected);
-    EXPECT_FALSE(v.id);
-    EXPECT_EQ(v.source, "Get-NetAdapterVlan");
-    EXPECT_EQ(v.note, kUntagged);
-    EXPECT_EQ(r.calls.size(), 1u);  // neither the driver nor the name is asked
-  }
-  {
-    ScriptedRunner r;
-    r.onPowerShell("Get-NetAdapterAdvancedProperty", "VLAN ID|0|VlanID");
-    VLANReport v = detectVLAN("Ethernet", r.runner());
-    EXPECT_FALSE(v.detected);
-    EXPECT_EQ(v.source, "Get-NetAdapterAdvancedProperty");
-    EXPECT_EQ(v.note, kUntagged);
-    EXPECT_EQ(r.calls.size(), 2u);
+  const char* kAdapter = "来自 Windows 网卡 VLAN 属性；交换机端口/VLAN 放行仍需人工确认。";
+  const char* kDriver = "来自 Windows 驱动高级 VLAN 属性；交换机端口/VLAN 放行仍需人工确认。";
+  const struct {
+    const char* name;  // of the interface; the row is "Ethernet 2"
+    const char* vlanID;
+    std::string properties;
+    std::optional<std::int64_t> id;
+    const char* source;
+    const char* note;
+  } cases[] = {
+      // The adapter setting wins over the driver property and the name.
+      {"ethernet 2", "30", "VLAN ID|25|VlanID", 30, "Get-NetAdapterVlan", kAdapter},
+      // VLAN ID 0 is what every untagged adapter reports; it ends the search.
+      {"Ethernet 2", "0", "VLAN ID|25|VlanID", std::nullopt, "Get-NetAdapterVlan", kUntagged},
+      {"Ethernet 2", "", fixture("Get-NetAdapterAdvancedProperty-vlan-lines.txt"), 30,
+       "Get-NetAdapterAdvancedProperty", kDriver},
+      {"Ethernet 2", "abc", "VLAN ID|0|VlanID", std::nullopt, "Get-NetAdapterAdvancedProperty", kUntagged},
+      {"Ethernet 2", "", "", std::nullopt, "", "未从本机接口得到 VLAN ID；请核对交换机端口的 access/native VLAN 或 VLAN relay。"},
+      // No row: the name alone.
+      {"eth0.100", "30", "", 100, "interface-name (inferred)", "仅从接口命名推断，不能替代交换机配置证据。"},
+  };
+  for (const auto& c : cases) {
+    const VLANReport v = vlanFromInventory(c.name, oneRow("Ethernet 2", c.vlanID, c.properties));
+    EXPECT_EQ(v.id, c.id) << c.name << " " << c.vlanID;
+    EXPECT_EQ(v.detected, c.id.has_value()) << c.name << " " << c.vlanID;
+    EXPECT_EQ(v.untagged, std::string(c.note) == kUntagged) << c.name << " " << c.vlanID;
+    EXPECT_EQ(v.source, c.source) << c.name << " " << c.vlanID;
+    EXPECT_EQ(v.note, c.note) << c.name << " " << c.vlanID;
   }
 }
 
-TEST(VLAN, InterfaceNameWhenPowerShellIsMissing) {
+TEST(VLAN, InterfaceNameWhenTheInventoryHasNothing) {
   const struct {
     const char* name;
     std::optional<std::int64_t> want;
@@ -127,9 +86,7 @@ TEST(VLAN, InterfaceNameWhenPowerShellIsMissing) {
       {"eth0.", std::nullopt},
   };
   for (const auto& c : cases) {
-    ScriptedRunner r;  // every query fails without output
-    VLANReport v = detectVLAN(c.name, r.runner());
-    EXPECT_EQ(r.calls.size(), 2u);
+    VLANReport v = vlanFromInventory(c.name, WindowsInventory{});
     EXPECT_EQ(v.id, c.want) << c.name;
     EXPECT_EQ(v.detected, c.want.has_value());
     EXPECT_EQ(v.parent, "");

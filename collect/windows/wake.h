@@ -5,51 +5,21 @@
 #include <string>
 #include <string_view>
 
-#include "collect/windows/tool_runner.h"
+#include "collect/windows/inventory.h"
 #include "report/report.h"
 
 namespace netrouse {
 
-extern const char* const wakePowerScriptTemplate;
-extern const char* const wakeFallbackScriptTemplate;
-extern const char* const wakeListingScriptTemplate;
-
-// powercfg's two device lists, the same for every interface: asked once
-// per run (both runs complete before either is read).
-struct WakeDeviceLists {
-  CommandResult programmable, armed;
-};
-WakeDeviceLists readWakeDeviceLists(const CommandRunner& run);
-
-// PowerShell's power-management and advanced properties, then the
-// interface's lines of powercfg's device lists. Never fails.
-WakeReport detectWake(const std::string& interfaceName, const CommandRunner& run, const WakeDeviceLists& lists);
-// The interface's lines of powercfg's device lists alone: where the
-// inventory already holds the adapter's wake settings (merged later by
-// applyWindowsAdapterEvidence), asking PowerShell again per interface
-// would only cost process starts.
-void applyWakeDeviceLists(WakeReport& wake, const std::string& interfaceName, const WakeDeviceLists& lists);
-
-// Merges the inventory's adapter rows and device lists into the wake
-// record of every interface whose name matches a row.
-void applyWindowsAdapterEvidence(Report& report);
-
-// For each interface whose wake stayed unknown without a word of why:
-// whether PowerShell said nothing at all, or nothing of the value.
-void explainUnreadWake(Report& report);
+// From the interface's inventory row (power management, then the
+// driver's *WakeOnMagicPacket property) and powercfg's device lists,
+// matched by the interface's name or its adapter's description. No row,
+// or no adapter section at all, leaves wake unknown with the reason.
+WakeReport wakeFromInventory(const std::string& interfaceName, const WindowsInventory& inventory);
 
 // On a run without administrator rights, wake that stayed unknown is
 // marked as needing them rather than judged from what a standard user
 // cannot see.
 void markUnreadForAdministrator(Report& report);
-
-// The value of one list-format record of an advanced property: its
-// RegistryValue when that is 1 or 0, else its DisplayValue.
-std::string magicPacketRecordValue(std::string_view record);
-
-// That value for the *WakeOnMagicPacket property of a list-format listing
-// of advanced properties; empty when it is not listed.
-std::string magicPacketValue(std::string_view listing);
 
 // Sets support, state and the two booleans from a value such as Enabled,
 // Disabled or Not Supported.

@@ -8,17 +8,6 @@
 namespace netrouse {
 namespace {
 
-using testing::fixture;
-using testing::ScriptedRunner;
-
-const std::string kPower = "Get-NetAdapterPowerManagement";
-const std::string kFallback = "-RegistryKeyword '*WakeOnMagicPacket*'";
-const std::string kListing = "PMARPOffload";
-
-std::string powerOutput(const std::string& value) {
-  return "Name              : Ethernet 2\r\nWakeOnMagicPacket : " + value +
-         "\r\nWakeOnPattern     : Enabled";
-}
 
 TEST(MagicPacketValue, Rule) {
   const struct {
@@ -44,266 +33,87 @@ TEST(MagicPacketValue, Rule) {
   }
 }
 
-std::vector<std::string> queries(const ScriptedRunner& r) {
-  std::vector<std::string> out;
-  for (const auto& c : r.calls) {
-    if (c.name == "powercfg") {
-      out.push_back("powercfg " + c.args[1]);
-    } else if (c.script().find(kPower) != std::string::npos) {
-      out.push_back("power");
-    } else if (c.script().find(kFallback) != std::string::npos) {
-      out.push_back("fallback");
-    } else if (c.script().find(kListing) != std::string::npos) {
-      out.push_back("listing");
-    }
-  }
-  return out;
+using Texts = std::vector<std::string>;
+
+// An inventory with its adapters section and one row for "Ethernet 2".
+WindowsInventory inventoryWith(const std::string& magicPacket, const std::string& property,
+                               Texts programmable = {}, Texts armed = {}) {
+  WindowsInventory inv;
+  inv.received.push_back(InventorySection::Adapters);
+  InventoryAdapter row;
+  row.shown.name = "Ethernet 2";
+  row.shown.description = "Realtek PCIe GbE Family Controller";
+  row.shown.wakeOnMagicPacket = magicPacket;
+  row.magicPacketProperty = property;
+  inv.adapters.push_back(row);
+  inv.report.adapters.push_back(row.shown);
+  inv.report.wakeProgrammable = std::move(programmable);
+  inv.report.wakeArmed = std::move(armed);
+  return inv;
 }
 
-// One interface of a run: powercfg's lists first (once per run), then the
-// interface's own queries.
-WakeReport detectOne(const std::string& name, ScriptedRunner& r) {
-  const WakeDeviceLists lists = readWakeDeviceLists(r.runner());
-  return detectWake(name, r.runner(), lists);
-}
-
-TEST(DetectWake, EnabledNeedsNoFallback) {
-  ScriptedRunner r;
-  r.onPowerShell(kPower, powerOutput("Enabled"));
-  WakeReport w = detectOne("Ethernet 2", r);
-  EXPECT_EQ(w.support, WakeSupport::Yes);
-  EXPECT_EQ(w.current, WakeState::Enabled);
-  EXPECT_TRUE(w.magicPacketSupported && w.magicPacketEnabled);
-  EXPECT_EQ(w.source, "Get-NetAdapterPowerManagement");
-  EXPECT_EQ(w.raw, powerOutput("Enabled"));
-  EXPECT_TRUE(w.details.empty());
-  EXPECT_EQ(queries(r), (std::vector<std::string>{"powercfg wake_programmable", "powercfg wake_armed", "power", "listing"}));
-  EXPECT_EQ(r.calls[2].script(),  // after powercfg's two lists
-            "$ErrorActionPreference='SilentlyContinue'; $p=Get-NetAdapterPowerManagement -Name "
-            "'Ethernet 2'; if($p){$p | Format-List "
-            "Name,WakeOnMagicPacket,WakeOnPattern,AllowComputerToTurnOffDevice}");
-}
-
-TEST(DetectWake, DisabledThenArmedByPowercfg) {
-  ScriptedRunner r;
-  r.onPowerShell(kPower, fixture("Get-NetAdapterPowerManagement.txt"));
-  // Both lists failed but printed: what they printed still counts.
-  r.on("powercfg", "wake_armed",
-       {"Ethernet 2 (Realtek)\r\n  Ethernet 2 \r\nHID Keyboard", "HID Keyboard: exit status 1"});
-  // Answered; the line only holds the name, so it is another device.
-  r.on("powercfg", "wake_programmable", {"Intel(R) Ethernet 2 Connection", "x: exit status 1"});
-  WakeReport w = detectOne("ethernet 2", r);
-  // Armed is recorded beside the driver's Disabled and never overrides it.
-  EXPECT_EQ(w.support, WakeSupport::Yes);
-  EXPECT_EQ(w.current, WakeState::Disabled);
-  EXPECT_TRUE(w.magicPacketSupported);
-  EXPECT_FALSE(w.magicPacketEnabled);
-  EXPECT_TRUE(w.armed);
-  EXPECT_EQ(w.details, std::vector<std::string>{"powercfg 当前已 armed: Ethernet 2"});
-}
-
-TEST(DetectWake, UnsupportedThenListing) {
-  ScriptedRunner r;
-  r.onPowerShell(kPower, powerOutput("Not Supported"));
-  r.onPowerShell(kListing, fixture("Get-NetAdapterAdvancedProperty-wake.txt"));
-  WakeReport w = detectOne("Ethernet 2", r);
-  // The magic-packet property's display value (Disabled) decides.
-  EXPECT_EQ(w.support, WakeSupport::Yes);
-  EXPECT_EQ(w.current, WakeState::Disabled);
-  EXPECT_TRUE(w.magicPacketSupported);
-  EXPECT_FALSE(w.magicPacketEnabled);
-  EXPECT_EQ(w.raw, powerOutput("Not Supported") + "\n" +
-                       fixture("Get-NetAdapterAdvancedProperty-wake.txt"));
-  EXPECT_EQ(queries(r), (std::vector<std::string>{"powercfg wake_programmable", "powercfg wake_armed", "power", "listing"}));
-}
-
-TEST(DetectWake, ListingReadsOnlyTheMagicPacketProperty) {
+TEST(WakeFromInventory, DriverSettingThenDeviceLists) {
+  const std::string kNoValue = "Get-NetAdapterPowerManagement 和驱动的高级属性都没有给出 WakeOnMagicPacket 的值。";
   const struct {
-    const char* listing;
-    WakeState current;
+    const char* what;
+    WindowsInventory inv;
+    const char* support;
+    const char* current;
+    bool armed, unsupported;
+    Texts details;
   } cases[] = {
-      // ARP offload listed first must not speak for the magic packet.
-      {"DisplayName     : ARP Offload\r\nDisplayValue    : Enabled\r\nRegistryKeyword : *PMARPOffload\r\n"
-       "\r\nDisplayName     : Wake on Magic Packet\r\nDisplayValue    : Not Supported\r\n"
-       "RegistryKeyword : *WakeOnMagicPacket\r\n",
-       WakeState::Unknown},
-      {"DisplayName     : ARP Offload\r\nDisplayValue    : Enabled\r\nRegistryKeyword : *PMARPOffload",
-       WakeState::Unknown},
-      {"DisplayName : Wake on pattern match\nDisplayValue : Disabled\nRegistryKeyword : *WakeOnPattern\n\n"
-       "DisplayName : Wake on Magic Packet\nDisplayValue : Enabled\nRegistryKeyword : *wakeonmagicpacket\n",
-       WakeState::Enabled},
+      {"enabled", inventoryWith("Enabled", ""), "yes", "enabled", false, false, {"WakeOnMagicPacket=Enabled"}},
+      // Armed (by the description, case and blanks aside) stands beside the
+      // driver's Disabled and never overrides it.
+      {"disabled and armed", inventoryWith("Disabled", "", {}, {"  realtek pcie gbe family controller  "}), "yes",
+       "disabled", true, false, {"WakeOnMagicPacket=Disabled"}},
+      // Another adapter's line that holds the description does not match.
+      {"another device armed", inventoryWith("Disabled", "", {}, {"Realtek PCIe GbE Family Controller #2"}), "yes",
+       "disabled", false, false, {"WakeOnMagicPacket=Disabled"}},
+      // Unsupported in power management: the driver's own property decides.
+      {"unsupported, property 0", inventoryWith("Not Supported", "0"), "yes", "disabled", false, false,
+       {"WakeOnMagicPacket=Not Supported"}},
+      {"unsupported, property localised", inventoryWith("Unsupported", "已启用"), "yes", "enabled", false, false,
+       {"WakeOnMagicPacket=Unsupported"}},
+      // Unsupported everywhere; being programmable does not make it so.
+      {"unsupported, programmable", inventoryWith("Unsupported", "Not Supported", {"Realtek PCIe GbE Family Controller"}),
+       "unknown", "unknown", false, true, {"WakeOnMagicPacket=Unsupported"}},
+      {"no value, property 1", inventoryWith("", "1"), "yes", "enabled", false, false, {}},
+      {"no value, property unsupported", inventoryWith("", "不支持"), "unknown", "unknown", false, true, {}},
+      {"nothing", inventoryWith("", ""), "unknown", "unknown", false, false, {kNoValue}},
+      // Programmable by the connection name; unread setting, armed: at most a warning later.
+      {"unread, programmable and armed", inventoryWith("", "", {"Ethernet 2"}, {"Ethernet 2"}), "yes", "unknown", true,
+       false, {kNoValue}},
   };
   for (const auto& c : cases) {
-    ScriptedRunner r;
-    r.onPowerShell(kPower, powerOutput("Not Supported"));
-    r.onPowerShell(kListing, c.listing);
-    EXPECT_EQ(detectOne("Ethernet 2", r).current, c.current) << c.listing;
+    const WakeReport w = wakeFromInventory("ethernet 2", c.inv);
+    EXPECT_EQ(w.source, "Get-NetAdapterPowerManagement + powercfg") << c.what;
+    EXPECT_EQ(supportWord(w.support), c.support) << c.what;
+    EXPECT_EQ(wakeStateWord(w.current), c.current) << c.what;
+    EXPECT_EQ(w.armed, c.armed) << c.what;
+    EXPECT_EQ(w.magicPacketUnsupported, c.unsupported) << c.what;
+    EXPECT_EQ(w.details, c.details) << c.what;
   }
 }
 
-TEST(DetectWake, LocalisedValuesAndTheRegistryValue) {
-  // Chinese drivers localise the display value; the registry value of the
-  // standardised keyword is 1 or 0 whatever the language.
-  const struct {
-    const char* listing;
-    WakeState current;
-  } cases[] = {
-      {"DisplayName     : 魔术封包唤醒\r\nDisplayValue    : 已启用\r\nRegistryKeyword : *WakeOnMagicPacket\r\n"
-       "RegistryValue   : {1}\r\n",
-       WakeState::Enabled},
-      {"DisplayName     : 魔术封包唤醒\r\nDisplayValue    : 某值\r\nRegistryKeyword : *WakeOnMagicPacket\r\n"
-       "RegistryValue   : {0}\r\n",
-       WakeState::Disabled},
-      {"DisplayName     : Wake on Magic Packet\r\nDisplayValue    : Enabled\r\n"
-       "RegistryKeyword : *WakeOnMagicPacket\r\nRegistryValue   : {0}\r\n",
-       WakeState::Disabled},  // the registry value decides
-      {"DisplayValue : 已启用\nRegistryKeyword : *WakeOnMagicPacket\n", WakeState::Enabled},
-      {"DisplayValue : 开启\nRegistryKeyword : *WakeOnMagicPacket\n", WakeState::Enabled},
-      {"DisplayValue : 已禁用\nRegistryKeyword : *WakeOnMagicPacket\n", WakeState::Disabled},
-      {"DisplayValue : 不支持\nRegistryKeyword : *WakeOnMagicPacket\n", WakeState::Unknown},
-      {"DisplayValue : Enabled\nRegistryKeyword : *WakeOnMagicPacket\nRegistryValue : {2}\n",
-       WakeState::Enabled},  // not 1 or 0: the display value
-  };
-  for (const auto& c : cases) {
-    ScriptedRunner r;
-    r.onPowerShell(kPower, powerOutput("Not Supported"));
-    r.onPowerShell(kListing, c.listing);
-    EXPECT_EQ(detectOne("Ethernet 2", r).current, c.current) << c.listing;
-  }
-  // The fallback query reads the registry value the same way.
-  ScriptedRunner r;
-  r.on("powershell.exe", kPower, {"Name : x", std::nullopt});
-  r.onPowerShell(kFallback, "DisplayName : 魔术封包唤醒\r\nDisplayValue : 已启用\r\n"
-                            "RegistryKeyword : *WakeOnMagicPacket\r\nRegistryValue : {1}");
-  WakeReport w = detectOne("Ethernet", r);
-  EXPECT_EQ(w.current, WakeState::Enabled);
-  EXPECT_EQ(w.support, WakeSupport::Yes);
-  EXPECT_TRUE(r.calls[3].script().find(",RegistryValue") != std::string::npos);
+TEST(WakeFromInventory, PatternAndAdvancedPropertiesAreShown) {
+  WindowsInventory inv = inventoryWith("Disabled", "0");
+  inv.adapters[0].shown.wakeOnPattern = "Enabled";
+  inv.adapters[0].shown.advancedWakeProperty = "Wake on Magic Packet=Disabled";
+  EXPECT_EQ(wakeFromInventory("Ethernet 2", inv).details,
+            (Texts{"WakeOnMagicPacket=Disabled", "WakeOnPattern=Enabled", "高级属性: Wake on Magic Packet=Disabled"}));
 }
 
-TEST(DetectWake, MissingValueUsesFallbackAndEmptyRawGetsALineFeed) {
-  ScriptedRunner r;
-  r.on("powershell.exe", kPower, {"", std::nullopt});  // answered: succeeded, printed nothing
-  r.on("powershell.exe", kFallback, {"DisplayValue : Enabled", "x: exit status 1"});
-  WakeReport w = detectOne("Ethernet", r);
-  EXPECT_EQ(w.raw, "\nDisplayValue : Enabled");
-  EXPECT_EQ(w.current, WakeState::Enabled);
-  EXPECT_EQ(queries(r), (std::vector<std::string>{"powercfg wake_programmable", "powercfg wake_armed", "power",
-                                                  "fallback", "listing"}));
-}
-
-TEST(DetectWake, ListingOnlyWhileCurrentIsUnknown) {
-  ScriptedRunner r;
-  r.onPowerShell(kPower, powerOutput("Disabled"));
-  r.onPowerShell(kListing, "DisplayValue : Enabled");
-  WakeReport w = detectOne("Ethernet", r);
-  EXPECT_EQ(w.current, WakeState::Disabled);
-  EXPECT_EQ(w.raw, powerOutput("Disabled") + "\nDisplayValue : Enabled");
-}
-
-TEST(DetectWake, NoPowerShell) {
-  ScriptedRunner r;
-  r.on("powercfg", "wake_programmable",
-       {"Realtek PCIe GbE Family Controller\r\nEthernet 2", "Ethernet 2: exit status 1"});
-  WakeReport w = detectOne("Ethernet 2", r);
-  EXPECT_EQ(w.source, "PowerShell unavailable");
-  EXPECT_EQ(w.support, WakeSupport::Yes);
+TEST(WakeFromInventory, WithoutARowOrWithoutTheAdapterSection) {
+  WakeReport w = wakeFromInventory("Wi-Fi", inventoryWith("Enabled", "", {"Wi-Fi"}, {"Wi-Fi"}));
+  EXPECT_EQ(w.source, "Get-NetAdapter");
   EXPECT_EQ(w.current, WakeState::Unknown);
-  EXPECT_TRUE(w.magicPacketSupported);
-  EXPECT_EQ(w.details, (std::vector<std::string>{
-                           "无法读取 Windows 网卡电源管理属性；请在设备管理器中核对 Wake on Magic Packet。",
-                           "powercfg 可编程唤醒设备: Ethernet 2"}));
-  EXPECT_EQ(queries(r), (std::vector<std::string>{"powercfg wake_programmable", "powercfg wake_armed", "power"}));
-}
-
-TEST(DetectWake, WhatIsUnreadIsSaidNeverLeftEmpty) {
-  // PowerShell answered, and said nothing: the wake record says so.
-  ScriptedRunner silent;
-  silent.on("powershell.exe", "", {"", std::nullopt});
-  Report r;
-  InterfaceReport ifc;
-  ifc.name = "Ethernet";
-  ifc.wake = detectOne("Ethernet", silent);
-  r.interfaces = std::vector<InterfaceReport>{ifc};
-  // Something printed, but not the value.
-  ScriptedRunner other;
-  other.onPowerShell(kPower, "Name : Ethernet 2\r\nWakeOnPattern : Enabled");
-  ifc.name = "Ethernet 2";
-  ifc.wake = detectOne("Ethernet 2", other);
-  r.interfaces->push_back(ifc);
-  // A value that says "unsupported" is a detail of its own.
-  ScriptedRunner unsupported;
-  unsupported.onPowerShell(kPower, powerOutput("Unsupported"));
-  ifc.name = "Ethernet 3";
-  ifc.wake = detectOne("Ethernet 3", unsupported);
-  r.interfaces->push_back(ifc);
-  explainUnreadWake(r);
-  EXPECT_EQ((*r.interfaces)[0].wake.details, std::vector<std::string>{"PowerShell 没有返回任何内容。"});
-  EXPECT_EQ((*r.interfaces)[1].wake.details,
-            std::vector<std::string>{"PowerShell 的输出中没有 WakeOnMagicPacket 的值。"});
-  EXPECT_EQ((*r.interfaces)[2].wake.details, std::vector<std::string>{"WakeOnMagicPacket=Unsupported"});
-}
-
-Report reportWith(std::vector<WindowsAdapterReport> rows, WakeReport wake = {}) {
-  Report r;
-  InterfaceReport ifc;
-  ifc.name = "ethernet";
-  ifc.wake = wake;
-  r.interfaces = std::vector<InterfaceReport>{ifc};
-  r.windows.adapters = std::move(rows);
-  return r;
-}
-
-TEST(AdapterEvidence, Merge) {
-  WakeReport armed;
-  armed.support = WakeSupport::Yes;
-  armed.current = WakeState::Enabled;
-  armed.magicPacketSupported = armed.magicPacketEnabled = true;
-  armed.raw = "raw";
-  WindowsAdapterReport row{"Ethernet", "Realtek PCIe GbE Family Controller", "Up", "True", "", "", "Disabled",
-                           "Enabled", "", "Wake on Magic Packet=Disabled"};
-  WindowsAdapterReport second = row;
-  second.wakeOnMagicPacket = "Enabled";
-  Report r = reportWith({row, second}, armed);
-  applyWindowsAdapterEvidence(r);
-  const WakeReport& w = (*r.interfaces)[0].wake;
-  EXPECT_EQ(w.source, "Get-NetAdapterPowerManagement + powercfg");
-  EXPECT_EQ(w.current, WakeState::Disabled);  // only the first matching row counts
-  EXPECT_FALSE(w.magicPacketEnabled);
-  EXPECT_EQ(w.raw, "raw");
-  EXPECT_EQ(w.details, (std::vector<std::string>{"WakeOnMagicPacket=Disabled", "WakeOnPattern=Enabled",
-                                                 "高级属性: Wake on Magic Packet=Disabled"}));
-
-  // The armed list naming the description marks it armed and leaves the
-  // driver's Disabled standing; a line of another adapter whose name holds
-  // the description does not match.
-  r = reportWith({row}, armed);
-  r.windows.wakeArmed = {"  realtek pcie gbe family controller  "};
-  applyWindowsAdapterEvidence(r);
-  EXPECT_EQ((*r.interfaces)[0].wake.current, WakeState::Disabled);
-  EXPECT_FALSE((*r.interfaces)[0].wake.magicPacketEnabled);
-  EXPECT_TRUE((*r.interfaces)[0].wake.armed);
-  r = reportWith({row}, armed);
-  r.windows.wakeArmed = {"Realtek PCIe GbE Family Controller #2"};
-  applyWindowsAdapterEvidence(r);
-  EXPECT_EQ((*r.interfaces)[0].wake.current, WakeState::Disabled);
-  EXPECT_FALSE((*r.interfaces)[0].wake.armed);
-
-  // Unsupported clears the boolean but leaves an earlier "yes".
-  row.wakeOnMagicPacket = "Unsupported";
-  row.description = "";
-  r = reportWith({row}, armed);
-  r.windows.wakeProgrammable = {"Other device"};
-  applyWindowsAdapterEvidence(r);
-  EXPECT_EQ((*r.interfaces)[0].wake.support, WakeSupport::Yes);
-  EXPECT_FALSE((*r.interfaces)[0].wake.magicPacketSupported);
-  EXPECT_TRUE((*r.interfaces)[0].wake.magicPacketUnsupported);
-
-  // No matching row: nothing changes.
-  row.name = "Wi-Fi";
-  r = reportWith({row}, armed);
-  applyWindowsAdapterEvidence(r);
-  EXPECT_EQ((*r.interfaces)[0].wake.source, "");
+  EXPECT_FALSE(w.armed);
+  EXPECT_EQ(w.details, Texts{"Get-NetAdapter -IncludeHidden 没有列出该接口，读不到它的唤醒设置；请在设备管理器中核对 "
+                             "Wake on Magic Packet。"});
+  w = wakeFromInventory("Ethernet 2", WindowsInventory{});
+  EXPECT_EQ(w.source, "PowerShell unavailable");
+  EXPECT_EQ(w.details, Texts{"无法读取 Windows 网卡电源管理属性；请在设备管理器中核对 Wake on Magic Packet。"});
 }
 
 // Without administrator rights, only wake that stayed unread is marked as

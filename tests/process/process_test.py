@@ -101,11 +101,13 @@ def command(*args):
 
 
 FAIL_REST = {"match": "", "exit": 1}
+# What only the inventory script holds.
+INVENTORY = "Out-Section 'vendor-settings'"
 
 # A tool that prints without end until the time limit: the run ends in
 # the limit plus the drain, with a bounded amount of memory.
 tools = Tools({"powershell.exe": [
-    {"match": "ConvertTo-Json -Depth 8", "stdout": "x" * 65536, "repeat": 10**12}, FAIL_REST]})
+    {"match": INVENTORY, "stdout": "x" * 65536, "repeat": 10**12}, FAIL_REST]})
 before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
 start = time.monotonic()
 run = subprocess.run(command("--json", "--interface", "lo"), env=tools.env(),
@@ -114,12 +116,12 @@ took = time.monotonic() - start
 peak_mib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
 tools.close()
 check("endless tool: report written", run.returncode == 0 and json.loads(run.stdout)["windows"]["notes"][0]
-      .startswith("Windows 采集 JSON 解析失败: "), run.stderr.decode(errors="replace")[:300])
-# Four seconds of limit and one of drain for that tool; the others fail at
-# once. The bound only proves that the limit ends the tool (without it the
+      .startswith("Windows 清单在 15 秒内未完成，已终止；未读到: 网卡"), run.stderr.decode(errors="replace")[:300])
+# The inventory's fifteen seconds of limit for that tool; nothing else
+# runs. The bound only proves that the limit ends the tool (without it the
 # run would last until the 120 s timeout above): a busy machine or an
-# emulator may take several times the nominal five seconds.
-check(f"endless tool: {took:.1f} s", took < 40.0)
+# emulator may take several times the nominal fifteen seconds.
+check(f"endless tool: {took:.1f} s", took < 80.0)
 check(f"endless tool: peak {peak_mib:.0f} MiB (before {before / 1024:.0f})", peak_mib < 100)
 
 if not windows:
@@ -135,8 +137,8 @@ if not windows:
 
     # A non-blocking pipe whose reader is slow gets the whole report.
     big = Tools({"powershell.exe": [
-        {"match": "ConvertTo-Json -Depth 8", "stdout": json.dumps({
-            "Edition": "Microsoft Windows 11 Pro", "SleepStates": ["    Standby (S3) %06d" % i for i in range(20000)]})},
+        {"match": INVENTORY, "stdout": json.dumps({
+            "Section": "power", "SleepStates": {"Exit": 0, "Lines": ["    Standby (S3) %06d" % i for i in range(20000)]}})},
         FAIL_REST]})
     read_end, write_end = os.pipe()
     fcntl.fcntl(write_end, fcntl.F_SETFL, fcntl.fcntl(write_end, fcntl.F_GETFL) | os.O_NONBLOCK)

@@ -12,6 +12,9 @@
 
 using namespace netrouse;
 
+// A path as hostile as a folder name can make it.
+const std::string kToolPath = "C:\\Users\\Bob's [PC] $(Stop-Computer)\\`n\u2019;x\\powercfg.exe";
+
 int main() {
   const std::vector<std::string> names = {
       "Ethernet 2",
@@ -53,7 +56,7 @@ int main() {
     return std::optional<std::vector<AddressEntry>>(std::vector<AddressEntry>{});
   };
   // Answer every query so that every follow-up query is sent too.
-  const CommandRunner run = [&](const std::string& tool, const std::vector<std::string>& args) {
+  const CommandRunner run = [&](const std::string& tool, const std::vector<std::string>& args, const CommandOptions&) {
     if (tool == "powershell.exe" && !args.empty()) {
       nlohmann::json entry = {{"script", args.back()}};
       // A name stands either as a pattern (-Name) or as it is.
@@ -66,6 +69,11 @@ int main() {
           }
         }
       }
+      // The tool path the inventory script is given stands as it is.
+      if (args.back().find(psQuote(kToolPath)) != std::string::npos) {
+        entry["name"] = kToolPath;
+        entry["literal"] = psQuote(kToolPath);
+      }
       out.push_back(entry);
     }
     return CommandResult{"Name : x", std::nullopt};
@@ -75,7 +83,8 @@ int main() {
   const GatewayQuery noGateways = [](const NetInterface&) {
     return tl::expected<std::vector<std::vector<std::uint8_t>>, std::string>(tl::unexpected(std::string("x")));
   };
-  collectReport("", sources, *windowsEvidence(run, {noGateways, nullptr, nullptr, nullptr}));
+  const auto toolPath = [](const std::string&) { return std::optional<std::string>(kToolPath); };
+  collectReport("", sources, *windowsEvidence(run, {noGateways, nullptr, nullptr, nullptr, toolPath, nullptr}));
   std::cout << out.dump(1) << "\n";
   return 0;
 }

@@ -25,7 +25,7 @@ try:
     tools = os.path.join(tmp, "tools")
     os.mkdir(tools)
     answers = {
-        "powershell.exe": [{"match": "ConvertTo-Json -Depth 8", "stdout": '{"Edition":"Microsoft Windows 11 Pro"}'},
+        "powershell.exe": [{"match": "Out-Section 'vendor-settings'", "stdout": '{"Section":"system","Edition":"Microsoft Windows 11 Pro"}'},
                            {"match": "", "stdout": "Name : x\r\n"}],
         "powercfg": [{"match": "", "stdout": "x\r\n"}],
         "bcdedit": [{"match": "", "stdout": "winload.efi"}],

@@ -14,23 +14,29 @@ namespace netrouse::testing {
 
 std::vector<NamedProbe> allProbes() {
   auto answer = [](std::string_view text) {
-    return [text = std::string(text)](const std::string&, const std::vector<std::string>&) {
+    return [text = std::string(text)](const std::string&, const std::vector<std::string>&, const CommandOptions&) {
       return CommandResult{text, std::nullopt};
     };
   };
   return {
-      {"firstProperty", [](std::string_view t) { firstProperty(t, "WakeOnMagicPacket"); }},
       {"isEnabled/isUnsupported", [](std::string_view t) { isEnabled(t), isUnsupported(t); }},
-      {"matchingOutputLine", [](std::string_view t) { matchingOutputLine(t, {"Ethernet 2", "Intel(R) I219-V"}); }},
-      {"magicPacketValue", [](std::string_view t) { magicPacketValue(t); }},
-      {"findVLANID", [](std::string_view t) { findVLANID(t); }},
+      // One line as long as the text: powercfg's lines reach it one by one.
+      {"matchingLine", [](std::string_view t) { matchingLine({std::string(t)}, {"Ethernet 2", "Intel(R) I219-V"}); }},
       {"findWindowsVLANID", [](std::string_view t) { findWindowsVLANID(t); }},
       {"gatewayFromOutput", [](std::string_view t) { gatewayFromOutput(t); }},
       {"neighborFromOutput", [](std::string_view t) { neighborFromOutput(t); }},
       {"biosSettingStatus", [](std::string_view t) { biosSettingStatus(t); }},
       {"rawStringList", [](std::string_view t) { rawStringList(t); }},
-      {"collectWindowsReport", [answer](std::string_view t) { collectWindowsReport(answer(t)); }},
-      {"detectWindowsBIOSSettings", [answer](std::string_view t) { detectWindowsBIOSSettings(answer(t)); }},
+      {"parseInventory", [](std::string_view t) { parseInventory(t); }},
+      {"collectWindowsInventory",
+       [answer](std::string_view t) { collectWindowsInventory(answer(t), "powercfg.exe", nullptr); }},
+      // The text as a section's list, where the readers of each section see it.
+      {"inventory sections", [](std::string_view t) {
+         const std::string list(t);
+         parseInventory(R"({"Section":"adapters","Adapters":)" + list + "}\n" +
+                        R"({"Section":"power","WakeArmed":{"Exit":0,"Lines":)" + list + "}}\n" +
+                        R"({"Section":"vendor-settings","Settings":)" + list + "}");
+       }},
   };
 }
 

@@ -2,7 +2,9 @@
 // every call, so collectors are tested without processes.
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@ class ScriptedRunner {
   struct Call {
     std::string name;
     std::vector<std::string> args;
+    std::chrono::milliseconds limit;
     // The script of a PowerShell call, without the encoding prefix.
     std::string script() const {
       return args.empty() ? "" : args.back().substr(kPowerShellPrefix.size());
@@ -32,12 +35,20 @@ class ScriptedRunner {
   }
 
   CommandRunner runner() {
-    return [this](const std::string& name, const std::vector<std::string>& args) {
-      calls.push_back({name, args});
+    return [this](const std::string& name, const std::vector<std::string>& args, const CommandOptions& options) {
+      calls.push_back({name, args, options.limit});
       std::string joined;
       for (const auto& a : args) joined += a + " ";
       for (const auto& r : rules_) {
-        if (r.name == name && joined.find(r.needle) != std::string::npos) return r.result;
+        if (r.name == name && joined.find(r.needle) != std::string::npos) {
+          // The output arrives as a real run gives it: in pieces that
+          // need not end at line ends.
+          if (options.onOutput) {
+            const std::string_view out = r.result.output;
+            for (std::size_t at = 0; at < out.size(); at += 7) options.onOutput(out.substr(at, 7));
+          }
+          return r.result;
+        }
       }
       return CommandResult{"", "exit status 1: exit status 1"};
     };
