@@ -110,6 +110,13 @@ else
   # Linux adds manual checks of its own (the default suspend mode).
   if [ "$platform" = windows ]; then manual=3; else manual='[0-9]*'; fi
   check "console tally" $(grep -q "^统计: FAIL=1 WARN=[0-9]* MANUAL=$manual PASS=0\$" "$tmp/tty.txt"; echo $?)
+  # Someone watches a console: the Windows inventory shows its progress
+  # there, and only there (the runs above, into files, have none).
+  if [ "$platform" = windows ]; then
+    check "console progress" $(grep -Eq '^正在读取 Windows 信息（最多 15 秒）:.* (完成|失败|超时)$' "$tmp/tty.txt"; echo $?)
+    invoke --interface none
+    check "no progress into a file" $(! grep -q '正在读取' "$tmp/err"; echo $?)
+  fi
 fi
 
 # The documented way to save the report from Windows PowerShell 5.1:
