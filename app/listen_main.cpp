@@ -9,6 +9,7 @@
 #include "sys/args.h"
 #include "sys/console.h"
 #include "sys/file.h"
+#include "sys/firewall.h"
 #include "sys/interrupt.h"
 #include "sys/process.h"
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
                         [](std::string_view t) { writeStderr(toValidUtf8(t)); }, nullptr};
   if (file) outputs.file = [&file](std::string_view t) { file->write(t); };
   ListenSession session(config, std::move(local), outputs);
+  session.setFirewall(readFirewallPolicy);
 
   OpenedSource opened = openPacketSource(config.ports, config.raw);
   std::vector<ListenFailure> failures;

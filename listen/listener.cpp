@@ -1,5 +1,7 @@
 #include "listen/listener.h"
 
+#include "listen/firewall_verdict.h"
+
 #include <algorithm>
 
 #include "util/text.h"
@@ -262,6 +264,11 @@ int ListenSession::finish(Ending ending) {
     failed += j.str();
   }
   failed += "]";
+  // Nothing matched while listening: whether the firewall lets the ports in.
+  std::optional<FirewallFinding> firewall;
+  if (matched_ == 0 && (ending == Ending::Timeout || ending == Ending::Interrupt) && firewall_) {
+    if (auto policy = firewall_()) firewall = judgeFirewall(*policy, config_.ports);
+  }
   JsonLine summary;
   summary.text("type", "summary")
       .texts("listening", listening_)
@@ -271,6 +278,7 @@ int ListenSession::finish(Ending ending) {
       .integer("matched", matched_)
       .text("ended", word)
       .integer("status", status);
+  if (firewall) summary.raw("firewall", firewallJSON(*firewall));
   emitJSON(summary.str());
   if (!config_.json && ending != Ending::NoSocket) {
     std::string text = "共收到 " + std::to_string(received_) + " 个包，其中有效魔术包 " +
@@ -287,6 +295,7 @@ int ListenSession::finish(Ending ending) {
     } else if (ending == Ending::Timeout || ending == Ending::Interrupt) {
       text += "结论: 没有收到匹配的魔术包。常见原因：广播没有转发到这个网段或 VLAN、防火墙拦截了 UDP 端口、"
               "发送端用错了端口、广播地址或目标 MAC。\n";
+      if (firewall) text += firewallText(*firewall);
     }
     outputs_.out(text);
   }

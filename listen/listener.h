@@ -14,6 +14,7 @@
 #include "listen/options.h"
 #include "report/report.h"
 #include "sys/clock.h"
+#include "sys/firewall.h"
 #include "sys/listen.h"
 #include "sys/netif.h"
 
@@ -78,6 +79,12 @@ class ListenSession {
 
   PacketRecord judge(const Arrival& arrival, TimePoint time) const;
 
+  // Where the system keeps a firewall policy (Windows), how to read it:
+  // asked only when a run ends without a matching packet, to say whether
+  // the firewall lets the ports in. Nothing to read elsewhere.
+  using FirewallReader = std::function<std::optional<tl::expected<FirewallPolicy, std::string>>()>;
+  void setFirewall(FirewallReader reader) { firewall_ = std::move(reader); }
+
  private:
   void emitJSON(const std::string& line);
   void flushFold();
@@ -92,6 +99,7 @@ class ListenSession {
   std::string foldKey_;
   TimePoint foldLast_{};
   std::int64_t folded_ = 0;
+  FirewallReader firewall_;
 };
 
 // Waits for arrivals until the count is reached, the timeout passes or an

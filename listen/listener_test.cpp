@@ -208,6 +208,53 @@ TEST(ListenSession, RunEndsByCountTimeoutOrInterrupt) {
   }
 }
 
+// The firewall is asked only when a run that listened ends without a
+// matching packet; its verdict follows the conclusion and joins the summary.
+TEST(ListenSession, FirewallOnlyWhenNothingMatched) {
+  const struct {
+    ListenSession::Ending ending;
+    bool matchFirst;
+    bool asked;
+  } cases[] = {
+      {ListenSession::Ending::Timeout, false, true},   {ListenSession::Ending::Interrupt, false, true},
+      {ListenSession::Ending::Timeout, true, false},   {ListenSession::Ending::Count, true, false},
+      {ListenSession::Ending::NoSocket, false, false},
+  };
+  for (const bool json : {false, true}) {
+    for (const auto& k : cases) {
+      ListenConfig config;
+      config.json = json;
+      config.ports = {9};
+      Captured c;
+      ListenSession s(config, localInterfaces(), c.outputs());
+      int asked = 0;
+      s.setFirewall([&] {
+        ++asked;
+        FirewallPolicy p;
+        p.active = {{FirewallProfile::Public, true, false, false}};
+        p.program = "C:\\x\\netrouse-listen.exe";
+        return std::optional<tl::expected<FirewallPolicy, std::string>>(p);
+      });
+      s.start({"udp4 9"}, {});
+      if (k.matchFirst) s.onArrival(udp4(magic(kTarget)), TimePoint{});
+      s.finish(k.ending);
+      EXPECT_EQ(asked, k.asked ? 1 : 0);
+      const bool said = c.out.find(json ? R"("firewall":{"state":"on","profiles":["public"],"ports":[{"port":9,"passage":"no-rule"}]})"
+                                        : "Windows 防火墙: 当前网络配置文件（公用）已开启；UDP 9 没有允许的入站规则。\n") !=
+                        std::string::npos;
+      EXPECT_EQ(said, k.asked) << c.out;
+    }
+  }
+  // Where there is nothing to read (not Windows), nothing is said.
+  ListenConfig config;
+  Captured c;
+  ListenSession s(config, localInterfaces(), c.outputs());
+  s.setFirewall([] { return std::optional<tl::expected<FirewallPolicy, std::string>>(); });
+  s.start({"udp4 9"}, {});
+  s.finish(ListenSession::Ending::Timeout);
+  EXPECT_EQ(c.out.find("防火墙: "), std::string::npos);
+}
+
 TEST(ListenSession, NoSocketAndTheWordsOfFailures) {
   Captured c;
   ListenConfig config;

@@ -109,6 +109,19 @@ def common(prefix, address, port_base, sender_prefix=()):
     check("another MAC: status 1 at the timeout",
           status == 1 and len(got) == 1 and got[0]["counted"] is False and summary[-1]["ended"] == "timeout",
           (status, out, err))
+    # Nothing matched: on Windows the summary says what the firewall does
+    # to the port (Wine leaves the policy unimplemented: "unread", with the
+    # system's reason); elsewhere it says nothing of a firewall.
+    firewall = summary[-1].get("firewall") if summary else None
+    if windows:
+        check("nothing matched: the firewall's word", firewall is not None and firewall["state"] in
+              ("unread", "off", "block-all-inbound", "on") and (firewall["state"] != "unread" or firewall["error"]),
+              summary)
+        status, out, err = finish(start(["--timeout", "1", "--ports", str(port)], prefix))
+        check("nothing matched: the firewall line", status == 1 and "\nWindows 防火墙: " in out.decode(),
+              (status, out.decode(errors="replace")))
+    else:
+        check("nothing matched: no firewall member off Windows", firewall is None, summary)
 
     # --output holds exactly what standard output shows; an existing file
     # is not overwritten, --append adds to it.
