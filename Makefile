@@ -75,15 +75,21 @@ run: host-deps
 
 # Installs what is missing (Debian packages, as root), builds both targets
 # and runs every suite: the host's directly, the Windows build's under Wine.
+# The Windows suites get a fresh Wine prefix each run (a few seconds):
+# the stand-ins they put into its System32, or anything a failed run left
+# there, never reach the next run.
+WINE_TEST_PREFIX := $(CURDIR)/build/wineprefix-test
 test: deps
 	$(MAKE) host windows sanitize fuzzers
-	./cmake/wine-run.sh wineboot --init >/dev/null 2>&1 || true
+	WINEPREFIX=$(WINE_TEST_PREFIX) ./cmake/wine-run.sh --stop-server
+	rm -rf $(WINE_TEST_PREFIX)
+	WINEPREFIX=$(WINE_TEST_PREFIX) ./cmake/wine-run.sh wineboot --init >/dev/null 2>&1 || true
 	cd $(HOST_DIR) && ctest --output-on-failure -j $(JOBS)
 	cd $(SAN_DIR) && ctest --output-on-failure -j $(JOBS) -E powershell_grammar
-	cd $(WIN_DIR) && ctest --output-on-failure
+	cd $(WIN_DIR) && WINEPREFIX=$(WINE_TEST_PREFIX) ctest --output-on-failure
 	./fuzz/run.sh $(FUZZ_DIR) 5
 	$(MAKE) dist
-	python3 tests/dist/dist_test.py $(DIST_DIR) $(VERSION) ./cmake/wine-run.sh tests/usage.txt
+	WINEPREFIX=$(WINE_TEST_PREFIX) python3 tests/dist/dist_test.py $(DIST_DIR) $(VERSION) ./cmake/wine-run.sh tests/usage.txt
 	@./tools/report-skips.sh $(HOST_DIR) $(SAN_DIR) $(WIN_DIR)
 
 host-deps:
