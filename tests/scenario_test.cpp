@@ -97,8 +97,10 @@ TEST_F(Scenario, WakeAndFirmwareEvidence) {
   tools.add("powershell.exe",
             json::array({rule(kInventory, inventoryOutput(kWindows11, adapters, power, kDellBIOS,
                                                           json::parse(fixture("vendor-bios.json")))),
-                         // The system lists the gateways: this answer must never count.
-                         rule("Get-NetIPConfiguration", "NextHop : 10.99.99.99\r\n"),
+                         // The system lists the gateways: this answer, which hangs
+                         // besides, must never be asked for.
+                         {{"match", "Get-NetIPConfiguration"}, {"stdout", "NextHop : 10.99.99.99\r\n"},
+                          {"sleep_ms", 20000}},
                          rule("", "", 1)}));
   // powercfg is started by the inventory script, never by the program.
   tools.add("powercfg", json::array({rule("", "HID Keyboard Device\r\n")}));
