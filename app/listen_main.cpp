@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   OpenedSource opened = openPacketSource(config.ports, config.raw);
   std::vector<ListenFailure> failures;
   for (const auto& p : opened.problems) {
-    failures.push_back({p, p.kind == ListenProblem::Kind::InUse ? udpPortOwner(p.port) : std::nullopt});
+    failures.push_back({p, p.kind == ListenProblem::Kind::InUse ? udpPortOwner(p.port, p.v6) : std::nullopt});
   }
   session.start(opened.listening, failures);
   int status = opened.source ? runListenSession(session, *opened.source, config, utcNow, interrupted)

@@ -53,7 +53,46 @@ std::string describeVerdict(const MagicPayload& m) {
   return "";
 }
 
+bool sameBytes(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  return !a.empty() && a == b;
+}
+
+// The loopback range or an address of one of this machine's interfaces.
+bool ownAddress(const std::vector<std::uint8_t>& source, const std::vector<LocalInterface>& local) {
+  if (source.empty()) return false;
+  const IPBytes ip(source.begin(), source.end());
+  if (auto v4 = ipv4Form(ip)) {
+    if ((*v4)[0] == 127) return true;
+  } else if (ip.size() == 16 && std::all_of(ip.begin(), ip.end() - 1, [](std::uint8_t b) { return b == 0; }) &&
+             ip.back() == 1) {
+    return true;  // ::1
+  }
+  for (const auto& ifc : local) {
+    for (const auto& e : ifc.addresses) {
+      if (e.ip == source || (ipv4Form(e.ip) && ipv4Form(e.ip) == ipv4Form(ip))) return true;
+    }
+  }
+  return false;
+}
+
+bool ownMAC(const std::vector<std::uint8_t>& mac, const std::vector<LocalInterface>& local) {
+  return std::any_of(local.begin(), local.end(), [&](const LocalInterface& ifc) {
+    return sameBytes(mac, ifc.mac) || sameBytes(mac, ifc.permanentMac);
+  });
+}
+
 }  // namespace
+
+const char* notCountedWord(NotCounted why) {
+  switch (why) {
+    case NotCounted::None: return "";
+    case NotCounted::OtherMAC: return "other-mac";
+    case NotCounted::NotLocalCard: return "not-local-card";
+    case NotCounted::SelfSent: return "self-sent";
+    case NotCounted::OtherCard: return "other-card";
+  }
+  return "";
+}
 
 ListenSession::ListenSession(ListenConfig config, std::vector<LocalInterface> local,
                              ListenOutputs outputs)
@@ -89,6 +128,18 @@ void ListenSession::start(const std::vector<std::string>& listening,
   listening_ = listening;
   failures_ = failures;
   for (const auto& f : failures) outputs_.err(describeFailure(f) + "\n");
+  if (config_.mac) {
+    const std::vector<std::uint8_t> mac(config_.mac->begin(), config_.mac->end());
+    const bool ours = std::any_of(local_.begin(), local_.end(), [&](const LocalInterface& ifc) {
+      return sameBytes(mac, ifc.mac) || sameBytes(mac, ifc.permanentMac);
+    });
+    // Most likely a MAC copied from another machine: said at once, and the
+    // run goes on, since the admin may mean it.
+    if (!ours) {
+      outputs_.err("注意: --mac " + hardwareAddrText(mac) +
+                   " 不是本机任何网卡的地址（当前或永久）；是否抄错了 MAC？仍会计入发给它的魔术包。\n");
+    }
+  }
   if (!config_.json && !listening.empty()) {
     outputs_.out("正在监听 " + joinTexts(listening, "、") + (config_.timeout > 0 ? "，最多 " + std::to_string(config_.timeout) + " 秒"
                                                            : "") +
@@ -153,8 +204,34 @@ PacketRecord ListenSession::judge(const Arrival& a, TimePoint time) const {
       }
     }
   }
-  r.counted = r.magic.verdict == MagicPayload::Verdict::Valid &&
-              (!config_.mac || (r.magic.target && *r.magic.target == *config_.mac));
+  // Every card whose address is the target: a bridge, a bond or a VLAN
+  // interface carries its card's address, so arriving on any of them is
+  // arriving on that card.
+  std::vector<std::string> targeted;
+  if (r.magic.target) {
+    const std::vector<std::uint8_t> t(r.magic.target->begin(), r.magic.target->end());
+    for (const auto& ifc : local_) {
+      if (sameBytes(t, ifc.mac) || sameBytes(t, ifc.permanentMac)) targeted.push_back(ifc.name);
+    }
+  }
+  r.selfSent = a.transport == Arrival::Transport::Frame ? ownMAC(a.sourceMAC, local_) : ownAddress(a.source, local_);
+  if (!targeted.empty() && !a.interfaceName.empty() &&
+      std::find(targeted.begin(), targeted.end(), a.interfaceName) == targeted.end()) {
+    r.otherCard = a.interfaceName;
+  }
+  // What this machine sent proves nothing whatever its target: said first.
+  if (r.magic.verdict == MagicPayload::Verdict::Valid) {
+    if (r.selfSent) {
+      r.why = NotCounted::SelfSent;
+    } else if (config_.mac && !(r.magic.target && *r.magic.target == *config_.mac)) {
+      r.why = NotCounted::OtherMAC;
+    } else if (!config_.mac && r.localInterface.empty()) {
+      r.why = NotCounted::NotLocalCard;
+    } else if (!r.otherCard.empty()) {
+      r.why = NotCounted::OtherCard;
+    }
+  }
+  r.counted = r.magic.verdict == MagicPayload::Verdict::Valid && r.why == NotCounted::None;
   return r;
 }
 
@@ -174,6 +251,15 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
   ++received_;
   if (r.magic.verdict == MagicPayload::Verdict::Valid) ++magic_;
   if (r.counted) ++matched_;
+  switch (r.why) {
+    case NotCounted::None: break;
+    case NotCounted::OtherMAC: ++otherMAC_; break;
+    case NotCounted::NotLocalCard: ++notLocal_; break;
+    case NotCounted::SelfSent: ++selfSent_; break;
+    case NotCounted::OtherCard:
+      if (otherCard_++ == 0) otherCardSeen_ = r.localInterface + "|" + r.otherCard;
+      break;
+  }
 
   JsonLine j;
   j.text("type", "packet")
@@ -194,14 +280,17 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
       .optText("local_interface", r.localInterface)
       .optText("local_match", r.localMatch)
       .optText("secureon", hex(r.magic.password))
-      .boolean("counted", r.counted);
+      .boolean("counted", r.counted)
+      .optText("not_counted", notCountedWord(r.why));
   emitJSON(j.str());
   if (config_.json) return;
 
   // Senders often repeat a packet: identical ones from one source within
   // two seconds share one line.
-  const std::string key = r.transport + "|" + r.source + "|" + r.sourceMAC + "|" +
-                          std::string(a.payload.begin(), a.payload.end());
+  // Only packets that agree on everything the line shows fold together.
+  const std::string key = r.transport + "|" + r.source + "|" + r.sourceMAC + "|" + r.destination + "|" +
+                          std::to_string(r.port) + "|" + (r.vlan ? std::to_string(*r.vlan) : "-") + "|" +
+                          r.interfaceName + "|" + std::string(a.payload.begin(), a.payload.end());
   if (key == foldKey_ && secondsBetween(foldLast_, time) <= 2.0) {
     ++folded_;
     foldLast_ = time;
@@ -237,7 +326,15 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
                                  ? std::string("无")
                                  : hex(r.magic.password) + "（" + std::to_string(r.magic.password.size()) +
                                        " 字节）");
-    if (!r.counted) line += "，不是 --mac 指定的目标，未计入";
+    switch (r.why) {
+      case NotCounted::None: break;
+      case NotCounted::OtherMAC: line += "，不是 --mac 指定的目标，未计入"; break;
+      case NotCounted::NotLocalCard: line += "，不是发给本机网卡的，未计入"; break;
+      case NotCounted::SelfSent: line += "，是本机自己发出的（没有经过网络），未计入"; break;
+      case NotCounted::OtherCard:
+        line += "，却是从网卡 " + r.otherCard + " 收到的，未计入";
+        break;
+    }
   }
   line += "，" + std::to_string(r.length) + " 字节\n";
   outputs_.out(line);
@@ -278,6 +375,15 @@ int ListenSession::finish(Ending ending) {
       .integer("matched", matched_)
       .text("ended", word)
       .integer("status", status);
+  {
+    JsonLine why;
+    if (otherMAC_) why.integer("other-mac", otherMAC_);
+    if (notLocal_) why.integer("not-local-card", notLocal_);
+    if (selfSent_) why.integer("self-sent", selfSent_);
+    if (otherCard_) why.integer("other-card", otherCard_);
+    if (otherMAC_ || notLocal_ || selfSent_ || otherCard_) summary.raw("not_counted", why.str());
+  }
+  if (dropped_ && *dropped_ > 0) summary.integer("dropped", static_cast<std::int64_t>(*dropped_));
   if (firewall) summary.raw("firewall", firewallJSON(*firewall));
   emitJSON(summary.str());
   if (!config_.json && ending != Ending::NoSocket) {
@@ -289,12 +395,36 @@ int ListenSession::finish(Ending ending) {
     }
     text += "。\n";
     if (ending == Ending::Interrupt) text += "已中断。\n";
+    if (dropped_ && *dropped_ > 0) {
+      text += "内核因接收队列已满丢弃了 " + std::to_string(*dropped_) + " 个包，它们没有被检查，也不在上面的统计中。\n";
+    }
     if (matched_ > 0) {
       text += "结论: 魔术包到达了这台机器；若它关机后仍不能唤醒，请检查网卡、驱动和 BIOS 设置"
               "（见 netrouse 的诊断报告）。\n";
     } else if (ending == Ending::Timeout || ending == Ending::Interrupt) {
-      text += "结论: 没有收到匹配的魔术包。常见原因：广播没有转发到这个网段或 VLAN、防火墙拦截了 UDP 端口、"
-              "发送端用错了端口、广播地址或目标 MAC。\n";
+      text += "结论: 没有收到能证明路径的魔术包。\n";
+      // What was seen and why it proves nothing, before the usual causes.
+      if (!failures_.empty()) {
+        std::vector<std::string> sockets;
+        for (const auto& f : failures_) sockets.push_back(f.problem.socket);
+        text += "  未能监听 " + joinTexts(sockets, "、") + "：发到那里的包收不到，结论不包括它们。\n";
+      }
+      if (selfSent_) {
+        text += "  收到 " + std::to_string(selfSent_) + " 个本机自己发出的魔术包：它们没有经过网络，不能证明路径。\n";
+      }
+      if (otherCard_) {
+        const auto bar = otherCardSeen_.find('|');
+        text += "  收到 " + std::to_string(otherCard_) + " 个发给本机网卡 " + otherCardSeen_.substr(0, bar) +
+                " 的魔术包，却是从网卡 " + otherCardSeen_.substr(bar + 1) +
+                " 收到的：没有证明目标网卡所在的网络能把它送到。\n";
+      }
+      if (notLocal_) {
+        text += "  收到 " + std::to_string(notLocal_) + " 个发给其他机器（不是本机网卡）的魔术包：请核对发送端用的目标 MAC。\n";
+      }
+      if (otherMAC_) {
+        text += "  收到 " + std::to_string(otherMAC_) + " 个不是发给 --mac 指定目标的魔术包。\n";
+      }
+      text += "  常见原因：广播没有转发到这个网段或 VLAN、防火墙拦截了 UDP 端口、发送端用错了端口、广播地址或目标 MAC。\n";
       if (firewall) text += firewallText(*firewall);
     }
     outputs_.out(text);
@@ -312,13 +442,26 @@ int runListenSession(ListenSession& session, PacketSource& source, const ListenC
     auto wait = std::chrono::milliseconds(500);
     if (config.timeout > 0) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now());
-      if (left.count() <= 0) return session.finish(ListenSession::Ending::Timeout);
+      if (left.count() <= 0) {
+        // What is already queued arrived in time: it is read before the verdict.
+        for (int round = 0; round < 256 && !session.done(); ++round) {
+          const std::vector<Arrival> queued = source.receive(std::chrono::milliseconds(0));
+          if (queued.empty()) break;
+          for (const Arrival& a : queued) {
+            session.onArrival(a, toTimePoint(now()));
+            if (session.done()) break;
+          }
+          session.noteDropped(source.dropped());
+        }
+        return session.finish(session.done() ? ListenSession::Ending::Count : ListenSession::Ending::Timeout);
+      }
       wait = std::min(wait, left);
     }
     for (const Arrival& a : source.receive(wait)) {
       session.onArrival(a, toTimePoint(now()));
       if (session.done()) break;
     }
+    session.noteDropped(source.dropped());
     session.tick(toTimePoint(now()));
   }
 }

@@ -41,6 +41,16 @@ struct ListenOutputs {
   std::function<void(std::string_view)> file;  // the --output file; may be empty
 };
 
+// Why a valid magic packet was not counted: each leaves the path unproven.
+enum class NotCounted {
+  None,
+  OtherMAC,      // not the --mac target
+  NotLocalCard,  // without --mac: its target is none of this machine's cards
+  SelfSent,      // sent by this machine itself: it crossed no network
+  OtherCard,     // it arrived on another card than the one it targets
+};
+const char* notCountedWord(NotCounted why);  // "other-mac", ...; "" for None
+
 // What one arrival was, as reported.
 struct PacketRecord {
   TimePoint time;
@@ -58,7 +68,10 @@ struct PacketRecord {
   std::string targetMAC;
   std::string localInterface;  // the interface whose MAC the target is
   std::string localMatch;      // "current" or "permanent" address
-  bool counted = false;        // a magic packet for --mac (or any, without it)
+  bool selfSent = false;       // its source is this machine (an own address, loopback, an own MAC)
+  std::string otherCard;       // the card it arrived on, when the target is another of ours
+  NotCounted why = NotCounted::None;
+  bool counted = false;        // a valid magic packet that proves the path
 };
 
 class ListenSession {
@@ -70,6 +83,8 @@ class ListenSession {
   void onArrival(const Arrival& arrival, TimePoint time);
   // Ends a fold whose two seconds have passed.
   void tick(TimePoint now);
+  // The kernel's count of dropped datagrams so far, where it tells.
+  void noteDropped(std::optional<std::uint64_t> total) { dropped_ = total; }
   bool done() const { return matched_ >= config_.count; }
 
   enum class Ending { Count, Timeout, Interrupt, NoSocket };
@@ -95,6 +110,9 @@ class ListenSession {
   std::vector<std::string> listening_;
   std::vector<ListenFailure> failures_;
   std::int64_t received_ = 0, magic_ = 0, matched_ = 0;
+  std::int64_t notLocal_ = 0, selfSent_ = 0, otherCard_ = 0, otherMAC_ = 0;
+  std::string otherCardSeen_;  // "X → Y" of the first such packet, for the conclusion
+  std::optional<std::uint64_t> dropped_;
   // Folding of identical packets from one source within two seconds.
   std::string foldKey_;
   TimePoint foldLast_{};

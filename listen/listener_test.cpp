@@ -71,14 +71,15 @@ TEST(ListenSession, JSONLinesAndSummary) {
   Captured c;
   ListenSession s(config, localInterfaces(), c.outputs(/*withFile=*/true));
   s.start({"udp4 9", "udp6 9"}, {});
-  s.onArrival(udp4(magic(kTarget, {0xde, 0xad, 0xbe, 0xef})), at(0.25));
+  s.onArrival(udp4(magic(kLocalMac, {0xde, 0xad, 0xbe, 0xef})), at(0.25));
   s.onArrival(udp4(Bytes{'h', 'i'}, {192, 168, 50, 20}), at(1));
-  Arrival v6 = udp4(magic(kLocalMac));
+  Arrival v6 = udp4(magic(kLocalMac));  // from this machine's own loopback
   v6.transport = Arrival::Transport::Udp6;
   v6.source = Bytes(16, 0);
   v6.source[15] = 1;
   v6.destination = {0xff, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
   s.onArrival(v6, at(2));
+  s.onArrival(udp4(magic(kTarget)), at(3));  // for another machine
   EXPECT_EQ(s.finish(ListenSession::Ending::Timeout), 0);
   EXPECT_EQ(c.err, "");
   EXPECT_EQ(c.file, c.out);  // --output gets the very same lines
@@ -86,17 +87,21 @@ TEST(ListenSession, JSONLinesAndSummary) {
             (std::vector<std::string>{
                 R"({"type":"packet","time":"2027-01-15T08:00:00.25Z","transport":"udp4","source":"192.168.50.5",)"
                 R"("source_port":40000,"destination":"192.168.50.255","destination_kind":"broadcast","port":9,)"
-                R"("interface":"wol-peer","length":106,"magic":true,"target_mac":"00:11:22:33:44:55",)"
-                R"("secureon":"deadbeef","counted":true})",
+                R"("interface":"wol-peer","length":106,"magic":true,"target_mac":"02:00:00:00:50:14",)"
+                R"("local_interface":"wol-peer","local_match":"current","secureon":"deadbeef","counted":true})",
                 R"({"type":"packet","time":"2027-01-15T08:00:01Z","transport":"udp4","source":"192.168.50.5",)"
                 R"("source_port":40000,"destination":"192.168.50.20","destination_kind":"unicast","port":9,)"
                 R"("interface":"wol-peer","length":2,"magic":false,"reason":"no-sync","counted":false})",
                 R"({"type":"packet","time":"2027-01-15T08:00:02Z","transport":"udp6","source":"::1",)"
                 R"("source_port":40000,"destination":"ff02::1","destination_kind":"multicast","port":9,)"
                 R"("interface":"wol-peer","length":102,"magic":true,"target_mac":"02:00:00:00:50:14",)"
-                R"("local_interface":"wol-peer","local_match":"current","counted":true})",
-                R"({"type":"summary","listening":["udp4 9","udp6 9"],"failed":[],"received":3,"magic":2,)"
-                R"("matched":2,"ended":"timeout","status":0})"}));
+                R"("local_interface":"wol-peer","local_match":"current","counted":false,"not_counted":"self-sent"})",
+                R"({"type":"packet","time":"2027-01-15T08:00:03Z","transport":"udp4","source":"192.168.50.5",)"
+                R"("source_port":40000,"destination":"192.168.50.255","destination_kind":"broadcast","port":9,)"
+                R"("interface":"wol-peer","length":102,"magic":true,"target_mac":"00:11:22:33:44:55",)"
+                R"("counted":false,"not_counted":"not-local-card"})",
+                R"({"type":"summary","listening":["udp4 9","udp6 9"],"failed":[],"received":4,"magic":3,)"
+                R"("matched":1,"ended":"timeout","status":0,"not_counted":{"not-local-card":1,"self-sent":1}})"}));
 }
 
 TEST(ListenSession, FramesThePermanentAddressAndTheMACFilter) {
@@ -123,7 +128,7 @@ TEST(ListenSession, FramesThePermanentAddressAndTheMACFilter) {
   EXPECT_EQ(l[0], R"({"type":"packet","time":"2027-01-15T08:00:00Z","transport":"ethertype-0x0842",)"
                   R"("source_mac":"02:00:00:00:50:05","destination":"ff:ff:ff:ff:ff:ff",)"
                   R"("destination_kind":"broadcast","interface":"wol-peer","vlan":10,"length":102,)"
-                  R"("magic":true,"target_mac":"00:11:22:33:44:55","counted":false})");
+                  R"("magic":true,"target_mac":"00:11:22:33:44:55","counted":false,"not_counted":"other-mac"})");
   EXPECT_NE(l[1].find(R"("local_interface":"wol-peer","local_match":"permanent","counted":true)"),
             std::string::npos);
 }
@@ -134,26 +139,143 @@ TEST(ListenSession, TextFoldsRepeatsFromOneSource) {
   Captured c;
   ListenSession s(config, localInterfaces(), c.outputs());
   s.start({"udp4 9"}, {});
-  for (double t : {0.0, 0.5, 1.9}) s.onArrival(udp4(magic(kTarget)), at(t));  // one sender, repeating
+  for (double t : {0.0, 0.5, 1.9}) s.onArrival(udp4(magic(kLocalMac)), at(t));  // one sender, repeating
   s.tick(at(2.5));   // within two seconds of the last: still folding
   s.tick(at(4.5));   // the fold ends
-  s.onArrival(udp4(magic(kTarget)), at(5));  // a new burst
-  Arrival other = udp4(magic(kTarget));
+  s.onArrival(udp4(magic(kLocalMac)), at(5));  // a new burst
+  Arrival other = udp4(magic(kLocalMac));
   other.source = {192, 168, 50, 6};
   s.onArrival(other, at(5.1));  // another source is never folded
+  Arrival unicast = other;
+  unicast.destination = {192, 168, 50, 20};
+  unicast.port = 7;
+  s.onArrival(unicast, at(5.2));  // nor another destination or port from that source
   EXPECT_EQ(s.finish(ListenSession::Ending::Interrupt), 0);
   const auto l = lines(c.out);
-  ASSERT_EQ(l.size(), 8u) << c.out;
+  ASSERT_EQ(l.size(), 9u) << c.out;
   EXPECT_EQ(l[0], "正在监听 udp4 9；按 Ctrl+C 结束。");
   EXPECT_EQ(l[1],
             "[2027-01-15T08:00:00Z] udp4 192.168.50.5:40000 → 192.168.50.255（广播），端口 9，接口 wol-peer："
-            "有效魔术包，目标 MAC 00:11:22:33:44:55（不是本机网卡），SecureOn 无，102 字节");
+            "有效魔术包，目标 MAC 02:00:00:00:50:14（本机网卡 wol-peer），SecureOn 无，102 字节");
   EXPECT_EQ(l[2], "  （同一来源 2 秒内又收到 2 个相同的包）");
   EXPECT_EQ(l[3].substr(0, 31), "[2027-01-15T08:00:05Z] udp4 192");
   EXPECT_EQ(l[4].substr(0, 42), "[2027-01-15T08:00:05.1Z] udp4 192.168.50.6");
-  EXPECT_EQ(l[5], "共收到 5 个包，其中有效魔术包 5 个，计入 5 个。");
-  EXPECT_EQ(l[6], "已中断。");
-  EXPECT_EQ(l[7].rfind("结论: 魔术包到达了这台机器", 0), 0u);
+  EXPECT_NE(l[5].find("udp4 192.168.50.6:40000 → 192.168.50.20（单播），端口 7，"), std::string::npos) << l[5];
+  EXPECT_EQ(l[6], "共收到 6 个包，其中有效魔术包 6 个，计入 6 个。");
+  EXPECT_EQ(l[7], "已中断。");
+  EXPECT_EQ(l[8].rfind("结论: 魔术包到达了这台机器", 0), 0u);
+}
+
+// Only what proves the path counts: a valid magic packet for one of this
+// machine's cards (or the --mac target), from elsewhere, on that card.
+TEST(ListenSession, CountsOnlyWhatProvesThePath) {
+  LocalInterface second{"eth1", {0x02, 0, 0, 0, 0x77, 0x14}, {}, {{AddressEntry::Kind::Prefixed, {10, 77, 0, 20}, {255, 255, 255, 0}}}};
+  // A bridge over wol-peer carries its address: arriving there is arriving on it.
+  LocalInterface bridge{"br0", kLocalMac, {}, {}};
+  std::vector<LocalInterface> local = localInterfaces();
+  local.push_back(second);
+  local.push_back(bridge);
+  auto from = [](Bytes source, Bytes payload, const char* ifc = "wol-peer") {
+    Arrival a = udp4(std::move(payload));
+    a.source = std::move(source);
+    a.interfaceName = ifc;
+    return a;
+  };
+  Arrival ownFrame;
+  ownFrame.transport = Arrival::Transport::Frame;
+  ownFrame.payload = magic(kLocalMac);
+  ownFrame.sourceMAC = {0x02, 0, 0, 0, 0x77, 0x14};  // eth1's
+  ownFrame.destinationMAC = Bytes(6, 0xFF);
+  ownFrame.interfaceName = "wol-peer";
+  const struct {
+    const char* what;
+    Arrival arrival;
+    std::optional<MACBytes> mac;
+    NotCounted why;
+  } cases[] = {
+      {"for this card", from({192, 168, 50, 5}, magic(kLocalMac)), std::nullopt, NotCounted::None},
+      {"for its factory address", from({192, 168, 50, 5}, magic(kFactoryMac)), std::nullopt, NotCounted::None},
+      {"on the bridge over it", from({192, 168, 50, 5}, magic(kLocalMac), "br0"), std::nullopt, NotCounted::None},
+      {"for another machine", from({192, 168, 50, 5}, magic(kTarget)), std::nullopt, NotCounted::NotLocalCard},
+      {"for --mac, not ours", from({192, 168, 50, 5}, magic(kTarget)), MACBytes{0, 0x11, 0x22, 0x33, 0x44, 0x55},
+       NotCounted::None},
+      {"not for --mac", from({192, 168, 50, 5}, magic(kLocalMac)), MACBytes{0, 0x11, 0x22, 0x33, 0x44, 0x55},
+       NotCounted::OtherMAC},
+      {"from loopback", from({127, 0, 0, 1}, magic(kLocalMac)), std::nullopt, NotCounted::SelfSent},
+      {"from another card of ours", from({10, 77, 0, 20}, magic(kLocalMac)), std::nullopt, NotCounted::SelfSent},
+      {"from its own address", from({192, 168, 50, 20}, magic(kLocalMac)), std::nullopt, NotCounted::SelfSent},
+      {"a frame from our MAC", ownFrame, std::nullopt, NotCounted::SelfSent},
+      {"on another card", from({192, 168, 50, 5}, magic(kLocalMac), "eth1"), std::nullopt, NotCounted::OtherCard},
+  };
+  for (const auto& c : cases) {
+    ListenConfig config;
+    config.mac = c.mac;
+    Captured out;
+    ListenSession s(config, local, out.outputs());
+    const PacketRecord r = s.judge(c.arrival, at(0));
+    EXPECT_EQ(r.why, c.why) << c.what;
+    EXPECT_EQ(r.counted, c.why == NotCounted::None) << c.what;
+  }
+}
+
+// A run that saw only packets proving nothing says why, names the ports it
+// could not listen on and the drops, and ends with status 1.
+TEST(ListenSession, ConclusionSaysWhyNothingCounted) {
+  LocalInterface second{"eth1", {0x02, 0, 0, 0, 0x77, 0x14}, {}, {}};
+  std::vector<LocalInterface> local = localInterfaces();
+  local.push_back(second);
+  ListenConfig config;
+  Captured c;
+  ListenSession s(config, local, c.outputs());
+  s.start({"udp4 7"}, {{{"udp4 9", 9, ListenProblem::Kind::InUse, "Address already in use"}, std::nullopt}});
+  Arrival self = udp4(magic(kLocalMac));
+  self.source = {127, 0, 0, 1};
+  s.onArrival(self, at(0));
+  Arrival elsewhere = udp4(magic(kLocalMac));
+  elsewhere.interfaceName = "eth1";
+  s.onArrival(elsewhere, at(1));
+  s.onArrival(udp4(magic(kTarget)), at(2));
+  s.noteDropped(44091);
+  EXPECT_EQ(s.finish(ListenSession::Ending::Timeout), 1);
+  const auto l = lines(c.out);
+  ASSERT_GE(l.size(), 9u) << c.out;
+  EXPECT_EQ(std::vector<std::string>(l.end() - 8, l.end()),
+            (std::vector<std::string>{
+                "共收到 3 个包，其中有效魔术包 3 个，计入 0 个。",
+                "内核因接收队列已满丢弃了 44091 个包，它们没有被检查，也不在上面的统计中。",
+                "结论: 没有收到能证明路径的魔术包。",
+                "  未能监听 udp4 9：发到那里的包收不到，结论不包括它们。",
+                "  收到 1 个本机自己发出的魔术包：它们没有经过网络，不能证明路径。",
+                "  收到 1 个发给本机网卡 wol-peer 的魔术包，却是从网卡 eth1 收到的：没有证明目标网卡所在的网络能把它送到。",
+                "  收到 1 个发给其他机器（不是本机网卡）的魔术包：请核对发送端用的目标 MAC。",
+                "  常见原因：广播没有转发到这个网段或 VLAN、防火墙拦截了 UDP 端口、发送端用错了端口、广播地址或目标 MAC。"}));
+  EXPECT_NE(c.out.find("，却是从网卡 eth1 收到的，未计入"), std::string::npos);
+
+  // JSON: the same counts in the summary.
+  config.json = true;
+  Captured j;
+  ListenSession js(config, local, j.outputs());
+  js.start({"udp4 7"}, {});
+  js.onArrival(self, at(0));
+  js.noteDropped(3);
+  EXPECT_EQ(js.finish(ListenSession::Ending::Timeout), 1);
+  EXPECT_NE(j.out.find(R"("status":1,"not_counted":{"self-sent":1},"dropped":3})"), std::string::npos) << j.out;
+}
+
+TEST(ListenSession, AMACThatIsNoCardOfOursIsSaidAtStart) {
+  ListenConfig config;
+  config.mac = MACBytes{0, 0x11, 0x22, 0x33, 0x44, 0x55};
+  Captured c;
+  ListenSession s(config, localInterfaces(), c.outputs());
+  s.start({"udp4 9"}, {});
+  EXPECT_EQ(c.err, "注意: --mac 00:11:22:33:44:55 不是本机任何网卡的地址（当前或永久）；是否抄错了 MAC？仍会计入发给它的魔术包。\n");
+  for (const MACBytes ours : {MACBytes{0x02, 0, 0, 0, 0x50, 0x14}, MACBytes{0x3c, 0x52, 0x82, 0x1a, 0x2b, 0x3c}}) {
+    config.mac = ours;  // the current or the factory address of a card
+    Captured quiet;
+    ListenSession q(config, localInterfaces(), quiet.outputs());
+    q.start({"udp4 9"}, {});
+    EXPECT_EQ(quiet.err, "");
+  }
 }
 
 // A source that hands out scripted arrivals, one batch per wait, and a
@@ -180,7 +302,7 @@ TEST(ListenSession, RunEndsByCountTimeoutOrInterrupt) {
     int status;
     const char* ended;
   } cases[] = {
-      {0, 2, -1, {{udp4(magic(kTarget))}, {}, {udp4(magic(kTarget)), udp4(magic(kTarget))}}, 0, "count"},
+      {0, 2, -1, {{udp4(magic(kLocalMac))}, {}, {udp4(magic(kLocalMac)), udp4(magic(kLocalMac))}}, 0, "count"},
       {3, 1, -1, {{udp4(Bytes{1, 2, 3})}}, 1, "timeout"},
       {0, 1, 2, {}, 1, "interrupt"},
   };
@@ -236,7 +358,7 @@ TEST(ListenSession, FirewallOnlyWhenNothingMatched) {
         return std::optional<tl::expected<FirewallPolicy, std::string>>(p);
       });
       s.start({"udp4 9"}, {});
-      if (k.matchFirst) s.onArrival(udp4(magic(kTarget)), TimePoint{});
+      if (k.matchFirst) s.onArrival(udp4(magic(kLocalMac)), TimePoint{});
       s.finish(k.ending);
       EXPECT_EQ(asked, k.asked ? 1 : 0);
       const bool said = c.out.find(json ? R"("firewall":{"state":"on","profiles":["public"],"ports":[{"port":9,"passage":"no-rule"}]})"

@@ -35,6 +35,7 @@ struct ListenProblem {
   std::uint16_t port = 0;
   Kind kind = Kind::Other;
   std::string text;  // the system's message
+  bool v6 = false;   // an IPv6 socket
 };
 
 class PacketSource {
@@ -42,6 +43,9 @@ class PacketSource {
   virtual ~PacketSource() = default;
   // What arrived within the wait (less when interrupted); may be nothing.
   virtual std::vector<Arrival> receive(std::chrono::milliseconds wait) = 0;
+  // Datagrams the kernel dropped since the start because a receive queue
+  // was full (Linux: SO_RXQ_OVFL); nothing where the system does not say.
+  virtual std::optional<std::uint64_t> dropped() const { return std::nullopt; }
 };
 
 struct OpenedSource {
@@ -61,7 +65,9 @@ OpenedSource openPacketSource(const std::vector<std::uint16_t>& ports, bool raw)
 // a capture driver).
 extern const bool kRawFramesRefused;
 
-// The process holding a UDP port, as "name (PID n)", when the system tells.
-std::optional<std::string> udpPortOwner(std::uint16_t port);
+// The process holding a UDP port of the given family, as "name (PID n)",
+// when the system tells; never this process itself (which may hold the
+// port in the other family).
+std::optional<std::string> udpPortOwner(std::uint16_t port, bool v6);
 
 }  // namespace netrouse

@@ -11,6 +11,7 @@
 #if defined(__linux__)
 #include <linux/if_ether.h>
 #include <linux/if_packet.h>
+#include <linux/sock_diag.h>
 #endif
 
 #include <algorithm>
@@ -50,10 +51,21 @@ void receiveBuffer(int fd) {
   setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
 }
 
+// Each datagram then carries the kernel's count of the socket's drops.
+void countDrops(int fd) {
+#if defined(SO_RXQ_OVFL)
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
+#else
+  (void)fd;
+#endif
+}
+
 struct Socket {
   enum class Kind { Udp4, Udp6, Raw } kind;
   int fd;
   std::uint16_t port;
+  std::uint32_t dropped = 0;  // the kernel's count for this socket, as last reported
 };
 
 // Six 0xFF bytes in a row: what every magic packet holds.
@@ -78,6 +90,32 @@ class PosixSource : public PacketSource {
     for (const auto& s : sockets_) close(s.fd);
   }
 
+  // The kernel's own drop counter of each socket, read whenever asked
+  // (SO_MEMINFO): the count that SO_RXQ_OVFL attaches to a datagram is
+  // only seen with a datagram queued after the drops, so a flood that
+  // ends would leave it unseen. SO_RXQ_OVFL stands in on older kernels.
+  std::optional<std::uint64_t> dropped() const override {
+#if defined(__linux__) && defined(SO_MEMINFO)
+    std::uint64_t total = 0;
+    for (const auto& s : sockets_) {
+      std::uint32_t info[SK_MEMINFO_VARS] = {};
+      socklen_t size = sizeof info;
+      std::uint32_t drops = s.dropped;
+      if (getsockopt(s.fd, SOL_SOCKET, SO_MEMINFO, info, &size) == 0 && size > SK_MEMINFO_DROPS * sizeof info[0]) {
+        drops = std::max(drops, info[SK_MEMINFO_DROPS]);
+      }
+      total += drops;
+    }
+    return total;
+#elif defined(SO_RXQ_OVFL)
+    std::uint64_t total = 0;
+    for (const auto& s : sockets_) total += s.dropped;
+    return total;
+#else
+    return std::nullopt;
+#endif
+  }
+
   std::vector<Arrival> receive(std::chrono::milliseconds wait) override {
     std::vector<pollfd> fds;
     for (const auto& s : sockets_) fds.push_back({s.fd, POLLIN, 0});
@@ -96,7 +134,7 @@ class PosixSource : public PacketSource {
 
  private:
   // False when nothing more is queued.
-  bool readOne(const Socket& s, std::vector<Arrival>& out) {
+  bool readOne(Socket& s, std::vector<Arrival>& out) {
     std::uint8_t data[65536];
     sockaddr_storage from{};
     alignas(cmsghdr) char control[512];
@@ -111,6 +149,16 @@ class PosixSource : public PacketSource {
     const ssize_t got = recvmsg(s.fd, &msg, MSG_DONTWAIT);
     if (got < 0) return errno == EINTR;
     const auto size = static_cast<std::size_t>(got);
+#if defined(SO_RXQ_OVFL)
+    // The drops so far, counted by the kernel for this socket.
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
+        std::uint32_t count = 0;
+        std::memcpy(&count, CMSG_DATA(c), sizeof count);
+        s.dropped = std::max(s.dropped, count);
+      }
+    }
+#endif
     if (s.kind == Socket::Kind::Raw) {
       readFrame(data, size, msg, from, out);
       return true;
@@ -232,8 +280,8 @@ const bool kRawFramesRefused = false;
 OpenedSource openPacketSource(const std::vector<std::uint16_t>& ports, bool raw) {
   OpenedSource opened;
   std::vector<Socket> sockets;
-  auto problem = [&](const std::string& name, std::uint16_t port, int error) {
-    opened.problems.push_back({name, port, kindOf(error), std::strerror(error)});
+  auto problem = [&](const std::string& name, std::uint16_t port, int error, bool v6) {
+    opened.problems.push_back({name, port, kindOf(error), std::strerror(error), v6});
   };
   const int on = 1;
   for (const std::uint16_t port : ports) {
@@ -241,10 +289,11 @@ OpenedSource openPacketSource(const std::vector<std::uint16_t>& ports, bool raw)
       const std::string name = std::string(v6 ? "udp6 " : "udp4 ") + std::to_string(port);
       const int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
       if (fd < 0) {
-        problem(name, port, errno);
+        problem(name, port, errno, v6);
         continue;
       }
       receiveBuffer(fd);
+      countDrops(fd);
       int rc;
       if (v6) {
         setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);  // IPv4 has its own socket
@@ -264,7 +313,7 @@ OpenedSource openPacketSource(const std::vector<std::uint16_t>& ports, bool raw)
         rc = bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
       }
       if (rc != 0) {
-        problem(name, port, errno);
+        problem(name, port, errno, v6);
         close(fd);
         continue;
       }
@@ -276,10 +325,11 @@ OpenedSource openPacketSource(const std::vector<std::uint16_t>& ports, bool raw)
 #if defined(__linux__)
     const int fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(ETH_P_ALL));
     if (fd < 0) {
-      problem("raw", 0, errno);
+      problem("raw", 0, errno, false);
     } else {
       setsockopt(fd, SOL_PACKET, PACKET_AUXDATA, &on, sizeof on);
       receiveBuffer(fd);
+      countDrops(fd);
       sockets.push_back({Socket::Kind::Raw, fd, 0});
       opened.listening.push_back("raw");
     }
@@ -291,11 +341,11 @@ OpenedSource openPacketSource(const std::vector<std::uint16_t>& ports, bool raw)
   return opened;
 }
 
-std::optional<std::string> udpPortOwner(std::uint16_t port) {
-  // /proc/net/udp{,6}: the socket's inode by its local port, then the
-  // process that has that socket open among its descriptors.
+std::optional<std::string> udpPortOwner(std::uint16_t port, bool v6) {
+  // /proc/net/udp or udp6: the socket's inode by its local port, then the
+  // process other than this one that has that socket open.
   std::set<std::string> inodes;
-  for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
+  for (const char* table : {v6 ? "/proc/net/udp6" : "/proc/net/udp"}) {
     std::ifstream in(table);
     std::string line;
     std::getline(in, line);  // the header
@@ -316,6 +366,7 @@ std::optional<std::string> udpPortOwner(std::uint16_t port) {
   while (dirent* entry = readdir(proc)) {
     const std::string pid = entry->d_name;
     if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (pid == std::to_string(getpid())) continue;
     const std::string fdDir = "/proc/" + pid + "/fd";
     DIR* fds = opendir(fdDir.c_str());
     if (!fds) continue;

@@ -149,8 +149,8 @@ OpenedSource openPacketSource(const std::vector<std::uint16_t>& ports, bool raw)
     return opened;
   }
   std::vector<Socket> sockets;
-  auto problem = [&](const std::string& name, std::uint16_t port, int error) {
-    opened.problems.push_back({name, port, kindOf(error), systemMessage(static_cast<unsigned long>(error))});
+  auto problem = [&](const std::string& name, std::uint16_t port, int error, bool v6) {
+    opened.problems.push_back({name, port, kindOf(error), systemMessage(static_cast<unsigned long>(error)), v6});
   };
   const DWORD on = 1;
   const int buffer = kReceiveBuffer;
@@ -159,7 +159,7 @@ OpenedSource openPacketSource(const std::vector<std::uint16_t>& ports, bool raw)
       const std::string name = std::string(v6 ? "udp6 " : "udp4 ") + std::to_string(port);
       SOCKET s = socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM, IPPROTO_UDP);
       if (s == INVALID_SOCKET) {
-        problem(name, port, WSAGetLastError());
+        problem(name, port, WSAGetLastError(), v6);
         continue;
       }
       const auto* flag = reinterpret_cast<const char*>(&on);
@@ -194,7 +194,7 @@ OpenedSource openPacketSource(const std::vector<std::uint16_t>& ports, bool raw)
       u_long nonBlocking = 1;
       if (rc == 0) rc = ioctlsocket(s, FIONBIO, &nonBlocking);
       if (rc != 0) {
-        problem(name, port, WSAGetLastError());
+        problem(name, port, WSAGetLastError(), v6);
         closesocket(s);
         continue;
       }
@@ -214,11 +214,12 @@ OpenedSource openPacketSource(const std::vector<std::uint16_t>& ports, bool raw)
   return opened;
 }
 
-std::optional<std::string> udpPortOwner(std::uint16_t port) {
+std::optional<std::string> udpPortOwner(std::uint16_t port, bool v6) {
   using GetTable = DWORD(WINAPI*)(PVOID, PDWORD, BOOL, ULONG, UDP_TABLE_CLASS, ULONG);
   const auto getTable = reinterpret_cast<GetTable>(iphlpapiFunction("GetExtendedUdpTable"));
   std::optional<DWORD> pid;
-  for (const ULONG family : {static_cast<ULONG>(AF_INET), static_cast<ULONG>(AF_INET6)}) {
+  const DWORD self = GetCurrentProcessId();
+  for (const ULONG family : {static_cast<ULONG>(v6 ? AF_INET6 : AF_INET)}) {
     if (!getTable || pid) break;
     DWORD size = 0;
     getTable(nullptr, &size, FALSE, family, UDP_TABLE_OWNER_PID, 0);
@@ -228,12 +229,16 @@ std::optional<std::string> udpPortOwner(std::uint16_t port) {
     if (family == AF_INET) {
       const auto* t = reinterpret_cast<const MIB_UDPTABLE_OWNER_PID*>(table.data());
       for (DWORD i = 0; i < t->dwNumEntries && !pid; ++i) {
-        if (ntohs(static_cast<u_short>(t->table[i].dwLocalPort)) == port) pid = t->table[i].dwOwningPid;
+        if (ntohs(static_cast<u_short>(t->table[i].dwLocalPort)) == port && t->table[i].dwOwningPid != self) {
+          pid = t->table[i].dwOwningPid;
+        }
       }
     } else {
       const auto* t = reinterpret_cast<const MIB_UDP6TABLE_OWNER_PID*>(table.data());
       for (DWORD i = 0; i < t->dwNumEntries && !pid; ++i) {
-        if (ntohs(static_cast<u_short>(t->table[i].dwLocalPort)) == port) pid = t->table[i].dwOwningPid;
+        if (ntohs(static_cast<u_short>(t->table[i].dwLocalPort)) == port && t->table[i].dwOwningPid != self) {
+          pid = t->table[i].dwOwningPid;
+        }
       }
     }
   }

@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
-"""netrouse-listen as an administrator uses it. For the Linux build, in
-two network namespaces joined by a veth pair: the diagnosis sends a magic
-packet from one, the listener reports it in the other; raw frames, a port
-in use, missing privileges. For the Windows build, under Wine on loopback:
-the UDP cases and the refusal of --raw. Both: --output equals standard
-output. No traffic leaves the namespaces or loopback.
+"""netrouse-listen as an administrator uses it, in two network namespaces
+joined by two veth pairs: a sender in one, the listener in the other (for
+the Windows build under Wine, its wineserver started in that namespace).
+Both builds: the UDP cases, what is shown but not counted (another
+machine's MAC, a packet this machine sent, one that arrived on another
+card), --output equals standard output, a port in use. The Linux build
+also: the diagnosis's broadcast, raw frames, the kernel's drops, the port
+holder never the listener itself, missing privileges. The Windows build
+also, on loopback: the refusal of --raw and the diagnosis's own packet.
+No traffic leaves the namespaces or loopback.
 
 Usage: listen_test.py LISTENER NETROUSE PLATFORM [EMULATOR]
 """
 import json
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -21,7 +26,7 @@ listener, netrouse, platform = os.path.abspath(sys.argv[1]), os.path.abspath(sys
 emulator = sys.argv[4:]
 windows = platform == "windows"
 failures = []
-MAC = "00:11:22:33:44:55"
+MAC = "02:00:00:00:50:14"  # the listening machine's card
 PAYLOAD = b"\xff" * 6 + bytes.fromhex(MAC.replace(":", "")) * 16
 
 
@@ -172,13 +177,20 @@ def common(prefix, address, port_base, sender_prefix=()):
         holder.wait()
 
 
+def wine_stop():
+    """The prefix's wineserver ends; the next Wine program starts a new one
+    in its own network namespace (Wine's sockets live in the server)."""
+    if windows:
+        subprocess.run(emulator + ["--stop-server"])
+
+
 if windows:
     # --raw is refused: Windows has no raw frames without a capture driver.
     status, out, err = finish(start(["--raw"]))
     check("--raw refused on Windows", status == 2 and out == b"" and "抓包驱动" in err.decode(), (status, err))
-    common((), "127.0.0.1", 47100)
-    # Sent from this machine by the diagnosis itself, on loopback.
-    proc = start(["--json", "--timeout", "20", "--ports", "47120"])
+    # Sent by the diagnosis on this very machine, over loopback: shown, but
+    # it crossed no network, so it proves nothing and is not counted.
+    proc = start(["--json", "--timeout", "5", "--ports", "47120"])
     wait_bound(47120, (), proc)
     tools = tempfile.mkdtemp(prefix="netrouse-none-")
     env = dict(os.environ, WINEPATH="Z:" + tools.replace("/", "\\"))
@@ -186,33 +198,52 @@ if windows:
                                "--port", "47120", "--send-wol"], stdout=subprocess.DEVNULL, env=env)
     shutil.rmtree(tools, ignore_errors=True)
     status, out, err = finish(proc)
-    got, _ = packets(out)
-    check("the diagnosis's packet arrives", status == 0 and len(got) == 1 and got[0]["source"] == "127.0.0.1"
-          and got[0]["port"] == 47120 and got[0]["target_mac"] == MAC, (status, out, err))
-else:
-    if os.geteuid() != 0 or not shutil.which("ip"):
-        print("SKIP: the listener's namespace tests need root and iproute2")
-        sys.exit(1 if os.environ.get("CI") else 77)  # where CI is set, a skip fails
-    ns, peer = f"nrlisten-{os.getpid()}", f"nrlisten-{os.getpid()}-t"
+    got, summary = packets(out)
+    check("the diagnosis's own packet: shown, not counted", status == 1 and len(got) == 1
+          and got[0]["source"] == "127.0.0.1" and got[0]["port"] == 47120 and got[0]["counted"] is False
+          and got[0]["not_counted"] == "self-sent" and summary[-1]["not_counted"] == {"self-sent": 1},
+          (status, out, err))
 
-    def ip(*args):
-        subprocess.run(["ip"] + list(args), check=True)
+if os.geteuid() != 0 or not shutil.which("ip"):
+    print("SKIP: the listener's namespace tests need root and iproute2")
+    sys.exit(1 if os.environ.get("CI") else 77)  # where CI is set, a skip fails
+ns, peer = f"nrlisten-{os.getpid()}", f"nrlisten-{os.getpid()}-t"
 
-    try:
-        ip("netns", "add", ns)
-        ip("netns", "add", peer)
-        ip("-n", ns, "link", "set", "lo", "up")
-        ip("-n", peer, "link", "set", "lo", "up")
-        ip("-n", ns, "link", "add", "eth-wol", "address", "02:00:00:00:50:05", "type", "veth", "peer", "name",
-           "wol-peer", "netns", peer)
-        ip("-n", peer, "link", "set", "wol-peer", "address", "02:00:00:00:50:14")
-        ip("-n", ns, "addr", "add", "192.168.50.5/24", "dev", "eth-wol")
-        ip("-n", peer, "addr", "add", "192.168.50.20/24", "dev", "wol-peer")
-        ip("-n", ns, "link", "set", "eth-wol", "up")
-        ip("-n", peer, "link", "set", "wol-peer", "up")
-        ipPath = shutil.which("ip")
-        in_ns, in_peer = [ipPath, "netns", "exec", ns], [ipPath, "netns", "exec", peer]
 
+def ip(*args):
+    subprocess.run(["ip"] + list(args), check=True)
+
+
+try:
+    # Two machines over two links: eth-wol/wol-peer (192.168.50.0/24) and
+    # eth-two/two-peer (10.77.0.0/24); the listener runs on the second
+    # machine ("peer"), whose cards are wol-peer (MAC) and two-peer.
+    ip("netns", "add", ns)
+    ip("netns", "add", peer)
+    ip("-n", ns, "link", "set", "lo", "up")
+    ip("-n", peer, "link", "set", "lo", "up")
+    ip("-n", ns, "link", "add", "eth-wol", "address", "02:00:00:00:50:05", "type", "veth", "peer", "name",
+       "wol-peer", "netns", peer)
+    ip("-n", peer, "link", "set", "wol-peer", "address", MAC)
+    ip("-n", ns, "link", "add", "eth-two", "type", "veth", "peer", "name", "two-peer", "netns", peer)
+    ip("-n", ns, "addr", "add", "192.168.50.5/24", "dev", "eth-wol")
+    ip("-n", peer, "addr", "add", "192.168.50.20/24", "dev", "wol-peer")
+    ip("-n", ns, "addr", "add", "10.77.0.5/24", "dev", "eth-two")
+    ip("-n", peer, "addr", "add", "10.77.0.20/24", "dev", "two-peer")
+    for n, dev in ((ns, "eth-wol"), (peer, "wol-peer"), (ns, "eth-two"), (peer, "two-peer")):
+        ip("-n", n, "link", "set", dev, "up")
+    ipPath = shutil.which("ip")
+    in_ns, in_peer = [ipPath, "netns", "exec", ns], [ipPath, "netns", "exec", peer]
+    wine_stop()
+
+    def send_in(prefix, payload, address, port):
+        subprocess.run(list(prefix) + [sys.executable, "-c",
+                       "import socket,sys; s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);"
+                       "s.setsockopt(socket.SOL_SOCKET,socket.SO_BROADCAST,1);"
+                       "s.sendto(bytes.fromhex(sys.argv[1]),(sys.argv[2],int(sys.argv[3])))",
+                       payload.hex(), address, str(port)], check=True)
+
+    if not windows:
         # The diagnosis sends from one machine; the listener on the other sees it.
         proc = start(["--json", "--timeout", "10"], in_peer)
         wait_bound(9, in_peer, proc)
@@ -225,14 +256,41 @@ else:
         got, summary = packets(out)
         want = {"transport": "udp4", "source": "192.168.50.5", "destination": "192.168.50.255",
                 "destination_kind": "broadcast", "port": 9, "interface": "wol-peer", "length": 102,
-                "magic": True, "target_mac": MAC, "counted": True}
+                "magic": True, "target_mac": MAC, "local_interface": "wol-peer", "counted": True}
         check("the diagnosis's broadcast arrives in the other namespace",
               sent.returncode == 0 and status == 0 and len(got) == 1
               and all(got[0].get(k) == v for k, v in want.items()) and summary[-1]["status"] == 0,
               (sent.stdout[-300:], status, out, err))
 
-        common(in_peer, "192.168.50.20", 40100, in_ns)
+    common(in_peer, "192.168.50.20", 40100, in_ns)
 
+    # What proves nothing is shown and not counted, and the run ends with 1:
+    # a magic packet for another machine, one this machine sent itself, and
+    # one for wol-peer that arrived on two-peer.
+    port = 40300
+    proc = start(["--json", "--timeout", "4", "--ports", str(port)], in_peer)
+    wait_bound(port, in_peer, proc)
+    other = b"\xff" * 6 + bytes.fromhex("001122334455") * 16
+    send_in(in_ns, other, "192.168.50.255", port)
+    send_in(in_peer, PAYLOAD, "192.168.50.20", port)
+    send_in(in_ns, PAYLOAD, "10.77.0.20", port)
+    status, out, err = finish(proc)
+    got, summary = packets(out)
+    reasons = sorted(p.get("not_counted", "") for p in got)
+    check("unproven packets: shown, not counted, status 1",
+          status == 1 and reasons == ["not-local-card", "other-card", "self-sent"]
+          and summary[-1]["matched"] == 0
+          and summary[-1]["not_counted"] == {"not-local-card": 1, "self-sent": 1, "other-card": 1},
+          (status, out, err))
+    proc = start(["--timeout", "4", "--ports", str(port)], in_peer)
+    wait_bound(port, in_peer, proc)
+    send_in(in_ns, PAYLOAD, "10.77.0.20", port)
+    status, out, err = finish(proc)
+    text = out.decode(errors="replace")
+    check("another card: both names in the conclusion", status == 1
+          and "发给本机网卡 wol-peer 的魔术包，却是从网卡 two-peer 收到的" in text, (status, text))
+
+    if not windows:
         # Raw frames: an EtherType 0x0842 frame and a magic payload to a
         # UDP port nobody listens on, both with the sender's MAC.
         proc = start(["--json", "--raw", "--count", "2", "--timeout", "20", "--ports", "9"], in_peer)
@@ -242,16 +300,51 @@ else:
         subprocess.run(in_ns + [sys.executable, "-c",
                                 "import socket,sys; s=socket.socket(socket.AF_PACKET,socket.SOCK_RAW);"
                                 "s.bind(('eth-wol',0)); s.send(bytes.fromhex(sys.argv[1]))", frame.hex()], check=True)
-        subprocess.run(in_ns + [sys.executable, "-c",
-                                "import socket,sys; s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);"
-                                "s.sendto(bytes.fromhex(sys.argv[1]),('192.168.50.20',40000))", PAYLOAD.hex()],
-                       check=True)
+        send_in(in_ns, PAYLOAD, "192.168.50.20", 40000)
         status, out, err = finish(proc)
         got, _ = packets(out)
         kinds = sorted((p["transport"], p.get("port", 0), p.get("source_mac"), p["target_mac"]) for p in got)
         check("raw: 0x0842 frame and UDP to any port, with the source MAC", status == 0 and kinds == [
             ("ethertype-0x0842", 0, "02:00:00:00:50:05", MAC), ("udp4", 40000, "02:00:00:00:50:05", MAC)],
             (status, out, err))
+
+        # A flood while the listener is stopped: the kernel's drops are
+        # counted and said, not silently left out; what was queued by the
+        # timeout is read before the verdict.
+        port = 40400
+        proc = start(["--json", "--timeout", "2", "--count", "1000000", "--ports", str(port)], in_peer)
+        wait_bound(port, in_peer, proc)
+        proc.send_signal(signal.SIGSTOP)
+        subprocess.run(in_ns + [sys.executable, "-c",
+                                "import socket,sys; s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);"
+                                "p=bytes.fromhex(sys.argv[1]); a=('192.168.50.20',int(sys.argv[2]))\n"
+                                "for _ in range(60000): s.sendto(p,a)", PAYLOAD.hex(), str(port)], check=True)
+        time.sleep(2)  # past the timeout
+        proc.send_signal(signal.SIGCONT)
+        status, out, err = finish(proc)
+        got, summary = packets(out)
+        dropped = summary[-1].get("dropped", 0) if summary else 0
+        check(f"flood: {len(got)} read, {dropped} dropped by the socket, 60000 sent",
+              summary and dropped > 0 and len(got) > 4096 and len(got) + dropped <= 60000
+              and summary[-1]["matched"] == len(got), (status, err, summary))
+
+        # A port another program holds for IPv6 only: the holder is named,
+        # never the listener itself (which holds the IPv4 socket).
+        port = 40500
+        holder = subprocess.Popen(in_peer + [sys.executable, "-c",
+                                  "import socket,time,sys; t=socket.socket(socket.AF_INET6,socket.SOCK_DGRAM);"
+                                  "t.setsockopt(socket.IPPROTO_IPV6,socket.IPV6_V6ONLY,1); t.bind(('::',int(sys.argv[1])));"
+                                  "print('held',flush=True); time.sleep(60)", str(port)], stdout=subprocess.PIPE)
+        holder.stdout.readline()
+        try:
+            status, out, err = finish(start(["--ports", str(port), "--timeout", "1"], in_peer))
+            text = err.decode(errors="replace")
+            check("udp6 held elsewhere: the holder named, not the listener",
+                  f"udp6 {port}" in text and "python" in text and "netrouse" not in text
+                  and f"未能监听 udp6 {port}" in out.decode(errors="replace"), (status, text, out))
+        finally:
+            holder.kill()
+            holder.wait()
 
         # Without privileges: what is missing is said, and what can be
         # listened on is (port 9 needs root, raw frames CAP_NET_RAW).
@@ -261,9 +354,10 @@ else:
         check("unprivileged: the missing rights named, the rest listened on",
               status == 1 and "CAP_NET_RAW" in text and "CAP_NET_BIND_SERVICE" in text
               and "udp4 40200" in out.decode(), (status, out.decode(), text))
-    finally:
-        subprocess.run(["ip", "netns", "del", ns], stderr=subprocess.DEVNULL)
-        subprocess.run(["ip", "netns", "del", peer], stderr=subprocess.DEVNULL)
+finally:
+    wine_stop()
+    subprocess.run(["ip", "netns", "del", ns], stderr=subprocess.DEVNULL)
+    subprocess.run(["ip", "netns", "del", peer], stderr=subprocess.DEVNULL)
 
 print(f"{len(failures)} failed")
 sys.exit(1 if failures else 0)
