@@ -1,12 +1,14 @@
 // netrouse-listen: run on the machine to be woken, while it is awake, to
 // see whether magic packets reach it, and what they carry. It sends
 // nothing and writes nothing but its report (and --output, when asked).
+#include <chrono>
 #include <memory>
 
 #include "listen/listener.h"
 #include "listen/options.h"
 #include "util/utf8.h"
 #include "sys/args.h"
+#include "sys/build_target.h"
 #include "sys/console.h"
 #include "sys/file.h"
 #include "sys/firewall.h"
@@ -15,6 +17,7 @@
 
 int main(int argc, char** argv) {
   using namespace netrouse;
+  reserveStandardDescriptors();  // before any file is opened
   restrictDllSearch();
   catchInterrupts();
   const ListenParse parsed = parseListenArgs(programArguments(argc, argv), kRawFramesRefused);
@@ -23,13 +26,19 @@ int main(int argc, char** argv) {
     return parsed.outcome == ListenParse::Outcome::Help ? 0 : 2;
   }
   const ListenConfig& config = parsed.config;
+  const auto started = std::chrono::steady_clock::now();
 
   std::unique_ptr<OutputFile> file;
   if (!config.output.empty()) {
-    auto opened = OutputFile::open(config.output, config.append);
+    // A FIFO without a reader is waited for no longer than the run itself.
+    const auto giveUp = [&] {
+      return interrupted() ||
+             (config.timeout > 0 && std::chrono::steady_clock::now() - started >= std::chrono::seconds(config.timeout));
+    };
+    auto opened = OutputFile::open(config.output, config.append, giveUp);
     if (!opened) {
-      writeStderr(toValidUtf8("无法写入 " + config.output + "：" + opened.error() +
-                              (config.append ? "" : "（文件已存在时请加 --append 追加，或换一个文件名）") +
+      writeStderr(toValidUtf8("无法写入 " + config.output + "：" + opened.error().text +
+                              (opened.error().exists ? "（文件已存在：请加 --append 追加，或换一个文件名）" : "") +
                               "\n"));
       return 2;
     }
@@ -43,11 +52,12 @@ int main(int argc, char** argv) {
                        interfaceAddresses(ifc).value_or(std::vector<AddressEntry>{})});
     }
   }
-  ListenOutputs outputs{[](std::string_view t) { writeStdout(toValidUtf8(t)); },
+  ListenOutputs outputs{[](std::string_view t) { return writeStdoutReporting(toValidUtf8(t)); },
                         [](std::string_view t) { writeStderr(toValidUtf8(t)); }, nullptr};
-  if (file) outputs.file = [&file](std::string_view t) { file->write(t); };
+  if (file) outputs.file = [&file](std::string_view t) { return file->write(t) ? std::string() : file->error(); };
   ListenSession session(config, std::move(local), outputs);
   session.setFirewall(readFirewallPolicy);
+  session.setPlatform(std::string_view(buildOS()) == "windows" ? ListenPlatform::Windows : ListenPlatform::Other);
 
   OpenedSource opened = openPacketSource(config.ports, config.raw);
   std::vector<ListenFailure> failures;
@@ -55,10 +65,7 @@ int main(int argc, char** argv) {
     failures.push_back({p, p.kind == ListenProblem::Kind::InUse ? udpPortOwner(p.port, p.v6) : std::nullopt});
   }
   session.start(opened.listening, failures);
-  int status = opened.source ? runListenSession(session, *opened.source, config, utcNow, interrupted)
-                             : session.finish(ListenSession::Ending::NoSocket);
-  if (file && !file->error().empty()) {
-    writeStderr(toValidUtf8("写入 " + config.output + " 失败：" + file->error() + "\n"));
-  }
-  return status;
+  return opened.source ? runListenSession(session, *opened.source, config, utcNow, interrupted,
+                                          [] { return std::chrono::steady_clock::now(); })
+                       : session.finish(ListenSession::Ending::NoSocket);
 }

@@ -9,7 +9,6 @@ Usage: listen_burst.py LISTENER [PACKETS]    (as root: it makes namespaces)
 """
 import json
 import os
-import resource
 import shutil
 import subprocess
 import sys
@@ -38,9 +37,8 @@ try:
     ip("-n", peer, "addr", "add", "10.47.0.20/24", "dev", "listen0")
     for n, dev in ((ns, "send0"), (peer, "listen0"), (ns, "lo"), (peer, "lo")):
         ip("-n", n, "link", "set", dev, "up")
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     proc = subprocess.Popen(["ip", "netns", "exec", peer, listener, "--json", "--ports", str(port), "--count",
-                             str(count), "--timeout", "60"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                             str(count), "--timeout", "60"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     deadline = time.monotonic() + 10
     while time.monotonic() < deadline:  # until its socket is bound
         table = subprocess.run(["ip", "netns", "exec", peer, "cat", "/proc/net/udp"], stdout=subprocess.PIPE).stdout
@@ -55,14 +53,12 @@ try:
                            "print(time.monotonic()-t)", payload, str(port), str(count)],
                           stdout=subprocess.PIPE, check=True)
     sent_in = float(sent.stdout.decode().strip())
-    try:
-        out, err = proc.communicate(timeout=120)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        out, err = proc.communicate()
-    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    out = proc.stdout.read()  # until the listener ends (its --timeout bounds it)
+    # The listener's own CPU time: the sender and ip are children too.
+    _, wait_status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(wait_status)
     summary = json.loads(out.decode().splitlines()[-1])
-    cpu = (after.ru_utime + after.ru_stime) - (before.ru_utime + before.ru_stime)
+    cpu = usage.ru_utime + usage.ru_stime
     print("| packets sent | sent in s | counted | dropped by the kernel | status | listener CPU s | CPU µs per packet |")
     print("|---|---|---|---|---|---|---|")
     print(f"| {count} | {sent_in:.3f} | {summary['matched']} | {summary.get('dropped', 0)} | {proc.returncode} "

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "util/text.h"
+#include "util/unicode.h"
 #include "render/json_line.h"
 #include "render/json_writer.h"
 
@@ -98,23 +99,39 @@ ListenSession::ListenSession(ListenConfig config, std::vector<LocalInterface> lo
                              ListenOutputs outputs)
     : config_(std::move(config)), local_(std::move(local)), outputs_(std::move(outputs)) {}
 
-void ListenSession::emitJSON(const std::string& line) {
-  if (config_.json) outputs_.out(line + "\n");
-  if (outputs_.file) outputs_.file(line + "\n");
+void ListenSession::say(const std::string& text) {
+  if (!outFailed_.empty()) return;
+  outFailed_ = outputs_.out(text);
+  if (!outFailed_.empty()) outputs_.err("写入标准输出失败：" + outFailed_ + "；报告不完整，监听已停止。\n");
 }
 
-std::string describeFailure(const ListenFailure& f) {
+void ListenSession::emitJSON(const std::string& line) {
+  if (config_.json) say(line + "\n");
+  if (outputs_.file && fileFailed_.empty()) {
+    fileFailed_ = outputs_.file(line + "\n");
+    if (!fileFailed_.empty()) {
+      outputs_.err("写入 --output 文件失败：" + fileFailed_ + "；文件中的记录不完整，监听已停止。\n");
+    }
+  }
+}
+
+std::string describeFailure(const ListenFailure& f, ListenPlatform platform, bool udpListening) {
   const ListenProblem& p = f.problem;
   const bool raw = p.socket == "raw";
   switch (p.kind) {
     case ListenProblem::Kind::InUse:
-      return "无法监听 " + p.socket + "：端口已被" + (f.owner ? " " + *f.owner + " " : "其他程序") +
+      // The holder's name comes from the system: shown with its control
+      // characters escaped.
+      return "无法监听 " + p.socket + "：端口已被" + (f.owner ? " " + escapeControls(*f.owner) + " " : "其他程序") +
              "占用；请用 --ports 换一个端口，或停止该服务。";
     case ListenProblem::Kind::Permission:
-      if (raw) return "无法接收原始帧：需要 root 权限或 CAP_NET_RAW（" + p.text + "）；继续只监听 UDP。";
-      return "无法监听 " + p.socket + "：权限不足（" + p.text +
-             "）。Linux 上绑定 1024 以下的端口需要 root 或 CAP_NET_BIND_SERVICE；Windows 上该端口可能被"
-             "系统保留或被其他程序独占。";
+      if (raw) {
+        return "无法接收原始帧：需要 root 权限或 CAP_NET_RAW（" + p.text + "）" +
+               (udpListening ? "；继续只监听 UDP。" : "。");
+      }
+      return "无法监听 " + p.socket + "：权限不足（" + p.text + "）。" +
+             (platform == ListenPlatform::Windows ? "该端口可能被系统保留或被其他程序独占。"
+                                                  : "绑定 1024 以下的端口需要 root 或 CAP_NET_BIND_SERVICE。");
     case ListenProblem::Kind::Unsupported:
       return (raw ? "无法接收原始帧：" : "无法监听 " + p.socket + "：") + "系统不支持（" + p.text + "）。";
     case ListenProblem::Kind::Other:
@@ -127,7 +144,9 @@ void ListenSession::start(const std::vector<std::string>& listening,
                           const std::vector<ListenFailure>& failures) {
   listening_ = listening;
   failures_ = failures;
-  for (const auto& f : failures) outputs_.err(describeFailure(f) + "\n");
+  const bool udp = std::any_of(listening.begin(), listening.end(),
+                               [](const std::string& s) { return s.rfind("udp", 0) == 0; });
+  for (const auto& f : failures) outputs_.err(describeFailure(f, platform_, udp) + "\n");
   if (config_.mac) {
     const std::vector<std::uint8_t> mac(config_.mac->begin(), config_.mac->end());
     const bool ours = std::any_of(local_.begin(), local_.end(), [&](const LocalInterface& ifc) {
@@ -141,9 +160,16 @@ void ListenSession::start(const std::vector<std::string>& listening,
     }
   }
   if (!config_.json && !listening.empty()) {
-    outputs_.out("正在监听 " + joinTexts(listening, "、") + (config_.timeout > 0 ? "，最多 " + std::to_string(config_.timeout) + " 秒"
-                                                           : "") +
-                 "；按 Ctrl+C 结束。\n");
+    // What will end the run, in the order it may happen.
+    std::string ends;
+    if (config_.count > 0) {
+      ends = "收到 " + std::to_string(config_.count) + " 个匹配的魔术包";
+    }
+    if (config_.timeout > 0) {
+      ends += (ends.empty() ? "" : "、") + std::to_string(config_.timeout) + " 秒后";
+    }
+    ends += (ends.empty() ? "" : "或") + std::string("按 Ctrl+C 时结束");
+    say("正在监听 " + joinTexts(listening, "、") + "；" + ends + "。\n");
   }
 }
 
@@ -237,7 +263,7 @@ PacketRecord ListenSession::judge(const Arrival& a, TimePoint time) const {
 
 void ListenSession::flushFold() {
   if (folded_ > 0 && !config_.json) {
-    outputs_.out("  （同一来源 2 秒内又收到 " + std::to_string(folded_) + " 个相同的包）\n");
+    say("  （同一来源 2 秒内又收到 " + std::to_string(folded_) + " 个相同的包）\n");
   }
   folded_ = 0;
 }
@@ -257,7 +283,10 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
     case NotCounted::NotLocalCard: ++notLocal_; break;
     case NotCounted::SelfSent: ++selfSent_; break;
     case NotCounted::OtherCard:
-      if (otherCard_++ == 0) otherCardSeen_ = r.localInterface + "|" + r.otherCard;
+      if (otherCard_++ == 0) {
+        otherCardTarget_ = escapeControls(r.localInterface);
+        otherCardSeen_ = escapeControls(r.otherCard);
+      }
       break;
   }
 
@@ -302,7 +331,9 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
 
   std::string line = "[" + formatRFC3339(r.time) + "] " + r.transport + " ";
   if (!r.source.empty()) {
-    line += r.source + ":" + std::to_string(r.sourcePort);
+    // An IPv6 address is bracketed before its port: [2001:db8::1]:5555.
+    line += (r.source.find(':') != std::string::npos ? "[" + r.source + "]" : r.source) + ":" +
+            std::to_string(r.sourcePort);
   } else {
     line += r.sourceMAC;
   }
@@ -310,15 +341,16 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
   line += " → " + (r.destination.empty() ? std::string("?") : r.destination) + "（" +
           kindWord(r.destinationKind) + "）";
   if (r.port) line += "，端口 " + std::to_string(r.port);
-  if (!r.interfaceName.empty()) line += "，接口 " + r.interfaceName;
+  // Interface names come from the system: control characters escaped.
+  if (!r.interfaceName.empty()) line += "，接口 " + escapeControls(r.interfaceName);
   if (r.vlan) line += "，VLAN " + std::to_string(*r.vlan);
   line += "：" + describeVerdict(r.magic);
   if (r.magic.verdict == MagicPayload::Verdict::Valid) {
     line += "，目标 MAC " + r.targetMAC;
     if (r.localMatch == "current") {
-      line += "（本机网卡 " + r.localInterface + "）";
+      line += "（本机网卡 " + escapeControls(r.localInterface) + "）";
     } else if (r.localMatch == "permanent") {
-      line += "（本机网卡 " + r.localInterface + " 的永久地址）";
+      line += "（本机网卡 " + escapeControls(r.localInterface) + " 的永久地址）";
     } else {
       line += "（不是本机网卡）";
     }
@@ -332,21 +364,26 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
       case NotCounted::NotLocalCard: line += "，不是发给本机网卡的，未计入"; break;
       case NotCounted::SelfSent: line += "，是本机自己发出的（没有经过网络），未计入"; break;
       case NotCounted::OtherCard:
-        line += "，却是从网卡 " + r.otherCard + " 收到的，未计入";
+        line += "，却是从网卡 " + escapeControls(r.otherCard) + " 收到的，未计入";
         break;
     }
   }
   line += "，" + std::to_string(r.length) + " 字节\n";
-  outputs_.out(line);
+  say(line);
 }
 
 int ListenSession::finish(Ending ending) {
   flushFold();
-  const int status = ending == Ending::NoSocket ? 3 : (matched_ > 0 ? 0 : 1);
-  const char* word = ending == Ending::Count     ? "count"
-                     : ending == Ending::Timeout ? "timeout"
+  // A report that could not be written is no proof, whatever it held.
+  const int status = ending == Ending::OutputFailed || outputFailed() ? 4
+                     : ending == Ending::NoSocket                      ? 3
+                     : matched_ > 0                                    ? 0
+                                                                       : 1;
+  const char* word = ending == Ending::Count       ? "count"
+                     : ending == Ending::Timeout   ? "timeout"
                      : ending == Ending::Interrupt ? "interrupt"
-                                                   : "no-socket";
+                     : ending == Ending::NoSocket  ? "no-socket"
+                                                   : "output-failed";
   std::string failed = "[";
   for (const auto& f : failures_) {
     JsonLine j;
@@ -413,9 +450,8 @@ int ListenSession::finish(Ending ending) {
         text += "  收到 " + std::to_string(selfSent_) + " 个本机自己发出的魔术包：它们没有经过网络，不能证明路径。\n";
       }
       if (otherCard_) {
-        const auto bar = otherCardSeen_.find('|');
-        text += "  收到 " + std::to_string(otherCard_) + " 个发给本机网卡 " + otherCardSeen_.substr(0, bar) +
-                " 的魔术包，却是从网卡 " + otherCardSeen_.substr(bar + 1) +
+        text += "  收到 " + std::to_string(otherCard_) + " 个发给本机网卡 " + otherCardTarget_ +
+                " 的魔术包，却是从网卡 " + otherCardSeen_ +
                 " 收到的：没有证明目标网卡所在的网络能把它送到。\n";
       }
       if (notLocal_) {
@@ -427,21 +463,22 @@ int ListenSession::finish(Ending ending) {
       text += "  常见原因：广播没有转发到这个网段或 VLAN、防火墙拦截了 UDP 端口、发送端用错了端口、广播地址或目标 MAC。\n";
       if (firewall) text += firewallText(*firewall);
     }
-    outputs_.out(text);
+    say(text);
   }
   return status;
 }
 
 int runListenSession(ListenSession& session, PacketSource& source, const ListenConfig& config,
-                     const std::function<UtcTime()>& now, const std::function<bool()>& interrupted) {
-  const UtcTime start = now();
-  const auto deadline = start + std::chrono::seconds(config.timeout);
+                     const std::function<UtcTime()>& now, const std::function<bool()>& interrupted,
+                     const MonotonicClock& monotonic) {
+  const auto deadline = monotonic() + std::chrono::seconds(config.timeout);
   while (true) {
+    if (session.outputFailed()) return session.finish(ListenSession::Ending::OutputFailed);
     if (session.done()) return session.finish(ListenSession::Ending::Count);
     if (interrupted()) return session.finish(ListenSession::Ending::Interrupt);
     auto wait = std::chrono::milliseconds(500);
     if (config.timeout > 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now());
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - monotonic());
       if (left.count() <= 0) {
         // What is already queued arrived in time: it is read before the verdict.
         for (int round = 0; round < 256 && !session.done(); ++round) {
@@ -453,7 +490,9 @@ int runListenSession(ListenSession& session, PacketSource& source, const ListenC
           }
           session.noteDropped(source.dropped());
         }
-        return session.finish(session.done() ? ListenSession::Ending::Count : ListenSession::Ending::Timeout);
+        return session.finish(session.outputFailed() ? ListenSession::Ending::OutputFailed
+                              : session.done()       ? ListenSession::Ending::Count
+                                                     : ListenSession::Ending::Timeout);
       }
       wait = std::min(wait, left);
     }

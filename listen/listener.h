@@ -35,10 +35,12 @@ struct ListenFailure {
   std::optional<std::string> owner;
 };
 
+// Standard output and the --output file say why a text did not get out
+// ("" when it did): a report that cannot be written ends the run.
 struct ListenOutputs {
-  std::function<void(std::string_view)> out;   // standard output
-  std::function<void(std::string_view)> err;   // standard error
-  std::function<void(std::string_view)> file;  // the --output file; may be empty
+  std::function<std::string(std::string_view)> out;   // standard output
+  std::function<void(std::string_view)> err;          // standard error
+  std::function<std::string(std::string_view)> file;  // the --output file; may be empty
 };
 
 // Why a valid magic packet was not counted: each leaves the path unproven.
@@ -74,6 +76,9 @@ struct PacketRecord {
   bool counted = false;        // a valid magic packet that proves the path
 };
 
+// Where the listener runs, for the hints it gives.
+enum class ListenPlatform { Windows, Other };
+
 class ListenSession {
  public:
   ListenSession(ListenConfig config, std::vector<LocalInterface> local, ListenOutputs outputs);
@@ -85,11 +90,15 @@ class ListenSession {
   void tick(TimePoint now);
   // The kernel's count of dropped datagrams so far, where it tells.
   void noteDropped(std::optional<std::uint64_t> total) { dropped_ = total; }
-  bool done() const { return matched_ >= config_.count; }
+  // The count is reached (never with --count 0), or the report can no
+  // longer be written.
+  bool done() const { return (config_.count > 0 && matched_ >= config_.count) || outputFailed(); }
+  bool outputFailed() const { return !outFailed_.empty() || !fileFailed_.empty(); }
 
-  enum class Ending { Count, Timeout, Interrupt, NoSocket };
+  enum class Ending { Count, Timeout, Interrupt, NoSocket, OutputFailed };
   // Writes the summary; returns the exit status (0 when a matching packet
-  // arrived, 1 when none did, 3 when nothing could be listened on).
+  // arrived, 1 when none did, 3 when nothing could be listened on, 4 when
+  // the report could not be written).
   int finish(Ending ending);
 
   PacketRecord judge(const Arrival& arrival, TimePoint time) const;
@@ -99,9 +108,11 @@ class ListenSession {
   // the firewall lets the ports in. Nothing to read elsewhere.
   using FirewallReader = std::function<std::optional<tl::expected<FirewallPolicy, std::string>>()>;
   void setFirewall(FirewallReader reader) { firewall_ = std::move(reader); }
+  void setPlatform(ListenPlatform platform) { platform_ = platform; }
 
  private:
   void emitJSON(const std::string& line);
+  void say(const std::string& text);  // standard output, unless it failed before
   void flushFold();
 
   ListenConfig config_;
@@ -111,21 +122,27 @@ class ListenSession {
   std::vector<ListenFailure> failures_;
   std::int64_t received_ = 0, magic_ = 0, matched_ = 0;
   std::int64_t notLocal_ = 0, selfSent_ = 0, otherCard_ = 0, otherMAC_ = 0;
-  std::string otherCardSeen_;  // "X → Y" of the first such packet, for the conclusion
+  std::string otherCardTarget_, otherCardSeen_;  // of the first such packet, for the conclusion
   std::optional<std::uint64_t> dropped_;
   // Folding of identical packets from one source within two seconds.
   std::string foldKey_;
   TimePoint foldLast_{};
   std::int64_t folded_ = 0;
   FirewallReader firewall_;
+  ListenPlatform platform_ = ListenPlatform::Other;
+  std::string outFailed_, fileFailed_;  // why each output failed; "" while it works
 };
 
-// Waits for arrivals until the count is reached, the timeout passes or an
-// interrupt comes; returns the exit status.
+// Waits for arrivals until the count is reached, the timeout passes, an
+// interrupt comes or the report cannot be written; returns the exit
+// status. `now` stamps the packets; the timeout counts on `monotonic`, which
+// a change of the system clock does not move.
+using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
 int runListenSession(ListenSession& session, PacketSource& source, const ListenConfig& config,
-                     const std::function<UtcTime()>& now, const std::function<bool()>& interrupted);
+                     const std::function<UtcTime()>& now, const std::function<bool()>& interrupted,
+                     const MonotonicClock& monotonic);
 
 // The words of a socket problem, for a person.
-std::string describeFailure(const ListenFailure& failure);
+std::string describeFailure(const ListenFailure& failure, ListenPlatform platform, bool udpListening);
 
 }  // namespace netrouse

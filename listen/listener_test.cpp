@@ -43,9 +43,17 @@ Arrival udp4(Bytes payload, Bytes destination = {192, 168, 50, 255}) {
 struct Captured {
   std::string out, err, file;
   ListenOutputs outputs(bool withFile = false) {
-    ListenOutputs o{[this](std::string_view t) { out += t; }, [this](std::string_view t) { err += t; },
-                    nullptr};
-    if (withFile) o.file = [this](std::string_view t) { file += t; };
+    ListenOutputs o{[this](std::string_view t) {
+                      out += t;
+                      return std::string();
+                    },
+                    [this](std::string_view t) { err += t; }, nullptr};
+    if (withFile) {
+      o.file = [this](std::string_view t) {
+        file += t;
+        return std::string();
+      };
+    }
     return o;
   }
 };
@@ -153,7 +161,7 @@ TEST(ListenSession, TextFoldsRepeatsFromOneSource) {
   EXPECT_EQ(s.finish(ListenSession::Ending::Interrupt), 0);
   const auto l = lines(c.out);
   ASSERT_EQ(l.size(), 9u) << c.out;
-  EXPECT_EQ(l[0], "正在监听 udp4 9；按 Ctrl+C 结束。");
+  EXPECT_EQ(l[0], "正在监听 udp4 9；收到 10 个匹配的魔术包或按 Ctrl+C 时结束。");
   EXPECT_EQ(l[1],
             "[2027-01-15T08:00:00Z] udp4 192.168.50.5:40000 → 192.168.50.255（广播），端口 9，接口 wol-peer："
             "有效魔术包，目标 MAC 02:00:00:00:50:14（本机网卡 wol-peer），SecureOn 无，102 字节");
@@ -278,6 +286,39 @@ TEST(ListenSession, AMACThatIsNoCardOfOursIsSaidAtStart) {
   }
 }
 
+TEST(ListenSession, FailureWordsFitThePlatformAndWhatWasOpened) {
+  const ListenFailure port80{{"udp4 80", 80, ListenProblem::Kind::Permission, "Permission denied"}, std::nullopt};
+  EXPECT_EQ(describeFailure(port80, ListenPlatform::Other, true),
+            "无法监听 udp4 80：权限不足（Permission denied）。绑定 1024 以下的端口需要 root 或 CAP_NET_BIND_SERVICE。");
+  EXPECT_EQ(describeFailure(port80, ListenPlatform::Windows, true),
+            "无法监听 udp4 80：权限不足（Permission denied）。该端口可能被系统保留或被其他程序独占。");
+  const ListenFailure raw{{"raw", 0, ListenProblem::Kind::Permission, "Operation not permitted"}, std::nullopt};
+  EXPECT_EQ(describeFailure(raw, ListenPlatform::Other, true),
+            "无法接收原始帧：需要 root 权限或 CAP_NET_RAW（Operation not permitted）；继续只监听 UDP。");
+  // A holder's name from the system, control characters and all.
+  const ListenFailure held{{"udp4 9", 9, ListenProblem::Kind::InUse, "Address already in use"},
+                           std::string("evil\x1b[2J\nname (PID 7)")};
+  EXPECT_EQ(describeFailure(held, ListenPlatform::Other, true),
+            "无法监听 udp4 9：端口已被 evil\\x1b[2J\\nname (PID 7) 占用；请用 --ports 换一个端口，或停止该服务。");
+}
+
+TEST(ListenSession, TextShowsIPv6WithBracketsAndEscapesNames) {
+  LocalInterface odd{"eth\x07x", kLocalMac, {}, {}};
+  ListenConfig config;
+  config.count = 5;
+  Captured c;
+  ListenSession s(config, {odd}, c.outputs());
+  Arrival a = udp4(magic(kLocalMac));
+  a.transport = Arrival::Transport::Udp6;
+  a.source = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  a.sourcePort = 5555;
+  a.destination = {0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2};
+  a.interfaceName = "eth\x07x";
+  s.onArrival(a, at(0));
+  EXPECT_EQ(c.out, "[2027-01-15T08:00:00Z] udp6 [2001:db8::1]:5555 → fe80::2（单播），端口 9，接口 eth\\ax："
+                   "有效魔术包，目标 MAC 02:00:00:00:50:14（本机网卡 eth\\ax），SecureOn 无，102 字节\n");
+}
+
 // A source that hands out scripted arrivals, one batch per wait, and a
 // clock that each wait moves on.
 struct FakeSource : PacketSource {
@@ -294,7 +335,11 @@ struct FakeSource : PacketSource {
 
 TEST(ListenSession, RunEndsByCountTimeoutOrInterrupt) {
   std::chrono::milliseconds elapsed{0};
-  auto now = [&] { return UtcTime(std::chrono::seconds(1800000000) + elapsed); };
+  // The wall clock is set back an hour at every look: the timeout, on the
+  // monotonic clock, is not moved by it.
+  int looks = 0;
+  auto now = [&] { return UtcTime(std::chrono::seconds(1800000000) - std::chrono::hours(looks++) + elapsed); };
+  auto monotonic = [&] { return std::chrono::steady_clock::time_point(elapsed); };
   const struct {
     std::int64_t timeout, count;
     int interruptAfterWaits;
@@ -305,6 +350,8 @@ TEST(ListenSession, RunEndsByCountTimeoutOrInterrupt) {
       {0, 2, -1, {{udp4(magic(kLocalMac))}, {}, {udp4(magic(kLocalMac)), udp4(magic(kLocalMac))}}, 0, "count"},
       {3, 1, -1, {{udp4(Bytes{1, 2, 3})}}, 1, "timeout"},
       {0, 1, 2, {}, 1, "interrupt"},
+      // --count 0: only the timeout ends it, however many arrive.
+      {2, 0, -1, {{udp4(magic(kLocalMac)), udp4(magic(kLocalMac))}, {udp4(magic(kLocalMac))}}, 0, "timeout"},
   };
   for (const auto& k : cases) {
     elapsed = std::chrono::milliseconds(0);
@@ -318,15 +365,74 @@ TEST(ListenSession, RunEndsByCountTimeoutOrInterrupt) {
     source.clock = &elapsed;
     for (const auto& b : k.batches) source.batches.push_back(b);
     int waits = 0;
-    const int status = runListenSession(s, source, config, now, [&] {
-      return k.interruptAfterWaits >= 0 && waits++ >= k.interruptAfterWaits;
-    });
+    const int status = runListenSession(
+        s, source, config, now, [&] { return k.interruptAfterWaits >= 0 && waits++ >= k.interruptAfterWaits; },
+        monotonic);
     EXPECT_EQ(status, k.status) << k.ended;
     EXPECT_NE(lines(c.out).back().find(std::string("\"ended\":\"") + k.ended + "\""), std::string::npos)
         << c.out;
     if (k.timeout > 0) {
       EXPECT_LE(elapsed, std::chrono::seconds(k.timeout));
     }
+  }
+}
+
+TEST(ListenSession, BannerSaysWhatEndsTheRun) {
+  const struct {
+    std::int64_t count, timeout;
+    const char* banner;
+  } cases[] = {
+      {1, 0, "正在监听 udp4 9；收到 1 个匹配的魔术包或按 Ctrl+C 时结束。"},
+      {3, 60, "正在监听 udp4 9；收到 3 个匹配的魔术包、60 秒后或按 Ctrl+C 时结束。"},
+      {0, 60, "正在监听 udp4 9；60 秒后或按 Ctrl+C 时结束。"},
+      {0, 0, "正在监听 udp4 9；按 Ctrl+C 时结束。"},
+  };
+  for (const auto& k : cases) {
+    ListenConfig config;
+    config.count = k.count;
+    config.timeout = k.timeout;
+    Captured c;
+    ListenSession s(config, localInterfaces(), c.outputs());
+    s.start({"udp4 9"}, {});
+    EXPECT_EQ(lines(c.out), std::vector<std::string>{k.banner});
+  }
+}
+
+// A report that cannot be written ends the run at once with status 4 and
+// says so on standard error; the other output still gets the summary.
+TEST(ListenSession, AFailedWriteEndsTheRun) {
+  for (const bool stdoutFails : {true, false}) {
+    std::chrono::milliseconds elapsed{0};
+    ListenConfig config;
+    config.json = true;
+    config.count = 0;
+    std::string out, err, file;
+    int writes = 0;
+    ListenOutputs outputs{[&](std::string_view t) {
+                            if (stdoutFails && ++writes > 1) return std::string("No space left on device");
+                            out += t;
+                            return std::string();
+                          },
+                          [&](std::string_view t) { err += t; },
+                          [&](std::string_view t) {
+                            if (!stdoutFails && ++writes > 1) return std::string("No space left on device");
+                            file += t;
+                            return std::string();
+                          }};
+    ListenSession s(config, localInterfaces(), outputs);
+    s.start({"udp4 9"}, {});
+    FakeSource source;
+    source.clock = &elapsed;
+    source.batches.push_back({udp4(magic(kLocalMac)), udp4(magic(kLocalMac)), udp4(magic(kLocalMac))});
+    const int status = runListenSession(
+        s, source, config, [] { return UtcTime(std::chrono::seconds(1800000000)); }, [] { return false; },
+        [&] { return std::chrono::steady_clock::time_point(elapsed); });
+    EXPECT_EQ(status, 4);
+    EXPECT_EQ(err, stdoutFails ? "写入标准输出失败：No space left on device；报告不完整，监听已停止。\n"
+                               : "写入 --output 文件失败：No space left on device；文件中的记录不完整，监听已停止。\n");
+    const std::string& working = stdoutFails ? file : out;
+    EXPECT_NE(working.find(R"("ended":"output-failed","status":4)"), std::string::npos) << working;
+    EXPECT_LE(elapsed.count(), 1000);  // at once, not at some timeout
   }
 }
 
@@ -393,7 +499,8 @@ TEST(ListenSession, NoSocketAndTheWordsOfFailures) {
             (std::vector<std::string>{
                 "无法监听 udp4 9：端口已被 nc (PID 42) 占用；请用 --ports 换一个端口，或停止该服务。",
                 "无法监听 udp6 9：端口已被其他程序占用；请用 --ports 换一个端口，或停止该服务。",
-                "无法接收原始帧：需要 root 权限或 CAP_NET_RAW（Operation not permitted）；继续只监听 UDP。"}));
+                // No UDP socket opened either: no "continuing with UDP only".
+                "无法接收原始帧：需要 root 权限或 CAP_NET_RAW（Operation not permitted）。"}));
   EXPECT_EQ(c.out,
             R"J({"type":"summary","listening":[],"failed":[{"socket":"udp4 9","reason":"in-use",)J"
             R"J("message":"Address already in use","owner":"nc (PID 42)"},{"socket":"udp6 9","reason":"in-use",)J"

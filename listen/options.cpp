@@ -14,19 +14,20 @@ const FlagSet& listenFlags() {
   static const FlagSet set{
       {
           {"append", Kind::Boolean, "与 --output 一起使用：追加到已有文件，而不是要求新文件", nullptr},
-          {"count", Kind::Integer, "收到这么多个匹配的魔术包后结束", "1"},
+          {"count", Kind::Integer, "收到这么多个匹配的魔术包后结束；0 表示不按个数结束", "1"},
           {"json", Kind::Boolean, "每个包输出一行 JSON，最后一行是汇总", nullptr},
           {"mac", Kind::Text, "只计入发给这个 MAC 的魔术包，例如 00:11:22:33:44:55", nullptr},
           {"output", Kind::Text, "同时把 JSON 行写入这个文件（新建，UTF-8，无 BOM）", nullptr},
           {"ports", Kind::Text, "监听的 UDP 端口，逗号分隔", "\"7,9\""},
           {"raw", Kind::Boolean, "同时接收原始以太网帧（EtherType 0x0842 与任意端口的 UDP；仅 Linux，需要 CAP_NET_RAW）", nullptr},
-          {"timeout", Kind::Integer, "最多等待的秒数；0 表示一直等到 Ctrl+C", nullptr},
+          {"timeout", Kind::Integer, "最多等待的秒数（至多 2592000，即 30 天）；0 表示一直等到 Ctrl+C", nullptr},
       },
       "Netrouse 监听器 - 在目标机器上确认魔术包是否到达\n\n用法:\n  netrouse-listen [选项]\n\n",
       "\n示例:\n  netrouse-listen\n"
       "  netrouse-listen --mac 00:11:22:33:44:55 --timeout 60\n"
       "  netrouse-listen --json --output wol.jsonl --ports 9\n"
-      "\n退出码: 0 收到匹配的魔术包；1 超时仍未收到；2 命令行错误；3 无法打开任何监听套接字\n"};
+      "\n退出码: 0 收到匹配的魔术包；1 超时仍未收到；2 命令行错误；3 无法打开任何监听套接字；"
+      "4 报告无法写出（标准输出或 --output）\n"};
   return set;
 }
 
@@ -87,14 +88,15 @@ ListenParse parseListenArgs(const std::vector<std::string>& args, bool windows) 
     c.mac = macBytes(*mac);
   }
   if (auto it = v.integers.find("count"); it != v.integers.end()) {
-    if (it->second < 1) {
-      return fail("invalid value \"" + std::to_string(it->second) + "\" for flag -count: at least 1");
+    if (it->second < 0) {
+      return fail("invalid value \"" + std::to_string(it->second) + "\" for flag -count: not negative");
     }
     c.count = it->second;
   }
   if (auto it = v.integers.find("timeout"); it != v.integers.end()) {
-    if (it->second < 0) {
-      return fail("invalid value \"" + std::to_string(it->second) + "\" for flag -timeout: not negative");
+    if (it->second < 0 || it->second > kMaxListenTimeout) {
+      return fail("invalid value \"" + std::to_string(it->second) + "\" for flag -timeout: 0 to " +
+                  std::to_string(kMaxListenTimeout) + " seconds (30 days)");
     }
     c.timeout = it->second;
   }

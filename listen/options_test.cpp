@@ -40,8 +40,12 @@ TEST(ListenOptions, ErrorsThenUsage) {
       {{"--ports", ""}, false, "invalid value \"\" for flag -ports: parse error"},
       {{"--mac", "0011"}, false,
        "invalid value \"0011\" for flag -mac: 无法解析 MAC \"0011\": address 0011: invalid MAC address"},
-      {{"--count", "0"}, false, "invalid value \"0\" for flag -count: at least 1"},
-      {{"--timeout", "-1"}, false, "invalid value \"-1\" for flag -timeout: not negative"},
+      {{"--count", "-1"}, false, "invalid value \"-1\" for flag -count: not negative"},
+      {{"--timeout", "-1"}, false, "invalid value \"-1\" for flag -timeout: 0 to 2592000 seconds (30 days)"},
+      // Beyond thirty days (and far beyond what a 32-bit wait could hold).
+      {{"--timeout", "2592001"}, false, "invalid value \"2592001\" for flag -timeout: 0 to 2592000 seconds (30 days)"},
+      {{"--timeout", "9223372036854775807"}, false,
+       "invalid value \"9223372036854775807\" for flag -timeout: 0 to 2592000 seconds (30 days)"},
       {{"--append"}, false, "flag -append needs -output"},
       {{"--output="}, false, "invalid value \"\" for flag -output: a file name is needed"},
       {{"9"}, false, "unexpected argument \"9\""},
@@ -54,6 +58,8 @@ TEST(ListenOptions, ErrorsThenUsage) {
     EXPECT_EQ(p.stderrText, c.message + "\n" + listenUsage()) << c.message;
   }
   EXPECT_EQ(parseListenArgs({"--raw"}, false).outcome, ListenParse::Outcome::Ok);
+  EXPECT_EQ(parseListenArgs({"--count", "0"}, false).config.count, 0);  // no count ends the run
+  EXPECT_EQ(parseListenArgs({"--timeout", "2592000"}, false).config.timeout, 2592000);
   EXPECT_EQ(parseListenArgs({"-h"}, false).outcome, ListenParse::Outcome::Help);
 }
 

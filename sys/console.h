@@ -10,6 +10,18 @@ namespace netrouse {
 void writeStdout(std::string_view text);
 void writeStderr(std::string_view text);
 
+// Standard output for a program that must know its report got out: the
+// reason when not all of the text was written (a full disk, a closed pipe,
+// a dropped terminal, or an interrupt while the reader has stalled), ""
+// when it was.
+std::string writeStdoutReporting(std::string_view text);
+
+// Descriptors 0, 1 and 2 that the starting shell left closed are opened on
+// the null device, so that no file the program opens later takes their
+// place (and gets the report meant for standard output). Elsewhere than
+// POSIX nothing to do.
+void reserveStandardDescriptors();
+
 // Standard error is a console (a terminal), where someone watches: the
 // place for progress that a log file or pipe should not get.
 bool stderrIsConsole();

@@ -2,6 +2,7 @@
 // new, or appended to; the bytes go as they are (UTF-8, no byte-order mark).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,15 +11,25 @@
 
 namespace netrouse {
 
+struct OpenFailure {
+  bool exists = false;  // the file is there and appending was not asked for
+  std::string text;     // the system's words
+};
+
 class OutputFile {
  public:
-  // Without `append` an existing file is an error, never overwritten.
-  static tl::expected<std::unique_ptr<OutputFile>, std::string> open(const std::string& path,
-                                                                     bool append);
+  // Without `append` an existing file is an error, never overwritten. A
+  // new file is readable by its owner alone (it may hold SecureOn
+  // passwords). Appending to a file whose last byte is no line feed starts
+  // a new line first. A FIFO with no reader yet is waited for until
+  // `giveUp` says so (the run's timeout, an interrupt), never longer.
+  static tl::expected<std::unique_ptr<OutputFile>, OpenFailure> open(const std::string& path, bool append,
+                                                                     const std::function<bool()>& giveUp);
   virtual ~OutputFile() = default;
-  // Write errors are kept for later; nothing stops the run for them.
-  virtual void write(std::string_view text) = 0;
-  // The first write error, if any.
+  // False when not all of the text was written (a full disk, a reader that
+  // went away, an interrupt while it stalls); error() then says why, and
+  // nothing more is written.
+  virtual bool write(std::string_view text) = 0;
   virtual std::string error() const = 0;
 };
 

@@ -1,10 +1,15 @@
 #include "sys/file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
+
+#include "sys/interrupt.h"
 
 namespace netrouse {
 namespace {
@@ -13,16 +18,21 @@ class PosixFile : public OutputFile {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
   ~PosixFile() override { close(fd_); }
-  void write(std::string_view text) override {
+  bool write(std::string_view text) override {
     while (!text.empty() && error_.empty()) {
       const ssize_t n = ::write(fd_, text.data(), text.size());
-      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EINTR) {
+        // A reader that stalls (a FIFO) must not hold an interrupted run.
+        if (interrupted()) error_ = "已中断（读取方没有在读）";
+        continue;
+      }
       if (n <= 0) {
-        error_ = std::strerror(errno);
-        return;
+        error_ = n < 0 ? std::strerror(errno) : "没有写出任何字节";
+        break;
       }
       text.remove_prefix(static_cast<std::size_t>(n));
     }
+    return error_.empty();
   }
   std::string error() const override { return error_; }
 
@@ -31,14 +41,42 @@ class PosixFile : public OutputFile {
   std::string error_;
 };
 
+// Whether the file we opened is a regular one whose last byte is no line
+// feed. Read through a second descriptor: the written one may only write.
+bool endsMidLine(int fd, const std::string& path) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
+  const int reader = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (reader < 0) return false;
+  struct stat same {};
+  char last = '\n';
+  const bool mid = fstat(reader, &same) == 0 && same.st_ino == st.st_ino && same.st_dev == st.st_dev &&
+                   pread(reader, &last, 1, st.st_size - 1) == 1 && last != '\n';
+  close(reader);
+  return mid;
+}
+
 }  // namespace
 
-tl::expected<std::unique_ptr<OutputFile>, std::string> OutputFile::open(const std::string& path,
-                                                                        bool append) {
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_EXCL);
-  const int fd = ::open(path.c_str(), flags, 0644);
-  if (fd < 0) return tl::unexpected(std::string(std::strerror(errno)));
-  return std::unique_ptr<OutputFile>(new PosixFile(fd));
+tl::expected<std::unique_ptr<OutputFile>, OpenFailure> OutputFile::open(const std::string& path, bool append,
+                                                                        const std::function<bool()>& giveUp) {
+  // Non-blocking only to open: a FIFO without a reader fails at once
+  // (ENXIO) instead of blocking past the timeout; writes block as usual.
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (append ? O_APPEND : O_EXCL);
+  int fd = -1;
+  while ((fd = ::open(path.c_str(), flags, 0600)) < 0) {
+    const int error = errno;
+    if (error == EINTR && !(giveUp && giveUp())) continue;
+    if (error == ENXIO && !(giveUp && giveUp())) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      continue;
+    }
+    return tl::unexpected(OpenFailure{error == EEXIST, error == ENXIO ? "没有程序在读这个 FIFO" : std::strerror(error)});
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  auto file = std::unique_ptr<OutputFile>(new PosixFile(fd));
+  if (append && endsMidLine(fd, path) && !file->write("\n")) return tl::unexpected(OpenFailure{false, file->error()});
+  return file;
 }
 
 }  // namespace netrouse

@@ -11,16 +11,17 @@ class WindowsFile : public OutputFile {
  public:
   explicit WindowsFile(HANDLE h) : h_(h) {}
   ~WindowsFile() override { CloseHandle(h_); }
-  void write(std::string_view text) override {
+  bool write(std::string_view text) override {
     while (!text.empty() && error_.empty()) {
       DWORD written = 0;
       const DWORD chunk = text.size() > (1u << 20) ? (1u << 20) : static_cast<DWORD>(text.size());
       if (!WriteFile(h_, text.data(), chunk, &written, nullptr) || written == 0) {
         error_ = systemMessage(GetLastError());
-        return;
+        break;
       }
       text.remove_prefix(written);
     }
+    return error_.empty();
   }
   std::string error() const override { return error_; }
 
@@ -31,14 +32,30 @@ class WindowsFile : public OutputFile {
 
 }  // namespace
 
-tl::expected<std::unique_ptr<OutputFile>, std::string> OutputFile::open(const std::string& path,
-                                                                        bool append) {
-  // FILE_APPEND_DATA alone: every write lands at the end of the file.
-  HANDLE h = CreateFileW(toWide(path).c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE,
-                         FILE_SHARE_READ, nullptr, append ? OPEN_ALWAYS : CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return tl::unexpected(systemMessage(GetLastError()));
-  return std::unique_ptr<OutputFile>(new WindowsFile(h));
+tl::expected<std::unique_ptr<OutputFile>, OpenFailure> OutputFile::open(const std::string& path, bool append,
+                                                                        const std::function<bool()>&) {
+  // FILE_APPEND_DATA: every write lands at the end of the file; reading
+  // only to see whether the last line was ended.
+  HANDLE h = CreateFileW(toWide(path).c_str(), append ? FILE_APPEND_DATA | FILE_READ_DATA : GENERIC_WRITE,
+                         FILE_SHARE_READ, nullptr, append ? OPEN_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return tl::unexpected(OpenFailure{error == ERROR_FILE_EXISTS, systemMessage(error)});
+  }
+  auto file = std::unique_ptr<OutputFile>(new WindowsFile(h));
+  LARGE_INTEGER size{};
+  if (append && GetFileType(h) == FILE_TYPE_DISK && GetFileSizeEx(h, &size) && size.QuadPart > 0) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>((size.QuadPart - 1) & 0xFFFFFFFF);
+    at.OffsetHigh = static_cast<DWORD>((size.QuadPart - 1) >> 32);
+    char last = '\n';
+    DWORD got = 0;
+    if (ReadFile(h, &last, 1, &got, &at) && got == 1 && last != '\n' && !file->write("\n")) {
+      return tl::unexpected(OpenFailure{false, file->error()});
+    }
+  }
+  return file;
 }
 
 }  // namespace netrouse

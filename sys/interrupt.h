@@ -1,6 +1,7 @@
 // For programs that end an interrupted run themselves (the listener):
-// Ctrl+C, Ctrl+Break, SIGINT and SIGTERM set a flag instead of ending the
-// process, and wake whatever waits on a socket.
+// Ctrl+C, Ctrl+Break, SIGINT, SIGTERM and SIGHUP (a dropped SSH session)
+// set a flag instead of ending the process, and wake whatever waits on a
+// socket or a write.
 #pragma once
 
 namespace netrouse {

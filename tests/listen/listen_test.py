@@ -346,6 +346,97 @@ try:
             holder.kill()
             holder.wait()
 
+        # Output that survives what disks and terminals do.
+        port = 40600
+        tmp = tempfile.mkdtemp(prefix="netrouse-out-")
+        try:
+            # A full disk: the run ends at once with status 4 and says so.
+            subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k", "tmpfs", tmp], check=True)
+            try:
+                proc = start(["--json", "--count", "0", "--timeout", "20", "--ports", str(port), "--output",
+                              os.path.join(tmp, "full.jsonl")], in_peer)
+                wait_bound(port, in_peer, proc)
+                subprocess.run(in_ns + [sys.executable, "-c",
+                                        "import socket,sys,time; s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
+                                        "for _ in range(400): s.sendto(bytes.fromhex(sys.argv[1]),('192.168.50.20',int(sys.argv[2]))); time.sleep(0.001)",
+                                        PAYLOAD.hex(), str(port)], check=True)
+                start_wait = time.monotonic()
+                status, out, err = finish(proc)
+                text = err.decode(errors="replace")
+                check("full disk: status 4 at once, said on standard error",
+                      status == 4 and "写入 --output 文件失败：No space left on device" in text
+                      and time.monotonic() - start_wait < 10, (status, text))
+            finally:
+                subprocess.run(["umount", tmp])
+            # Standard output that cannot take the report: status 4.
+            with open("/dev/full", "wb") as full:
+                proc = subprocess.Popen(in_peer + [listener, "--timeout", "5", "--ports", str(port)], stdout=full,
+                                        stderr=subprocess.PIPE)
+                _, err = proc.communicate(timeout=30)
+            check("/dev/full: status 4, said on standard error", proc.returncode == 4
+                  and "写入标准输出失败：No space left on device" in err.decode(errors="replace"),
+                  (proc.returncode, err.decode(errors="replace")))
+            # Standard output closed by the shell: --output does not take its
+            # place, so the text report never lands in the JSON file.
+            path = os.path.join(tmp, "closed.jsonl")
+            subprocess.run(in_peer + ["sh", "-c", 'exec "$0" --timeout 1 --ports "$1" --output "$2" >&-',
+                                      listener, str(port), path], stderr=subprocess.DEVNULL)
+            written = open(path, "rb").read()
+            check("stdout closed: the file holds JSON lines only, created 0600",
+                  written.startswith(b'{"type":"summary"') and "正在监听".encode() not in written
+                  and os.stat(path).st_mode & 0o777 == 0o600, written[:200])
+            # --append to a file cut mid-line starts a new line.
+            path = os.path.join(tmp, "cut.jsonl")
+            with open(path, "wb") as f:
+                f.write(b'{"type":"packet","cut')
+            status, out, err = finish(start(["--timeout", "1", "--ports", str(port), "--output", path, "--append"],
+                                            in_peer))
+            lines = open(path, "rb").read().split(b"\n")
+            check("--append after a cut line: a new line first", lines[0] == b'{"type":"packet","cut'
+                  and lines[1].startswith(b'{"type":"summary"'), lines[:2])
+            # A FIFO nobody reads: the open gives up with the timeout.
+            fifo = os.path.join(tmp, "fifo")
+            os.mkfifo(fifo)
+            began = time.monotonic()
+            status, out, err = finish(start(["--timeout", "2", "--ports", str(port), "--output", fifo, "--append"],
+                                            in_peer))
+            check("FIFO without a reader: given up with the timeout", status == 2
+                  and time.monotonic() - began < 10 and "没有程序在读这个 FIFO" in err.decode(errors="replace"),
+                  (status, err.decode(errors="replace")))
+        finally:
+            shutil.rmtree(tmp, ignore_errors=True)
+
+        # A dropped SSH session (SIGHUP) ends the run like SIGTERM, with the
+        # summary written; SIGTERM while standard output's reader stalls
+        # ends it too.
+        proc = start(["--json", "--ports", str(port)], in_peer)
+        wait_bound(port, in_peer, proc)
+        proc.send_signal(signal.SIGHUP)
+        status, out, err = finish(proc, timeout=10)
+        _, summary = packets(out)
+        check("SIGHUP: the summary written, status 1", status == 1 and summary
+              and summary[-1]["ended"] == "interrupt", (status, out, err))
+        read_end, write_end = os.pipe()
+        proc = subprocess.Popen(in_peer + [listener, "--json", "--count", "0", "--ports", str(port)],
+                                stdout=write_end, stderr=subprocess.PIPE)
+        os.close(write_end)
+        wait_bound(port, in_peer, proc)
+        subprocess.run(in_ns + [sys.executable, "-c",
+                                "import socket,sys; s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
+                                "for _ in range(3000): s.sendto(bytes.fromhex(sys.argv[1]),('192.168.50.20',int(sys.argv[2])))",
+                                PAYLOAD.hex(), str(port)], check=True)
+        time.sleep(1)  # the pipe is full by now, nobody reading it
+        proc.send_signal(signal.SIGTERM)
+        try:
+            proc.wait(timeout=10)
+            ended = True
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+            ended = False
+        os.close(read_end)
+        check("SIGTERM with a stalled reader: the run ends", ended and proc.returncode != 0, proc.returncode)
+
         # Without privileges: what is missing is said, and what can be
         # listened on is (port 9 needs root, raw frames CAP_NET_RAW).
         unprivileged = in_peer + ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
