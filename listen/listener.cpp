@@ -1,5 +1,6 @@
 #include "listen/listener.h"
 
+#include "listen/arrival_merger.h"
 #include "listen/firewall_verdict.h"
 
 #include <algorithm>
@@ -91,6 +92,7 @@ const char* notCountedWord(NotCounted why) {
     case NotCounted::NotLocalCard: return "not-local-card";
     case NotCounted::SelfSent: return "self-sent";
     case NotCounted::OtherCard: return "other-card";
+    case NotCounted::OtherHost: return "other-host";
   }
   return "";
 }
@@ -180,6 +182,8 @@ PacketRecord ListenSession::judge(const Arrival& a, TimePoint time) const {
   r.port = a.port;
   r.interfaceName = a.interfaceName;
   r.vlan = a.vlan;
+  r.innerVlan = a.innerVlan;
+  r.undelivered = a.undelivered;
   r.sourcePort = a.sourcePort;
   r.sourceMAC = hardwareAddrText(a.sourceMAC);
   if (a.transport == Arrival::Transport::Frame) {
@@ -249,6 +253,8 @@ PacketRecord ListenSession::judge(const Arrival& a, TimePoint time) const {
   if (r.magic.verdict == MagicPayload::Verdict::Valid) {
     if (r.selfSent) {
       r.why = NotCounted::SelfSent;
+    } else if (a.otherHost) {
+      r.why = NotCounted::OtherHost;
     } else if (config_.mac && !(r.magic.target && *r.magic.target == *config_.mac)) {
       r.why = NotCounted::OtherMAC;
     } else if (!config_.mac && r.localInterface.empty()) {
@@ -277,11 +283,13 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
   ++received_;
   if (r.magic.verdict == MagicPayload::Verdict::Valid) ++magic_;
   if (r.counted) ++matched_;
+  if (r.counted && r.undelivered) ++matchedUndelivered_;
   switch (r.why) {
     case NotCounted::None: break;
     case NotCounted::OtherMAC: ++otherMAC_; break;
     case NotCounted::NotLocalCard: ++notLocal_; break;
     case NotCounted::SelfSent: ++selfSent_; break;
+    case NotCounted::OtherHost: ++otherHost_; break;
     case NotCounted::OtherCard:
       if (otherCard_++ == 0) {
         otherCardTarget_ = escapeControls(r.localInterface);
@@ -302,6 +310,7 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
   if (r.port) j.integer("port", r.port);
   j.optText("interface", r.interfaceName);
   if (r.vlan) j.integer("vlan", *r.vlan);
+  if (r.innerVlan) j.integer("inner_vlan", *r.innerVlan);
   j.integer("length", static_cast<std::int64_t>(r.length))
       .boolean("magic", r.magic.verdict == MagicPayload::Verdict::Valid)
       .optText("reason", verdictWord(r.magic.verdict))
@@ -311,6 +320,7 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
       .optText("secureon", hex(r.magic.password))
       .boolean("counted", r.counted)
       .optText("not_counted", notCountedWord(r.why));
+  if (r.undelivered) j.boolean("reached_program", false);
   emitJSON(j.str());
   if (config_.json) return;
 
@@ -344,6 +354,8 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
   // Interface names come from the system: control characters escaped.
   if (!r.interfaceName.empty()) line += "，接口 " + escapeControls(r.interfaceName);
   if (r.vlan) line += "，VLAN " + std::to_string(*r.vlan);
+  if (r.innerVlan) line += "（内层 VLAN " + std::to_string(*r.innerVlan) + "）";
+  if (r.undelivered) line += "，到达网卡但未交给程序（防火墙或地址不符）";
   line += "：" + describeVerdict(r.magic);
   if (r.magic.verdict == MagicPayload::Verdict::Valid) {
     line += "，目标 MAC " + r.targetMAC;
@@ -363,6 +375,7 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
       case NotCounted::OtherMAC: line += "，不是 --mac 指定的目标，未计入"; break;
       case NotCounted::NotLocalCard: line += "，不是发给本机网卡的，未计入"; break;
       case NotCounted::SelfSent: line += "，是本机自己发出的（没有经过网络），未计入"; break;
+      case NotCounted::OtherHost: line += "，帧的目的 MAC 是其他主机的，未计入"; break;
       case NotCounted::OtherCard:
         line += "，却是从网卡 " + escapeControls(r.otherCard) + " 收到的，未计入";
         break;
@@ -418,7 +431,8 @@ int ListenSession::finish(Ending ending) {
     if (notLocal_) why.integer("not-local-card", notLocal_);
     if (selfSent_) why.integer("self-sent", selfSent_);
     if (otherCard_) why.integer("other-card", otherCard_);
-    if (otherMAC_ || notLocal_ || selfSent_ || otherCard_) summary.raw("not_counted", why.str());
+    if (otherHost_) why.integer("other-host", otherHost_);
+    if (otherMAC_ || notLocal_ || selfSent_ || otherCard_ || otherHost_) summary.raw("not_counted", why.str());
   }
   if (dropped_ && *dropped_ > 0) summary.integer("dropped", static_cast<std::int64_t>(*dropped_));
   if (firewall) summary.raw("firewall", firewallJSON(*firewall));
@@ -435,7 +449,10 @@ int ListenSession::finish(Ending ending) {
     if (dropped_ && *dropped_ > 0) {
       text += "内核因接收队列已满丢弃了 " + std::to_string(*dropped_) + " 个包，它们没有被检查，也不在上面的统计中。\n";
     }
-    if (matched_ > 0) {
+    if (matched_ > 0 && matchedUndelivered_ == matched_) {
+      text += "结论: 魔术包到达了这台机器的网卡（睡眠时网卡会被它唤醒），但没有交给程序：本机防火墙拦截了它，"
+              "或它的目的地址不是本机的（旧的 IP、其他网段的广播）。网络路径没有问题。\n";
+    } else if (matched_ > 0) {
       text += "结论: 魔术包到达了这台机器；若它关机后仍不能唤醒，请检查网卡、驱动和 BIOS 设置"
               "（见 netrouse 的诊断报告）。\n";
     } else if (ending == Ending::Timeout || ending == Ending::Interrupt) {
@@ -457,6 +474,9 @@ int ListenSession::finish(Ending ending) {
       if (notLocal_) {
         text += "  收到 " + std::to_string(notLocal_) + " 个发给其他机器（不是本机网卡）的魔术包：请核对发送端用的目标 MAC。\n";
       }
+      if (otherHost_) {
+        text += "  收到 " + std::to_string(otherHost_) + " 个目的 MAC 是其他主机的帧：它们不是发给这台机器的。\n";
+      }
       if (otherMAC_) {
         text += "  收到 " + std::to_string(otherMAC_) + " 个不是发给 --mac 指定目标的魔术包。\n";
       }
@@ -471,35 +491,42 @@ int ListenSession::finish(Ending ending) {
 int runListenSession(ListenSession& session, PacketSource& source, const ListenConfig& config,
                      const std::function<UtcTime()>& now, const std::function<bool()>& interrupted,
                      const MonotonicClock& monotonic) {
-  const auto deadline = monotonic() + std::chrono::seconds(config.timeout);
+  const auto start = monotonic();
+  const auto deadline = start + std::chrono::seconds(config.timeout);
+  auto elapsed = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(monotonic() - start); };
+  ArrivalMerger merger;
+  auto deliver = [&](const std::vector<Arrival>& arrivals) {
+    for (const Arrival& a : arrivals) {
+      if (session.done()) return;
+      session.onArrival(a, toTimePoint(now()));
+    }
+  };
+  // Raw copies still held arrived before the end: they count for the verdict.
+  auto end = [&](ListenSession::Ending ending) {
+    if (!session.done()) deliver(merger.flush());
+    if (session.outputFailed()) ending = ListenSession::Ending::OutputFailed;
+    else if (session.done()) ending = ListenSession::Ending::Count;
+    return session.finish(ending);
+  };
   while (true) {
-    if (session.outputFailed()) return session.finish(ListenSession::Ending::OutputFailed);
-    if (session.done()) return session.finish(ListenSession::Ending::Count);
-    if (interrupted()) return session.finish(ListenSession::Ending::Interrupt);
+    if (session.done()) return end(ListenSession::Ending::Count);
+    if (interrupted()) return end(ListenSession::Ending::Interrupt);
     auto wait = std::chrono::milliseconds(500);
     if (config.timeout > 0) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - monotonic());
       if (left.count() <= 0) {
         // What is already queued arrived in time: it is read before the verdict.
         for (int round = 0; round < 256 && !session.done(); ++round) {
-          const std::vector<Arrival> queued = source.receive(std::chrono::milliseconds(0));
+          std::vector<Arrival> queued = source.receive(std::chrono::milliseconds(0));
           if (queued.empty()) break;
-          for (const Arrival& a : queued) {
-            session.onArrival(a, toTimePoint(now()));
-            if (session.done()) break;
-          }
+          deliver(merger.feed(std::move(queued), elapsed()));
           session.noteDropped(source.dropped());
         }
-        return session.finish(session.outputFailed() ? ListenSession::Ending::OutputFailed
-                              : session.done()       ? ListenSession::Ending::Count
-                                                     : ListenSession::Ending::Timeout);
+        return end(ListenSession::Ending::Timeout);
       }
       wait = std::min(wait, left);
     }
-    for (const Arrival& a : source.receive(wait)) {
-      session.onArrival(a, toTimePoint(now()));
-      if (session.done()) break;
-    }
+    deliver(merger.feed(source.receive(wait), elapsed()));
     session.noteDropped(source.dropped());
     session.tick(toTimePoint(now()));
   }

@@ -49,6 +49,7 @@ enum class NotCounted {
   OtherMAC,      // not the --mac target
   NotLocalCard,  // without --mac: its target is none of this machine's cards
   SelfSent,      // sent by this machine itself: it crossed no network
+  OtherHost,     // a frame whose destination MAC is another host's
   OtherCard,     // it arrived on another card than the one it targets
 };
 const char* notCountedWord(NotCounted why);  // "other-mac", ...; "" for None
@@ -64,13 +65,14 @@ struct PacketRecord {
   std::string destinationKind;  // "broadcast", "multicast", "unicast"; "" when not told
   std::uint16_t port = 0;
   std::string interfaceName;
-  std::optional<std::uint16_t> vlan;
+  std::optional<std::uint16_t> vlan, innerVlan;
   std::size_t length = 0;
   MagicPayload magic;
   std::string targetMAC;
   std::string localInterface;  // the interface whose MAC the target is
   std::string localMatch;      // "current" or "permanent" address
   bool selfSent = false;       // its source is this machine (an own address, loopback, an own MAC)
+  bool undelivered = false;    // --raw: it reached the card, but no socket of ours got it
   std::string otherCard;       // the card it arrived on, when the target is another of ours
   NotCounted why = NotCounted::None;
   bool counted = false;        // a valid magic packet that proves the path
@@ -121,7 +123,8 @@ class ListenSession {
   std::vector<std::string> listening_;
   std::vector<ListenFailure> failures_;
   std::int64_t received_ = 0, magic_ = 0, matched_ = 0;
-  std::int64_t notLocal_ = 0, selfSent_ = 0, otherCard_ = 0, otherMAC_ = 0;
+  std::int64_t notLocal_ = 0, selfSent_ = 0, otherCard_ = 0, otherMAC_ = 0, otherHost_ = 0;
+  std::int64_t matchedUndelivered_ = 0;  // counted, seen by --raw only
   std::string otherCardTarget_, otherCardSeen_;  // of the first such packet, for the conclusion
   std::optional<std::uint64_t> dropped_;
   // Folding of identical packets from one source within two seconds.

@@ -23,9 +23,19 @@ struct Arrival {
   std::uint16_t etherType = 0;               // frames only: 0x0842, or that of the IP packet
   std::vector<std::uint8_t> sourceMAC;       // frames only
   std::vector<std::uint8_t> destinationMAC;  // frames only
-  std::optional<std::uint16_t> vlan;         // 802.1Q ID, when the frame carried one
+  std::optional<std::uint16_t> vlan;         // 802.1Q ID (the outer one), when the frame carried one
+  std::optional<std::uint16_t> innerVlan;    // the inner ID of a QinQ frame
   unsigned interfaceIndex = 0;
   std::string interfaceName;                 // empty when the system did not say
+  // Raw frames only: the copy of a UDP datagram to one of the ports a
+  // socket listens on (the socket may or may not get it too); the frame's
+  // destination MAC is another host's; the bridge or bond the receiving
+  // interface belongs to, if any.
+  bool rawCopy = false;
+  bool otherHost = false;
+  std::string masterName;
+  // Set by the listener: a raw copy that no socket of ours received.
+  bool undelivered = false;
 };
 
 // A socket that could not be opened, and why.
@@ -57,8 +67,9 @@ struct OpenedSource {
 // Opens UDP sockets for IPv4 and IPv6 on each port (broadcasts received),
 // and with `raw` a packet socket on all interfaces (Linux; needs
 // CAP_NET_RAW). What cannot be opened is a problem, not the end: the rest
-// is listened on. Raw frames of the UDP ports listened on are left to the
-// UDP sockets, and frames this machine sends are not received.
+// is listened on. Raw frames of the UDP ports listened on come as raw
+// copies (rawCopy) for the caller to pair with what the sockets got; frames
+// this machine sends are not received.
 OpenedSource openPacketSource(const std::vector<std::uint16_t>& ports, bool raw);
 
 // True where --raw cannot work at all (Windows: no packet sockets without

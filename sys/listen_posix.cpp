@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -207,25 +208,30 @@ class PosixSource : public PacketSource {
     if (ll->sll_pkttype == PACKET_OUTGOING || n < 14) return;  // what we send is not received
     Arrival a;
     a.transport = Arrival::Transport::Frame;
+    a.otherHost = ll->sll_pkttype == PACKET_OTHERHOST;
     a.interfaceIndex = static_cast<unsigned>(ll->sll_ifindex);
     a.destinationMAC.assign(f, f + 6);
     a.sourceMAC.assign(f + 6, f + 12);
+    std::vector<std::uint16_t> tags;  // outermost first
     for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
       if (c->cmsg_level == SOL_PACKET && c->cmsg_type == PACKET_AUXDATA) {
         tpacket_auxdata aux;
         std::memcpy(&aux, CMSG_DATA(c), sizeof aux);
-        // The tag the card took off, as the kernel reports it.
-        if (aux.tp_status & TP_STATUS_VLAN_VALID) a.vlan = aux.tp_vlan_tci & 0x0FFF;
+        // The tag the card took off, as the kernel reports it: the outer one.
+        if (aux.tp_status & TP_STATUS_VLAN_VALID) tags.push_back(aux.tp_vlan_tci & 0x0FFF);
       }
     }
     std::size_t at = 12;
     std::uint16_t type = static_cast<std::uint16_t>(f[at] << 8 | f[at + 1]);
     at += 2;
-    if ((type == 0x8100 || type == 0x88A8) && n >= at + 4) {  // a tag still in the frame
-      a.vlan = static_cast<std::uint16_t>((f[at] << 8 | f[at + 1]) & 0x0FFF);
+    // Tags still in the frame (QinQ: 0x88A8 or 0x8100 outside, 0x8100 inside).
+    while ((type == 0x8100 || type == 0x88A8) && n >= at + 4 && tags.size() < 2) {
+      tags.push_back(static_cast<std::uint16_t>((f[at] << 8 | f[at + 1]) & 0x0FFF));
       type = static_cast<std::uint16_t>(f[at + 2] << 8 | f[at + 3]);
       at += 4;
     }
+    if (!tags.empty()) a.vlan = tags[0];
+    if (tags.size() > 1) a.innerVlan = tags[1];
     a.etherType = type;
     const std::uint8_t* p = f + at;
     const std::size_t left = n - at;
@@ -248,29 +254,50 @@ class PosixSource : public PacketSource {
       return;
     }
     a.interfaceName = interfaceName(a.interfaceIndex);
+    a.masterName = masterOf(a.interfaceName);
     out.push_back(std::move(a));
 #else
     (void)f, (void)n, (void)msg, (void)from, (void)out;
 #endif
   }
 
-  // A UDP datagram seen as a frame: only to ports no socket of ours
-  // listens on (those are reported by the socket), and only with a sync
-  // in it, so ordinary traffic stays out.
+  // A UDP datagram seen as a frame, only with a sync in it, so ordinary
+  // traffic stays out. To a port a socket of ours listens on it is a raw
+  // copy: the caller pairs it with what the socket got, and one that no
+  // socket got reached the card but not the program.
   static bool udpPayload(const std::uint8_t* u, std::size_t n, const std::set<std::uint16_t>& ours,
                          Arrival& a) {
     a.sourcePort = static_cast<std::uint16_t>(u[0] << 8 | u[1]);
     a.port = static_cast<std::uint16_t>(u[2] << 8 | u[3]);
     const std::size_t length = static_cast<std::size_t>(u[4] << 8 | u[5]);
-    if (ours.count(a.port) || length < 8) return false;
+    if (length < 8) return false;
+    a.rawCopy = ours.count(a.port) > 0;
     const std::size_t data = std::min(length, n) - 8;
     if (!hasSync(u + 8, data)) return false;
     a.payload.assign(u + 8, u + 8 + data);
     return true;
   }
 
+  // The bridge or bond an interface is a port of (/sys/class/net/X/master),
+  // looked up once per interface.
+  std::string masterOf(const std::string& name) {
+    if (name.empty()) return "";
+    auto it = masters_.find(name);
+    if (it != masters_.end()) return it->second;
+    char target[256] = {};
+    const std::string link = "/sys/class/net/" + name + "/master";
+    const ssize_t got = readlink(link.c_str(), target, sizeof target - 1);
+    std::string master;
+    if (got > 0) {
+      const std::string path(target, static_cast<std::size_t>(got));
+      master = path.substr(path.find_last_of('/') + 1);
+    }
+    return masters_[name] = master;
+  }
+
   std::vector<Socket> sockets_;
   std::set<std::uint16_t> udp4Ports_, udp6Ports_;
+  std::map<std::string, std::string> masters_;
 };
 
 }  // namespace

@@ -308,6 +308,100 @@ try:
             ("ethertype-0x0842", 0, "02:00:00:00:50:05", MAC), ("udp4", 40000, "02:00:00:00:50:05", MAC)],
             (status, out, err))
 
+        # --raw as the card's view. A datagram for this card's MAC to a port
+        # we listen on but to an address that is not this machine's: the
+        # card got it, no socket did — shown as such and counted (a sleeping
+        # card would wake), the network not blamed.
+        def send_frame(hexframe, dev="eth-wol"):
+            subprocess.run(in_ns + [sys.executable, "-c",
+                                    "import socket,sys; s=socket.socket(socket.AF_PACKET,socket.SOCK_RAW);"
+                                    "s.bind((sys.argv[2],0)); s.send(bytes.fromhex(sys.argv[1]))", hexframe, dev],
+                           check=True)
+
+        def udp4_frame(dst_mac, dst_ip, port, payload):
+            import struct
+            udp = struct.pack("!HHHH", 40000, port, 8 + len(payload), 0) + payload
+            header = struct.pack("!BBHHHBBH4s4s", 0x45, 0, 20 + len(udp), 0, 0, 64, 17, 0,
+                                 bytes([192, 168, 50, 5]), bytes(dst_ip))
+            words = sum(struct.unpack("!10H", header))
+            words = (words & 0xFFFF) + (words >> 16)
+            header = header[:10] + struct.pack("!H", ~words & 0xFFFF) + header[12:]
+            return (bytes.fromhex(dst_mac.replace(":", "")) + bytes.fromhex("020000005005") + b"\x08\x00"
+                    + header + udp).hex()
+
+        port = 40700
+        proc = start(["--json", "--raw", "--timeout", "3", "--count", "0", "--ports", str(port)], in_peer)
+        wait_bound(port, in_peer, proc)
+        time.sleep(0.3)  # the packet socket opens after the UDP ones
+        send_frame(udp4_frame(MAC, [192, 168, 50, 99], port, PAYLOAD))  # a stale address
+        send_in(in_ns, PAYLOAD, "192.168.50.20", port)                 # and one that gets through
+        status, out, err = finish(proc)
+        got, summary = packets(out)
+        stale = [p for p in got if p.get("destination") == "192.168.50.99"]
+        through = [p for p in got if p.get("destination") == "192.168.50.20"]
+        check("raw: the card got it, the program did not; the delivered one reported once",
+              status == 0 and len(stale) == 1 and stale[0].get("reached_program") is False
+              and stale[0]["counted"] is True and len(through) == 1 and "reached_program" not in through[0],
+              (status, out, err))
+        proc = start(["--raw", "--timeout", "2", "--ports", str(port)], in_peer)
+        wait_bound(port, in_peer, proc)
+        time.sleep(0.3)
+        send_frame(udp4_frame(MAC, [192, 168, 50, 99], port, PAYLOAD))
+        status, out, err = finish(proc)
+        text = out.decode(errors="replace")
+        check("raw: the text says it reached the card, not the program, and blames no network",
+              status == 0 and "到达网卡但未交给程序（防火墙或地址不符）" in text and "网络路径没有问题" in text, text)
+        # The same with a host firewall's drop rule, where nftables is here.
+        nft = shutil.which("nft")
+        has_nft = nft and subprocess.run(in_peer + [nft, "add", "table", "inet", "nrtest"],
+                                         stderr=subprocess.DEVNULL).returncode == 0
+        if has_nft:
+            subprocess.run(in_peer + [nft, "add", "chain", "inet", "nrtest", "input",
+                                      "{ type filter hook input priority 0 ; }"], check=True)
+            subprocess.run(in_peer + [nft, "add", "rule", "inet", "nrtest", "input", "udp", "dport", str(port),
+                                      "drop"], check=True)
+            proc = start(["--json", "--raw", "--timeout", "3", "--ports", str(port)], in_peer)
+            wait_bound(port, in_peer, proc)
+            time.sleep(0.3)
+            send_in(in_ns, PAYLOAD, "192.168.50.20", port)
+            status, out, err = finish(proc)
+            got, _ = packets(out)
+            check("raw: a firewall's drop is shown as reaching the card, not the program",
+                  status == 0 and len(got) == 1 and got[0].get("reached_program") is False, (status, out, err))
+            subprocess.run(in_peer + [nft, "delete", "table", "inet", "nrtest"])
+        else:
+            print("SKIP: no nftables here; the stale address above shows the same path")
+
+        # A unicast frame for another host's MAC, and a QinQ frame: shown as
+        # what they are.
+        proc = start(["--json", "--raw", "--timeout", "3", "--count", "0", "--ports", "9"], in_peer)
+        wait_bound(9, in_peer, proc)
+        time.sleep(0.3)
+        send_frame("020000009999" "020000005005" "0842" + PAYLOAD.hex())
+        send_frame("ffffffffffff" "020000005005" "88a8" "0064" "8100" "000a" "0842" + PAYLOAD.hex())
+        status, out, err = finish(proc)
+        got, _ = packets(out)
+        other = [p for p in got if p.get("destination") == "02:00:00:00:99:99"]
+        qinq = [p for p in got if p.get("inner_vlan") is not None]
+        check("raw: another host's frame not counted; both tags of a QinQ frame",
+              len(other) == 1 and other[0]["not_counted"] == "other-host" and len(qinq) == 1
+              and qinq[0]["vlan"] == 100 and qinq[0]["inner_vlan"] == 10, (status, out, err))
+
+        # One frame on a bridge's port and on the bridge: one arrival.
+        ip("-n", ns, "link", "add", "eth-br", "type", "veth", "peer", "name", "br-port", "netns", peer)
+        ip("-n", peer, "link", "add", "br-test", "type", "bridge")
+        ip("-n", peer, "link", "set", "br-port", "master", "br-test")
+        for n, dev in ((ns, "eth-br"), (peer, "br-port"), (peer, "br-test")):
+            ip("-n", n, "link", "set", dev, "up")
+        proc = start(["--json", "--raw", "--timeout", "3", "--count", "0", "--ports", "9"], in_peer)
+        wait_bound(9, in_peer, proc)
+        time.sleep(0.5)
+        send_frame("ffffffffffff" "020000005005" "0842" + PAYLOAD.hex(), "eth-br")
+        status, out, err = finish(proc)
+        got, _ = packets(out)
+        check("raw: a bridge's port and the bridge give one arrival",
+              len(got) == 1 and got[0]["interface"] in ("br-port", "br-test"), (status, out, err))
+
         # A flood while the listener is stopped: the kernel's drops are
         # counted and said, not silently left out; what was queued by the
         # timeout is read before the verdict.
