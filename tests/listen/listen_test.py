@@ -264,6 +264,30 @@ try:
 
     common(in_peer, "192.168.50.20", 40100, in_ns)
 
+    # Said at the start: a --mac that is no card of this machine; what
+    # ends the run; a timeout beyond thirty days is a command-line error.
+    status, out, err = finish(start(["--mac", "00:11:22:33:44:66", "--count", "0", "--timeout", "1", "--ports",
+                                     "40250"], in_peer))
+    check("--mac of no local card said at start; the banner says what ends the run",
+          status == 1 and "注意: --mac 00:11:22:33:44:66 不是本机任何网卡的地址" in err.decode(errors="replace")
+          and out.decode(errors="replace").splitlines()[0].endswith("；1 秒后或按 Ctrl+C 时结束。"),
+          (status, out.decode(errors="replace"), err.decode(errors="replace")))
+    status, out, err = finish(start(["--timeout", "2592001"], in_peer))
+    check("--timeout beyond 30 days: command-line error", status == 2 and out == b"", (status, err))
+
+    # The text folds only what agrees on everything it shows: a broadcast
+    # to one port and a unicast to another from one source are two lines.
+    port = 40260
+    proc = start(["--count", "0", "--timeout", "3", "--ports", f"{port},{port + 1}"], in_peer)
+    wait_bound(port + 1, in_peer, proc)
+    send_in(in_ns, PAYLOAD, "192.168.50.255", port)
+    send_in(in_ns, PAYLOAD, "192.168.50.20", port + 1)
+    status, out, err = finish(proc)
+    text = out.decode(errors="replace")
+    check("fold: broadcast and unicast to other ports are two lines",
+          f"→ 192.168.50.255（广播），端口 {port}，" in text and f"→ 192.168.50.20（单播），端口 {port + 1}，" in text
+          and "相同的包" not in text, text)
+
     # What proves nothing is shown and not counted, and the run ends with 1:
     # a magic packet for another machine, one this machine sent itself, and
     # one for wol-peer that arrived on two-peer.
@@ -422,6 +446,36 @@ try:
               summary and dropped > 0 and len(got) > 4096 and len(got) + dropped <= 60000
               and summary[-1]["matched"] == len(got), (status, err, summary))
 
+        # IPv6 sources are bracketed before their port; a holder's name from
+        # the system is shown with its control characters escaped.
+        ip("-n", ns, "addr", "add", "2001:db8::5/64", "dev", "eth-wol", "nodad")
+        ip("-n", peer, "addr", "add", "2001:db8::20/64", "dev", "wol-peer", "nodad")
+        port = 40270
+        proc = start(["--timeout", "3", "--ports", str(port)], in_peer)
+        wait_bound(port, in_peer, proc)
+        subprocess.run(in_ns + [sys.executable, "-c",
+                                "import socket,sys; s=socket.socket(socket.AF_INET6,socket.SOCK_DGRAM);"
+                                "s.bind(('2001:db8::5',40000)); s.sendto(bytes.fromhex(sys.argv[1]),('2001:db8::20',int(sys.argv[2])))",
+                                PAYLOAD.hex(), str(port)], check=True)
+        status, out, err = finish(proc)
+        text = out.decode(errors="replace")
+        check("IPv6: [2001:db8::5]:40000 in the text", status == 0 and "udp6 [2001:db8::5]:40000 → 2001:db8::20" in text,
+              text)
+        port = 40280
+        holder = subprocess.Popen(in_peer + [sys.executable, "-c",
+                                  "import ctypes,socket,time,sys\n"
+                                  "ctypes.CDLL(None).prctl(15, b'evil\\x1b[2J', 0, 0, 0)\n"
+                                  "s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM); s.bind(('0.0.0.0',int(sys.argv[1])))\n"
+                                  "print('held',flush=True); time.sleep(60)", str(port)], stdout=subprocess.PIPE)
+        holder.stdout.readline()
+        try:
+            status, out, err = finish(start(["--ports", str(port), "--timeout", "1"], in_peer))
+            text = err.decode(errors="replace")
+            check("holder's name escaped", "evil\\x1b[2J" in text and "\x1b" not in text, text)
+        finally:
+            holder.kill()
+            holder.wait()
+
         # A port another program holds for IPv6 only: the holder is named,
         # never the listener itself (which holds the IPv4 socket).
         port = 40500
@@ -536,8 +590,8 @@ try:
         unprivileged = in_peer + ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
         status, out, err = finish(start(["--raw", "--ports", "9,40200", "--timeout", "1"], unprivileged))
         text = err.decode(errors="replace")
-        check("unprivileged: the missing rights named, the rest listened on",
-              status == 1 and "CAP_NET_RAW" in text and "CAP_NET_BIND_SERVICE" in text
+        check("unprivileged: the missing rights named (no Windows hint), the rest listened on",
+              status == 1 and "CAP_NET_RAW" in text and "CAP_NET_BIND_SERVICE" in text and "Windows" not in text
               and "udp4 40200" in out.decode(), (status, out.decode(), text))
 finally:
     wine_stop()
