@@ -147,14 +147,21 @@ FlagOutcome parseFlagSet(const FlagSet& set, const std::vector<std::string>& arg
   FlagOutcome result;
   for (std::size_t i = 0; i < args.size();) {
     const std::string& arg = args[i];
-    // The programs take no other arguments: a stray one (an unquoted
-    // "Ethernet 2" leaves "2") must not silently drop the options after it.
-    if (arg.size() < 2 || arg[0] != '-') return fail(set, "unexpected argument " + quoteText(arg));
+    // A program without operands takes no other arguments: a stray one (an
+    // unquoted "Ethernet 2" leaves "2") must not silently drop the options
+    // after it.
+    if (arg.size() < 2 || arg[0] != '-') {
+      if (!set.operands) return fail(set, "unexpected argument " + quoteText(arg));
+      result.values.operands.push_back(arg);
+      ++i;
+      continue;
+    }
     std::size_t dashes = 1;
     if (arg[1] == '-') {
       dashes = 2;
-      if (arg.size() == 2) {  // "--" ends the options; nothing may follow it
-        if (i + 1 < args.size()) return fail(set, "unexpected argument " + quoteText(args[i + 1]));
+      if (arg.size() == 2) {  // "--" ends the options: what follows are operands, if any are taken
+        if (!set.operands && i + 1 < args.size()) return fail(set, "unexpected argument " + quoteText(args[i + 1]));
+        for (std::size_t k = i + 1; k < args.size(); ++k) result.values.operands.push_back(args[k]);
         break;
       }
     }
@@ -207,6 +214,7 @@ FlagOutcome parseFlagSet(const FlagSet& set, const std::vector<std::string>& arg
       result.values.integers[name] = number;
     } else {
       result.values.texts[name] = value;
+      result.values.textLists[name].push_back(value);
     }
   }
   return result;

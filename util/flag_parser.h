@@ -25,12 +25,19 @@ struct FlagSet {
   std::vector<FlagSpec> options;
   std::string banner;    // before the listing
   std::string examples;  // after it
+  // Whether arguments that are not options are the program's operands
+  // (netrouse-wake's targets) rather than errors; they may stand between
+  // options, and everything after "--" is one.
+  bool operands = false;
 };
 
 struct FlagValues {
-  std::map<std::string, std::string> texts;
+  std::map<std::string, std::string> texts;  // the last value of each
   std::map<std::string, std::int64_t> integers;
   std::map<std::string, bool> booleans;
+  // Every value of a text option, in order, for options that may repeat.
+  std::map<std::string, std::vector<std::string>> textLists;
+  std::vector<std::string> operands;
 };
 
 struct FlagOutcome {
