@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "util/flag_parser.h"
+#include "util/port_list.h"
 #include "util/unicode.h"
 
 namespace netrouse {
@@ -38,31 +39,6 @@ ListenParse fail(std::string message) {
   return p;
 }
 
-// "7,9": each a decimal port 1 to 65535; an empty list is an error.
-std::optional<std::vector<std::uint16_t>> parsePorts(const std::string& text, std::string& why) {
-  std::vector<std::uint16_t> ports;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = std::min(text.find(',', start), text.size());
-    const std::string item = text.substr(start, end - start);
-    if (item.empty() || item.size() > 5 || item.find_first_not_of("0123456789") != std::string::npos) {
-      why = "parse error";
-      return std::nullopt;
-    }
-    const unsigned long port = std::stoul(item);
-    if (port < 1 || port > 65535) {
-      why = "port out of range";
-      return std::nullopt;
-    }
-    if (std::find(ports.begin(), ports.end(), port) == ports.end()) {
-      ports.push_back(static_cast<std::uint16_t>(port));
-    }
-    if (end == text.size()) break;
-    start = end + 1;
-  }
-  return ports;
-}
-
 }  // namespace
 
 std::string listenUsage() { return flagUsage(listenFlags()); }
@@ -77,9 +53,8 @@ ListenParse parseListenArgs(const std::vector<std::string>& args, bool windows) 
   ListenConfig& c = result.config;
   const FlagValues& v = o.values;
   if (auto it = v.texts.find("ports"); it != v.texts.end()) {
-    std::string why;
-    auto ports = parsePorts(it->second, why);
-    if (!ports) return fail("invalid value " + quoteText(it->second) + " for flag -ports: " + why);
+    auto ports = parsePortList(it->second);
+    if (!ports) return fail("invalid value " + quoteText(it->second) + " for flag -ports: " + ports.error());
     c.ports = *ports;
   }
   if (auto it = v.texts.find("mac"); it != v.texts.end()) {

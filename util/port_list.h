@@ -1,0 +1,16 @@
+// A list of UDP ports as the command lines take it: "7,9".
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+namespace netrouse {
+
+// Each a decimal port 1 to 65535, duplicates dropped, in the order given;
+// an empty list or item is an error: "parse error" or "port out of range".
+tl::expected<std::vector<std::uint16_t>, const char*> parsePortList(std::string_view text);
+
+}  // namespace netrouse

@@ -1,0 +1,24 @@
+#include "util/port_list.h"
+
+#include <gtest/gtest.h>
+
+namespace netrouse {
+namespace {
+
+TEST(PortList, Cases) {
+  using Ports = std::vector<std::uint16_t>;
+  EXPECT_EQ(parsePortList("9"), Ports{9});
+  EXPECT_EQ(parsePortList("9,7,9,65535,1"), (Ports{9, 7, 65535, 1}));
+  EXPECT_EQ(parsePortList("0009"), Ports{9});
+  for (const char* bad : {"", ",", "7,", ",7", "7,,9", "x", "-1", "+9", " 9", "123456"}) {
+    ASSERT_FALSE(parsePortList(bad)) << bad;
+    EXPECT_STREQ(parsePortList(bad).error(), "parse error") << bad;
+  }
+  for (const char* range : {"0", "65536", "99999", "7,0"}) {
+    ASSERT_FALSE(parsePortList(range)) << range;
+    EXPECT_STREQ(parsePortList(range).error(), "port out of range") << range;
+  }
+}
+
+}  // namespace
+}  // namespace netrouse
