@@ -1,0 +1,63 @@
+// Where netrouse-wake sends: the way that reaches the target, decided from
+// the machine's interfaces and what the admin gave. Pure: tests give the
+// interfaces.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "sys/netif.h"
+#include "util/address.h"
+
+namespace netrouse {
+
+struct WakeInterface {
+  NetInterface ifc;
+  std::vector<AddressEntry> addresses;
+};
+
+// The target's address as given to --ip: "10.1.2.3" or "10.1.2.3/24".
+struct TargetAddress {
+  IPv4 ip{};
+  std::optional<int> prefix;
+};
+tl::expected<TargetAddress, std::string> parseTargetAddress(std::string_view text);
+
+struct PlanRequest {
+  std::optional<TargetAddress> target;  // --ip
+  std::vector<std::string> interfaces;  // --interface; empty: every usable one
+  std::optional<IPv4> broadcast;        // --broadcast: this address instead
+  std::vector<std::uint16_t> ports;     // --ports
+};
+
+enum class DestinationKind { SubnetBroadcast, LimitedBroadcast, Unicast, DirectedBroadcast, Given };
+std::string_view destinationKindWord(DestinationKind kind);  // "subnet-broadcast", ...
+
+struct Destination {
+  std::string interfaceName;    // the interface it leaves by; "" where routing decides
+  std::optional<IPv4> source;   // the address it is sent from; nothing where routing decides
+  IPv4 address{};
+  std::uint16_t port = 0;
+  DestinationKind kind = DestinationKind::LimitedBroadcast;
+};
+
+// Usable for a broadcast: up, with IPv4, able to broadcast, neither the
+// loopback nor a point-to-point link (a VPN or a cellular link would
+// swallow the packet).
+bool broadcastCapable(const WakeInterface& w);
+
+// With --ip: the interface whose prefix holds the address, to that
+// prefix's broadcast; where none does, a unicast to the address and, given
+// a prefix, a directed broadcast to that subnet (a router must forward
+// it). Without --ip: the limited broadcast on every usable interface, each
+// from its own. --interface keeps only those (an unknown or down one is an
+// error); --broadcast replaces the destination address. Each destination
+// once per port.
+tl::expected<std::vector<Destination>, std::string> planDestinations(const PlanRequest& request,
+                                                                     const std::vector<WakeInterface>& interfaces);
+
+}  // namespace netrouse
