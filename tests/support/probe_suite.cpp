@@ -30,12 +30,16 @@ std::vector<NamedProbe> allProbes() {
       {"parseInventory", [](std::string_view t) { parseInventory(t); }},
       {"collectWindowsInventory",
        [answer](std::string_view t) { collectWindowsInventory(answer(t), "powercfg.exe", nullptr); }},
-      // The text as a section's list, where the readers of each section see it.
-      {"inventory sections", [](std::string_view t) {
-         const std::string list(t);
-         parseInventory(R"({"Section":"adapters","Adapters":)" + list + "}\n" +
-                        R"({"Section":"power","WakeArmed":{"Exit":0,"Lines":)" + list + "}}\n" +
-                        R"({"Section":"vendor-settings","Settings":)" + list + "}");
+      // The text as a section's list, where the readers of each section
+      // see it: one probe per section, each timed on its own.
+      {"inventory adapters", [](std::string_view t) {
+         parseInventory(R"({"Section":"adapters","Adapters":)" + std::string(t) + "}");
+       }},
+      {"inventory powercfg lines", [](std::string_view t) {
+         parseInventory(R"({"Section":"power","WakeArmed":{"Exit":0,"Lines":)" + std::string(t) + "}}");
+       }},
+      {"inventory vendor settings", [](std::string_view t) {
+         parseInventory(R"({"Section":"vendor-settings","Settings":)" + std::string(t) + "}");
        }},
   };
 }
