@@ -61,14 +61,14 @@ std::vector<Arrival> ArrivalMerger::feed(std::vector<Arrival> arrivals, Millis n
         if (held != pending_.end()) {
           pending_.erase(held);
         } else {
-          delivered_.push_back({now, key, "", ""});
+          delivered_.push_back({now, key});
         }
       }
       out.push_back(std::move(a));
       continue;
     }
     const std::string key = datagramKey(a);
-    auto got = std::find_if(delivered_.begin(), delivered_.end(), [&](const Seen& s) { return s.key == key; });
+    auto got = std::find_if(delivered_.begin(), delivered_.end(), [&](const Delivered& d) { return d.key == key; });
     if (got != delivered_.end()) {
       delivered_.erase(got);  // the socket reported it already
       continue;

@@ -34,6 +34,10 @@ class ArrivalMerger {
     std::string key;
     Arrival arrival;
   };
+  struct Delivered {
+    Millis at;
+    std::string key;
+  };
   struct Seen {
     Millis at;
     std::string key;
@@ -44,7 +48,7 @@ class ArrivalMerger {
 
   Millis hold_;
   std::deque<Held> pending_;             // raw copies waiting for the socket's datagram
-  std::deque<Seen> delivered_;           // socket datagrams waiting for their raw copy
+  std::deque<Delivered> delivered_;      // socket datagrams waiting for their raw copy
   std::deque<Seen> frames_;              // frames and raw copies, for the bridge check
 };
 

@@ -151,12 +151,9 @@ void ListenSession::start(const std::vector<std::string>& listening,
   for (const auto& f : failures) outputs_.err(describeFailure(f, platform_, udp) + "\n");
   if (config_.mac) {
     const std::vector<std::uint8_t> mac(config_.mac->begin(), config_.mac->end());
-    const bool ours = std::any_of(local_.begin(), local_.end(), [&](const LocalInterface& ifc) {
-      return sameBytes(mac, ifc.mac) || sameBytes(mac, ifc.permanentMac);
-    });
     // Most likely a MAC copied from another machine: said at once, and the
     // run goes on, since the admin may mean it.
-    if (!ours) {
+    if (!ownMAC(mac, local_)) {
       outputs_.err("注意: --mac " + hardwareAddrText(mac) +
                    " 不是本机任何网卡的地址（当前或永久）；是否抄错了 MAC？仍会计入发给它的魔术包。\n");
     }
@@ -218,30 +215,21 @@ PacketRecord ListenSession::judge(const Arrival& a, TimePoint time) const {
     }
   }
   r.magic = parseMagicPayload(a.payload);
-  if (r.magic.target) {
-    const MACBytes& t = *r.magic.target;
-    r.targetMAC = hardwareAddrText(std::vector<std::uint8_t>(t.begin(), t.end()));
-    for (const auto& ifc : local_) {
-      if (std::equal(t.begin(), t.end(), ifc.mac.begin(), ifc.mac.end())) {
-        r.localInterface = ifc.name;
-        r.localMatch = "current";
-        break;
-      }
-      if (std::equal(t.begin(), t.end(), ifc.permanentMac.begin(), ifc.permanentMac.end())) {
-        r.localInterface = ifc.name;
-        r.localMatch = "permanent";
-        break;
-      }
-    }
-  }
-  // Every card whose address is the target: a bridge, a bond or a VLAN
-  // interface carries its card's address, so arriving on any of them is
-  // arriving on that card.
+  // Every card whose address is the target, the first one named: a
+  // bridge, a bond or a VLAN interface carries its card's address, so
+  // arriving on any of them is arriving on that card.
   std::vector<std::string> targeted;
   if (r.magic.target) {
     const std::vector<std::uint8_t> t(r.magic.target->begin(), r.magic.target->end());
+    r.targetMAC = hardwareAddrText(t);
     for (const auto& ifc : local_) {
-      if (sameBytes(t, ifc.mac) || sameBytes(t, ifc.permanentMac)) targeted.push_back(ifc.name);
+      const bool current = sameBytes(t, ifc.mac);
+      if (!current && !sameBytes(t, ifc.permanentMac)) continue;
+      if (targeted.empty()) {
+        r.localInterface = ifc.name;
+        r.localMatch = current ? "current" : "permanent";
+      }
+      targeted.push_back(ifc.name);
     }
   }
   r.selfSent = a.transport == Arrival::Transport::Frame ? ownMAC(a.sourceMAC, local_) : ownAddress(a.source, local_);

@@ -5,7 +5,7 @@
 namespace netrouse {
 namespace {
 
-// The interface's first IPv4 prefix entry, as address and mask.
+// The interface's IPv4 prefix entries, each as address and mask.
 struct Prefix {
   IPv4 ip{};
   std::vector<std::uint8_t> mask;

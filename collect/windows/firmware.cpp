@@ -3,11 +3,8 @@
 #include "collect/firmware_menus.h"
 #include "report/queries.h"
 
-#include "collect/windows/ps_json.h"
 #include "util/text.h"
 #include "util/unicode.h"
-#include "collect/windows/powershell.h"
-#include "collect/windows/tool_text.h"
 
 namespace netrouse {
 std::string biosSettingStatus(std::string_view value) {

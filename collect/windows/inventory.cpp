@@ -4,6 +4,7 @@
 
 #include "collect/windows/powershell.h"
 #include "collect/windows/ps_json.h"
+#include "report/queries.h"
 #include "util/unicode.h"
 
 namespace netrouse {
@@ -164,10 +165,9 @@ bool WindowsInventory::has(InventorySection section) const {
 }
 
 const InventoryAdapter* WindowsInventory::row(std::string_view name) const {
-  for (const auto& a : adapters) {
-    if (equalFold(a.shown.name, name)) return &a;
-  }
-  return nullptr;
+  // The report's rows and these stand in the same order.
+  const WindowsAdapterReport* shown = findAdapterRow(report, name);
+  return shown ? &adapters[static_cast<std::size_t>(shown - report.adapters.data())] : nullptr;
 }
 
 namespace {
@@ -349,7 +349,7 @@ void forEachLine(std::string_view text, Visit visit) {
     const std::size_t end = std::min(text.find('\n', pos), text.size());
     const std::string_view line = trimSpace(text.substr(pos, end - pos));
     pos = end + 1;
-    if (!line.empty()) visit(line, pos >= text.size());
+    if (!line.empty()) visit(line);
   }
 }
 
@@ -362,12 +362,16 @@ std::string labels(const std::vector<InventorySection>& sections) {
   return out;
 }
 
+// The section a line of the script's output belongs to, by its "Section".
+std::optional<InventorySection> sectionOf(const Json& doc) {
+  std::string word;
+  if (!doc.is_object() || !decodeValue(doc, {{"Section", &word}})) return std::nullopt;
+  return sectionNamed(word);
+}
+
 std::optional<InventorySection> sectionOfLine(std::string_view line) {
   auto doc = parseJSON(line);
-  if (!doc || !doc->is_object()) return std::nullopt;
-  std::string word;
-  if (!decodeValue(*doc, {{"Section", &word}})) return std::nullopt;
-  return sectionNamed(word);
+  return doc ? sectionOf(*doc) : std::nullopt;
 }
 
 // Names each section as its line ends, for the progress line. Only the
@@ -414,15 +418,13 @@ class SectionWatch {
 
 WindowsInventory parseInventory(std::string_view output) {
   WindowsInventory inv;
-  forEachLine(output, [&](std::string_view line, bool) {
+  forEachLine(output, [&](std::string_view line) {
     auto doc = parseJSON(line);
     if (!doc) {
       inv.report.notes.push_back("Windows 清单有一行无法解析，已跳过: " + doc.error());
       return;
     }
-    std::string word;
-    std::optional<InventorySection> section;
-    if (doc->is_object() && decodeValue(*doc, {{"Section", &word}})) section = sectionNamed(word);
+    const std::optional<InventorySection> section = sectionOf(*doc);
     if (!section) {
       inv.report.notes.push_back("Windows 清单有一行不是清单的一部分，已跳过。");
       return;

@@ -3,10 +3,8 @@
 #include <algorithm>
 
 #include "collect/vlan_name.h"
-#include "collect/windows/tool_text.h"
 #include "util/text.h"
 #include "util/unicode.h"
-#include "collect/windows/powershell.h"
 
 namespace netrouse {
 namespace {

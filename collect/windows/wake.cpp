@@ -1,14 +1,8 @@
 #include "collect/windows/wake.h"
 
-#include <algorithm>
-
 #include "collect/windows/inventory.h"
-
-#include "util/text.h"
-#include "util/unicode.h"
-#include "collect/windows/powershell.h"
 #include "collect/windows/tool_text.h"
-#include "report/queries.h"
+#include "util/text.h"
 
 namespace netrouse {
 

@@ -12,6 +12,7 @@ No traffic leaves the namespaces or loopback.
 
 Usage: listen_test.py LISTENER NETROUSE PLATFORM [EMULATOR]
 """
+import contextlib
 import json
 import os
 import shutil
@@ -79,16 +80,41 @@ def send(payload, address, port, family=socket.AF_INET):
     s.close()
 
 
+def send_in(prefix, payload, address, port):
+    """One UDP datagram (broadcasts allowed), sent in the namespace of prefix."""
+    subprocess.run(list(prefix) + [sys.executable, "-c",
+                   "import socket,sys; s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);"
+                   "s.setsockopt(socket.SOL_SOCKET,socket.SO_BROADCAST,1);"
+                   "s.sendto(bytes.fromhex(sys.argv[1]),(sys.argv[2],int(sys.argv[3])))",
+                   payload.hex(), address, str(port)], check=True)
+
+
+@contextlib.contextmanager
+def holding(prefix, port, bind):
+    """Another program (Python) holding the UDP port while the block runs;
+    `bind` is the Python that opens its sockets (the port in p)."""
+    holder = subprocess.Popen(list(prefix) + [sys.executable, "-c",
+                              "import ctypes,socket,time,sys\np=int(sys.argv[1])\n" + bind +
+                              "\nprint('held',flush=True); time.sleep(60)", str(port)], stdout=subprocess.PIPE)
+    holder.stdout.readline()
+    try:
+        yield
+    finally:
+        holder.kill()
+        holder.wait()
+
+
+BIND_4 = "s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM); s.bind(('0.0.0.0',p))"
+BIND_6 = ("t=socket.socket(socket.AF_INET6,socket.SOCK_DGRAM);"
+          "t.setsockopt(socket.IPPROTO_IPV6,socket.IPV6_V6ONLY,1); t.bind(('::',p))")
+
+
 # ---------------------------------------------------------------- both builds
 def common(prefix, address, port_base, sender_prefix=()):
     """UDP cases on the given address, run in prefix (a namespace, or none)."""
-    py = list(sender_prefix) + [sys.executable, "-c"]
-    sender = ("import socket,sys; s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);"
-              "s.setsockopt(socket.SOL_SOCKET,socket.SO_BROADCAST,1);"
-              "s.sendto(bytes.fromhex(sys.argv[1]),(sys.argv[2],int(sys.argv[3])))")
 
     def send_from(payload, port):
-        subprocess.run(py + [sender, payload.hex(), address, str(port)], check=True)
+        send_in(sender_prefix, payload, address, port)
 
     # A datagram that is not a magic packet is reported and does not end the run.
     port = port_base
@@ -150,20 +176,23 @@ def common(prefix, address, port_base, sender_prefix=()):
         send_from(PAYLOAD, port)
         status, out, err = finish(proc)
         check("--append adds to the file", status == 0 and open(path, "rb").read() == written + out, (status, err))
+        # --append to a file cut mid-line starts a new line.
+        path = os.path.join(tmp, "cut.jsonl")
+        shown = ("Z:" + path.replace("/", "\\")) if windows else path
+        with open(path, "wb") as f:
+            f.write(b'{"type":"packet","cut')
+        status, out, err = finish(start(["--timeout", "1", "--ports", str(port), "--output", shown, "--append"],
+                                        prefix))
+        lines = open(path, "rb").read().split(b"\n")
+        check("--append after a cut line: a new line first", lines[0] == b'{"type":"packet","cut'
+              and lines[1].startswith(b'{"type":"summary"'), lines[:2])
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 
     # A port in use: named (with its holder where the system tells), and
     # status 3 when nothing else could be opened.
     port = port_base + 3
-    holder = subprocess.Popen(list(sender_prefix if not prefix else prefix) + [sys.executable, "-c",
-                              "import socket,time,sys; s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);"
-                              "s.bind(('0.0.0.0',int(sys.argv[1]))); t=socket.socket(socket.AF_INET6,socket.SOCK_DGRAM);"
-                              "t.setsockopt(socket.IPPROTO_IPV6,socket.IPV6_V6ONLY,1); t.bind(('::',int(sys.argv[1])));"
-                              "print('held',flush=True); time.sleep(60)", str(port)],
-                              stdout=subprocess.PIPE)
-    holder.stdout.readline()
-    try:
+    with holding(prefix or sender_prefix, port, BIND_4 + "; " + BIND_6):
         status, out, err = finish(start(["--ports", str(port), "--timeout", "2"], prefix))
         text = err.decode(errors="replace")
         named = windows or "python" in text  # under Wine a Linux holder has no Windows process
@@ -172,9 +201,6 @@ def common(prefix, address, port_base, sender_prefix=()):
         status, out, err = finish(start(["--ports", f"{port},{port + 10}", "--timeout", "1"], prefix))
         check("port in use: the others are listened on", status == 1 and f"udp4 {port + 10}" in out.decode()
               and f"udp4 {port}" in err.decode(), (status, out.decode(), err.decode()))
-    finally:
-        holder.kill()
-        holder.wait()
 
 
 def wine_stop():
@@ -235,13 +261,6 @@ try:
     ipPath = shutil.which("ip")
     in_ns, in_peer = [ipPath, "netns", "exec", ns], [ipPath, "netns", "exec", peer]
     wine_stop()
-
-    def send_in(prefix, payload, address, port):
-        subprocess.run(list(prefix) + [sys.executable, "-c",
-                       "import socket,sys; s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);"
-                       "s.setsockopt(socket.SOL_SOCKET,socket.SO_BROADCAST,1);"
-                       "s.sendto(bytes.fromhex(sys.argv[1]),(sys.argv[2],int(sys.argv[3])))",
-                       payload.hex(), address, str(port)], check=True)
 
     if not windows:
         # The diagnosis sends from one machine; the listener on the other sees it.
@@ -462,37 +481,20 @@ try:
         check("IPv6: [2001:db8::5]:40000 in the text", status == 0 and "udp6 [2001:db8::5]:40000 → 2001:db8::20" in text,
               text)
         port = 40280
-        holder = subprocess.Popen(in_peer + [sys.executable, "-c",
-                                  "import ctypes,socket,time,sys\n"
-                                  "ctypes.CDLL(None).prctl(15, b'evil\\x1b[2J', 0, 0, 0)\n"
-                                  "s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM); s.bind(('0.0.0.0',int(sys.argv[1])))\n"
-                                  "print('held',flush=True); time.sleep(60)", str(port)], stdout=subprocess.PIPE)
-        holder.stdout.readline()
-        try:
+        with holding(in_peer, port, "ctypes.CDLL(None).prctl(15, b'evil\\x1b[2J', 0, 0, 0)\n" + BIND_4):
             status, out, err = finish(start(["--ports", str(port), "--timeout", "1"], in_peer))
             text = err.decode(errors="replace")
             check("holder's name escaped", "evil\\x1b[2J" in text and "\x1b" not in text, text)
-        finally:
-            holder.kill()
-            holder.wait()
 
         # A port another program holds for IPv6 only: the holder is named,
         # never the listener itself (which holds the IPv4 socket).
         port = 40500
-        holder = subprocess.Popen(in_peer + [sys.executable, "-c",
-                                  "import socket,time,sys; t=socket.socket(socket.AF_INET6,socket.SOCK_DGRAM);"
-                                  "t.setsockopt(socket.IPPROTO_IPV6,socket.IPV6_V6ONLY,1); t.bind(('::',int(sys.argv[1])));"
-                                  "print('held',flush=True); time.sleep(60)", str(port)], stdout=subprocess.PIPE)
-        holder.stdout.readline()
-        try:
+        with holding(in_peer, port, BIND_6):
             status, out, err = finish(start(["--ports", str(port), "--timeout", "1"], in_peer))
             text = err.decode(errors="replace")
             check("udp6 held elsewhere: the holder named, not the listener",
                   f"udp6 {port}" in text and "python" in text and "netrouse" not in text
                   and f"未能监听 udp6 {port}" in out.decode(errors="replace"), (status, text, out))
-        finally:
-            holder.kill()
-            holder.wait()
 
         # Output that survives what disks and terminals do.
         port = 40600
@@ -533,15 +535,6 @@ try:
             check("stdout closed: the file holds JSON lines only, created 0600",
                   written.startswith(b'{"type":"summary"') and "正在监听".encode() not in written
                   and os.stat(path).st_mode & 0o777 == 0o600, written[:200])
-            # --append to a file cut mid-line starts a new line.
-            path = os.path.join(tmp, "cut.jsonl")
-            with open(path, "wb") as f:
-                f.write(b'{"type":"packet","cut')
-            status, out, err = finish(start(["--timeout", "1", "--ports", str(port), "--output", path, "--append"],
-                                            in_peer))
-            lines = open(path, "rb").read().split(b"\n")
-            check("--append after a cut line: a new line first", lines[0] == b'{"type":"packet","cut'
-                  and lines[1].startswith(b'{"type":"summary"'), lines[:2])
             # A FIFO nobody reads: the open gives up with the timeout.
             fifo = os.path.join(tmp, "fifo")
             os.mkfifo(fifo)
