@@ -32,6 +32,7 @@ const char* passageWord(PortPassage p) {
   switch (p) {
     case PortPassage::Blocked: return "blocked";
     case PortPassage::NoRule: return "no-rule";
+    case PortPassage::PartlyBlocked: return "partly-blocked";
     case PortPassage::Conditional: return "conditional";
     case PortPassage::Allowed: return "allowed";
   }
@@ -45,21 +46,37 @@ bool anyValue(const std::string& v, const char* all) {
 
 bool appliesTo(const FirewallRule& r, FirewallProfile profile, const std::string& program, std::uint16_t port) {
   if (!r.enabled || !r.inbound) return false;
+  // A service rule (even "*") holds only for services; the listener is a program.
+  if (!trimSpace(r.serviceName).empty()) return false;
   if (r.protocol != kUdp && r.protocol != kAnyProtocol) return false;
   if (std::find(r.profiles.begin(), r.profiles.end(), profile) == r.profiles.end()) return false;
   if (!r.application.empty() && !equalFold(r.application, program)) return false;
   return localPortsCover(r.localPorts, port);
 }
 
+// Whether the rule holds for every packet to the port, or only for those
+// to some local address, from some senders or source ports, or on some
+// interfaces.
+bool unconditional(const FirewallRule& r) {
+  return anyValue(r.localAddresses, "*") && anyValue(r.remoteAddresses, "*") && anyValue(r.remotePorts, "*") &&
+         anyValue(r.interfaceTypes, "All") && r.interfaces.empty();
+}
+
 PortFinding passageIn(const FirewallPolicy& policy, const FirewallProfileState& profile, std::uint16_t port) {
   PortFinding f{port, profile.defaultInboundAllow ? PortPassage::Allowed : PortPassage::NoRule, ""};
+  const FirewallRule* partBlock = nullptr;
   for (const auto& r : policy.rules) {
     if (!appliesTo(r, profile.profile, policy.program, port)) continue;
-    if (!r.allow) return {port, PortPassage::Blocked, r.name};
-    const bool unconditional = anyValue(r.remoteAddresses, "*") && anyValue(r.interfaceTypes, "All");
-    const PortPassage p = unconditional ? PortPassage::Allowed : PortPassage::Conditional;
+    if (!r.allow) {
+      if (unconditional(r)) return {port, PortPassage::Blocked, r.name};
+      if (!partBlock) partBlock = &r;
+      continue;
+    }
+    const PortPassage p = unconditional(r) ? PortPassage::Allowed : PortPassage::Conditional;
     if (f.rule.empty() || p > f.passage) f = {port, p, r.name};
   }
+  // Without anything letting it in, the part a block rule names changes nothing.
+  if (partBlock && f.passage != PortPassage::NoRule) return {port, PortPassage::PartlyBlocked, partBlock->name};
   return f;
 }
 
@@ -166,7 +183,7 @@ std::string firewallText(const FirewallFinding& f) {
         text += p.rule.empty() ? " 默认允许入站" : " 有允许的入站规则（" + p.rule + "）";
         break;
       case PortPassage::Conditional:
-        text += " 只在规则“" + p.rule + "”限定的来源地址或接口类型上允许";
+        text += " 只在规则“" + p.rule + "”限定的地址、端口或接口上允许";
         missing.push_back(p.port);
         break;
       case PortPassage::NoRule:
@@ -175,6 +192,9 @@ std::string firewallText(const FirewallFinding& f) {
         break;
       case PortPassage::Blocked:
         text += " 被入站规则“" + p.rule + "”阻止（阻止规则优先，须先停用它）";
+        break;
+      case PortPassage::PartlyBlocked:
+        text += " 在入站规则“" + p.rule + "”限定的地址、端口或接口上被阻止（阻止规则优先，请核对该规则）";
         break;
     }
   }

@@ -12,8 +12,10 @@
 
 namespace netrouse {
 
-// How inbound UDP to one port fares, worst first.
-enum class PortPassage { Blocked, NoRule, Conditional, Allowed };
+// How inbound UDP to one port fares, worst first. PartlyBlocked: an allow
+// rule lets it in but a block rule limited to some addresses, ports or
+// interfaces stops it there.
+enum class PortPassage { Blocked, NoRule, PartlyBlocked, Conditional, Allowed };
 
 struct PortFinding {
   std::uint16_t port = 0;
@@ -33,10 +35,11 @@ struct FirewallFinding {
 // Within the active profiles whose firewall is on: a block rule wins over
 // an allow rule (as Windows Firewall applies them); a rule counts for a
 // port when it is enabled, inbound, for UDP or any protocol, for one of
-// those profiles, for any program or this one, and its local ports cover
-// the port; it allows only under conditions when it names remote
-// addresses or interface types. A profile whose default is to allow lets
-// a port without a rule in. Each port gets the worst over the profiles.
+// those profiles, for any program or this one and for no service only,
+// and its local ports cover the port; it holds only under conditions when
+// it names local or remote addresses, remote ports, interfaces or
+// interface types. A profile whose default is to allow lets a port
+// without a rule in. Each port gets the worst over the profiles.
 FirewallFinding judgeFirewall(const tl::expected<FirewallPolicy, std::string>& policy,
                               const std::vector<std::uint16_t>& ports);
 

@@ -56,6 +56,24 @@ TEST(FirewallVerdict, PortsByRules) {
   anyProtocol.protocol = 256;
   FirewallRule outbound = udpRule("outbound", true, "9");
   outbound.inbound = false;
+  FirewallRule service = udpRule("service", true, "9");
+  service.serviceName = "*";
+  FirewallRule oneLocalAddress = udpRule("one local address", true, "9");
+  oneLocalAddress.localAddresses = "192.168.1.5";
+  FirewallRule oneSourcePort = udpRule("one source port", true, "9");
+  oneSourcePort.remotePorts = "40000";
+  FirewallRule oneInterface = udpRule("one interface", true, "9");
+  oneInterface.interfaces = {"以太网 2"};
+  FirewallRule wirelessOnly = udpRule("wireless only", true, "9");
+  wirelessOnly.interfaceTypes = "Wireless";
+  FirewallRule allTypes = udpRule("all types", true, "9");
+  allTypes.interfaceTypes = "all";
+  allTypes.localAddresses = "*";
+  allTypes.remotePorts = "*";
+  FirewallRule blockOneSender = udpRule("block one sender", false, "9");
+  blockOneSender.remoteAddresses = "10.0.0.0/8";
+  FirewallRule blockForService = udpRule("block for a service", false, "9");
+  blockForService.serviceName = "wuauserv";
   const struct {
     const char* what;
     FirewallPolicy policy;
@@ -73,6 +91,22 @@ TEST(FirewallVerdict, PortsByRules) {
       {"conditional, then full", policyWith({fromOneAddress, udpRule("WoL", true, "9")}), PortPassage::Allowed, "WoL"},
       {"disabled, TCP, outbound", policyWith({disabled, tcp, outbound}), PortPassage::NoRule, ""},
       {"any protocol", policyWith({anyProtocol}), PortPassage::Allowed, "any protocol"},
+      // A service rule holds for services only, not for this program.
+      {"service rule", policyWith({service}), PortPassage::NoRule, ""},
+      {"service block rule", policyWith({udpRule("WoL", true, "9"), blockForService}), PortPassage::Allowed, "WoL"},
+      // Any named local address, source port, interface or type is a condition.
+      {"one local address", policyWith({oneLocalAddress}), PortPassage::Conditional, "one local address"},
+      {"one source port", policyWith({oneSourcePort}), PortPassage::Conditional, "one source port"},
+      {"one interface", policyWith({oneInterface}), PortPassage::Conditional, "one interface"},
+      {"one interface type", policyWith({wirelessOnly}), PortPassage::Conditional, "wireless only"},
+      {"every type, any case", policyWith({allTypes}), PortPassage::Allowed, "all types"},
+      // A block rule with conditions stops what an allow rule lets in, there.
+      {"partly blocked", policyWith({udpRule("WoL", true, "9"), blockOneSender}), PortPassage::PartlyBlocked,
+       "block one sender"},
+      {"partly blocked default", policyWith({blockOneSender}, true), PortPassage::PartlyBlocked, "block one sender"},
+      {"partly blocked, nothing allowed", policyWith({blockOneSender}), PortPassage::NoRule, ""},
+      {"partly and fully blocked", policyWith({blockOneSender, udpRule("no UDP", false, "9")}), PortPassage::Blocked,
+       "no UDP"},
       // A block rule wins over an allow rule and over the default.
       {"block wins", policyWith({udpRule("WoL", true, "9"), udpRule("no UDP", false, "1-100")}, true),
        PortPassage::Blocked, "no UDP"},
@@ -120,6 +154,21 @@ TEST(FirewallVerdict, TextNamesEachPortAndTheCommandForTheMissingOnes) {
   EXPECT_EQ(firewallJSON(f),
             R"({"state":"on","profiles":["private"],"ports":[{"port":9,"passage":"allowed","rule":"WoL 9"},)"
             R"({"port":7,"passage":"no-rule"},{"port":40000,"passage":"blocked","rule":"no 40000"}]})");
+  // Conditional needs the command, a partial block does not (an allow rule cannot lift it).
+  FirewallRule fromOne = udpRule("one sender", true, "7");
+  fromOne.remoteAddresses = "192.168.1.10";
+  FirewallRule blockSome = udpRule("not from 10/8", false, "9");
+  blockSome.remoteAddresses = "10.0.0.0/8";
+  const FirewallFinding mixed = judgeFirewall(policyWith({fromOne, udpRule("WoL 9", true, "9"), blockSome}), {7, 9});
+  EXPECT_EQ(firewallText(mixed),
+            "Windows 防火墙: 当前网络配置文件（专用）已开启；UDP 7 只在规则“one sender”限定的地址、端口或接口上允许；"
+            "UDP 9 在入站规则“not from 10/8”限定的地址、端口或接口上被阻止（阻止规则优先，请核对该规则）。\n"
+            "  以管理员身份运行以下命令可只为本程序放行这些端口:\n"
+            "  netsh advfirewall firewall add rule name=\"netrouse-listen UDP 7\" dir=in action=allow protocol=UDP "
+            "localport=7 program=\"C:\\Tools\\netrouse-listen.exe\" profile=private\n");
+  EXPECT_EQ(firewallJSON(mixed),
+            R"({"state":"on","profiles":["private"],"ports":[{"port":7,"passage":"conditional","rule":"one sender"},)"
+            R"({"port":9,"passage":"partly-blocked","rule":"not from 10/8"}]})");
   // All let in: no command.
   EXPECT_EQ(firewallText(judgeFirewall(policyWith({}, true), {9})),
             "Windows 防火墙: 当前网络配置文件（专用）已开启；UDP 9 默认允许入站。\n");

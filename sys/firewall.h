@@ -29,8 +29,12 @@ struct FirewallRule {
   std::string localPorts;             // "*", "9,7,1000-2000", or a keyword ("RPC"); empty: any
   std::vector<FirewallProfile> profiles;
   std::string application;            // empty: any program
+  std::string serviceName;            // non-empty: only for services ("*": any service)
+  std::string localAddresses;         // "*" or empty: every address of this machine
   std::string remoteAddresses;        // "*" or empty: any sender
-  std::string interfaceTypes;         // "All" or empty: every interface
+  std::string remotePorts;            // "*" or empty: any source port
+  std::string interfaceTypes;         // "All" or empty: every interface type
+  std::vector<std::string> interfaces;  // empty: every interface; else these by name
 };
 
 struct FirewallPolicy {

@@ -5,6 +5,7 @@
 #include <netfw.h>
 #include <oleauto.h>
 
+#include "sys/firewall_rule_windows.h"
 #include "sys/wide.h"
 
 namespace netrouse {
@@ -24,54 +25,8 @@ struct Com {
   T* operator->() const { return p; }
 };
 
-struct Bstr {
-  BSTR b = nullptr;
-  ~Bstr() { SysFreeString(b); }
-  std::string text() const { return b ? fromWide(std::wstring_view(b, SysStringLen(b))) : ""; }
-};
-
 std::string failure(const char* what, HRESULT hr) {
   return std::string(what) + ": " + systemMessage(static_cast<unsigned long>(hr));
-}
-
-struct ProfileBit {
-  FirewallProfile profile;
-  NET_FW_PROFILE_TYPE2 bit;
-};
-constexpr ProfileBit kProfiles[] = {{FirewallProfile::Domain, NET_FW_PROFILE2_DOMAIN},
-                                    {FirewallProfile::Private, NET_FW_PROFILE2_PRIVATE},
-                                    {FirewallProfile::Public, NET_FW_PROFILE2_PUBLIC}};
-
-FirewallRule ruleOf(INetFwRule* r) {
-  FirewallRule rule;
-  Bstr name, ports, application, remote, interfaces;
-  VARIANT_BOOL enabled = VARIANT_FALSE;
-  NET_FW_RULE_DIRECTION direction = NET_FW_RULE_DIR_OUT;
-  NET_FW_ACTION action = NET_FW_ACTION_BLOCK;
-  LONG protocol = 0, profiles = 0;
-  r->get_Name(&name.b);
-  r->get_Enabled(&enabled);
-  r->get_Direction(&direction);
-  r->get_Action(&action);
-  r->get_Protocol(&protocol);
-  r->get_LocalPorts(&ports.b);
-  r->get_Profiles(&profiles);
-  r->get_ApplicationName(&application.b);
-  r->get_RemoteAddresses(&remote.b);
-  r->get_InterfaceTypes(&interfaces.b);
-  rule.name = name.text();
-  rule.enabled = enabled == VARIANT_TRUE;
-  rule.inbound = direction == NET_FW_RULE_DIR_IN;
-  rule.allow = action == NET_FW_ACTION_ALLOW;
-  rule.protocol = static_cast<int>(protocol);
-  rule.localPorts = ports.text();
-  for (const auto& p : kProfiles) {
-    if (profiles & p.bit) rule.profiles.push_back(p.profile);
-  }
-  rule.application = application.text();
-  rule.remoteAddresses = remote.text();
-  rule.interfaceTypes = interfaces.text();
-  return rule;
 }
 
 tl::expected<std::vector<FirewallRule>, std::string> inboundRules(INetFwPolicy2* policy) {
@@ -92,7 +47,7 @@ tl::expected<std::vector<FirewallRule>, std::string> inboundRules(INetFwPolicy2*
     if (item.vt == VT_DISPATCH && item.pdispVal) {
       Com<INetFwRule> rule;
       if (SUCCEEDED(item.pdispVal->QueryInterface(IID_INetFwRule, reinterpret_cast<void**>(rule.put())))) {
-        FirewallRule r = ruleOf(rule.p);
+        FirewallRule r = firewallRuleOf(rule.p);
         if (r.inbound) out.push_back(std::move(r));
       }
     }
@@ -128,7 +83,7 @@ std::optional<tl::expected<FirewallPolicy, std::string>> readFirewallPolicy() {
     hr = policy->get_CurrentProfileTypes(&current);
     if (FAILED(hr)) return tl::unexpected(failure("INetFwPolicy2::get_CurrentProfileTypes", hr));
     FirewallPolicy out;
-    for (const auto& p : kProfiles) {
+    for (const auto& p : kFirewallProfileBits) {
       if (!(current & p.bit)) continue;
       FirewallProfileState state;
       state.profile = p.profile;
