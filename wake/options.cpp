@@ -1,5 +1,7 @@
 #include "wake/options.h"
 
+#include <algorithm>
+
 #include "util/flag_parser.h"
 #include "util/port_list.h"
 #include "util/unicode.h"
@@ -55,15 +57,26 @@ tl::expected<std::vector<MACBytes>, std::string> resolveTargets(const std::vecto
                                                                 const std::vector<EthersEntry>& ethers) {
   std::vector<MACBytes> out;
   for (const auto& t : targets) {
-    if (auto mac = normalizeMAC(t)) {
-      out.push_back(*macBytes(*mac));
-    } else if (auto found = ethersLookup(ethers, t)) {
-      out.push_back(*found);
+    std::optional<MACBytes> mac;
+    if (auto text = normalizeMAC(t)) {
+      mac = macBytes(*text);
     } else {
-      return tl::unexpected("目标 " + quoteText(t) + " 既不是 MAC 地址，也不在 ethers 文件中");
+      mac = ethersLookup(ethers, t);
     }
+    if (!mac) return tl::unexpected("目标 " + quoteText(t) + " 既不是 MAC 地址，也不在 ethers 文件中");
+    // A packet for such an address names no card, and so wakes none.
+    if (!isCardMAC(*mac)) {
+      return tl::unexpected("目标 " + quoteText(t) + " 的 MAC " +
+                            hardwareAddrText(std::vector<std::uint8_t>(mac->begin(), mac->end())) +
+                            " 是广播、组播或全零地址，不属于任何网卡");
+    }
+    out.push_back(*mac);
   }
   return out;
+}
+
+bool namesAnyHost(const std::vector<std::string>& targets) {
+  return std::any_of(targets.begin(), targets.end(), [](const std::string& t) { return !normalizeMAC(t); });
 }
 
 WakeParse parseWakeArgs(const std::vector<std::string>& args, bool windows) {

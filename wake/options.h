@@ -52,7 +52,10 @@ std::optional<std::vector<std::uint8_t>> parseSecureOn(std::string_view text);
 
 // Each target as a MAC: one of the forms netrouse accepts, else a name of
 // the ethers file. The error names the first that is neither.
+// A broadcast, multicast or all-zero MAC is refused: it is no card's.
 tl::expected<std::vector<MACBytes>, std::string> resolveTargets(const std::vector<std::string>& targets,
                                                                 const std::vector<EthersEntry>& ethers);
+// Whether a target is a name, so that the ethers file must be read.
+bool namesAnyHost(const std::vector<std::string>& targets);
 
 }  // namespace netrouse

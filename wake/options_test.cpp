@@ -67,13 +67,34 @@ TEST(WakeOptions, ErrorsThenUsage) {
 }
 
 TEST(WakeOptions, TargetsByMACOrEthersName) {
-  const auto ethers = parseEthers("1:2:3:4:5:6 nas\n");
+  const auto ethers = parseEthers("2:2:3:4:5:6 nas\n");
   auto macs = resolveTargets({"nas", "0011.2233.4455"}, ethers);
   ASSERT_TRUE(macs) << macs.error();
-  EXPECT_EQ(*macs, (std::vector<MACBytes>{{1, 2, 3, 4, 5, 6}, {0, 0x11, 0x22, 0x33, 0x44, 0x55}}));
+  EXPECT_EQ(*macs, (std::vector<MACBytes>{{2, 2, 3, 4, 5, 6}, {0, 0x11, 0x22, 0x33, 0x44, 0x55}}));
   macs = resolveTargets({"nas", "web"}, ethers);
   ASSERT_FALSE(macs);
   EXPECT_EQ(macs.error(), "目标 \"web\" 既不是 MAC 地址，也不在 ethers 文件中");
+  EXPECT_TRUE(namesAnyHost({"0011.2233.4455", "nas"}));
+  EXPECT_FALSE(namesAnyHost({"0011.2233.4455", "00-11-22-33-44-55"}));
+}
+
+// No card has these addresses, whether typed or found in the file.
+TEST(WakeOptions, TargetsThatAreNoCard) {
+  const auto ethers = parseEthers("ff:ff:ff:ff:ff:ff everyone\n");
+  const struct {
+    const char* target;
+    const char* error;
+  } cases[] = {
+      {"ff:ff:ff:ff:ff:ff", "目标 \"ff:ff:ff:ff:ff:ff\" 的 MAC ff:ff:ff:ff:ff:ff 是广播、组播或全零地址，不属于任何网卡"},
+      {"01-00-5e-00-00-fb", "目标 \"01-00-5e-00-00-fb\" 的 MAC 01:00:5e:00:00:fb 是广播、组播或全零地址，不属于任何网卡"},
+      {"0000.0000.0000", "目标 \"0000.0000.0000\" 的 MAC 00:00:00:00:00:00 是广播、组播或全零地址，不属于任何网卡"},
+      {"everyone", "目标 \"everyone\" 的 MAC ff:ff:ff:ff:ff:ff 是广播、组播或全零地址，不属于任何网卡"},
+  };
+  for (const auto& c : cases) {
+    const auto macs = resolveTargets({c.target}, ethers);
+    ASSERT_FALSE(macs) << c.target;
+    EXPECT_EQ(macs.error(), c.error);
+  }
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ std::string_view destinationKindWord(DestinationKind kind) {
     case DestinationKind::Unicast: return "unicast";
     case DestinationKind::DirectedBroadcast: return "directed-broadcast";
     case DestinationKind::Given: return "given";
+    case DestinationKind::AllNodes: return "all-nodes";
+    case DestinationKind::EthernetBroadcast: return "ethernet-broadcast";
   }
   return "";
 }
@@ -70,14 +72,15 @@ bool broadcastCapable(const WakeInterface& w) {
          !prefixesOf(w).empty();
 }
 
-tl::expected<std::vector<Destination>, std::string> planDestinations(const PlanRequest& request,
-                                                                     const std::vector<WakeInterface>& interfaces) {
+tl::expected<std::vector<Destination>, PlanError> planDestinations(const PlanRequest& request,
+                                                                   const std::vector<WakeInterface>& interfaces) {
+  auto named = [](std::string text) { return tl::unexpected(PlanError{PlanError::Kind::NamedInterfaceUnusable, std::move(text)}); };
   // The interfaces in play: the named ones (each must exist and be up), or all.
   std::vector<const WakeInterface*> chosen;
   for (const auto& name : request.interfaces) {
     auto it = std::find_if(interfaces.begin(), interfaces.end(), [&](const WakeInterface& w) { return w.ifc.name == name; });
-    if (it == interfaces.end()) return tl::unexpected("没有名为 " + name + " 的接口");
-    if (!(it->ifc.flags & kFlagUp)) return tl::unexpected("接口 " + name + " 没有启用（down）");
+    if (it == interfaces.end()) return named("没有名为 " + name + " 的接口");
+    if (!(it->ifc.flags & kFlagUp)) return named("接口 " + name + " 没有启用（down）");
     if (std::find(chosen.begin(), chosen.end(), &*it) == chosen.end()) chosen.push_back(&*it);
   }
   if (request.interfaces.empty()) {
@@ -100,25 +103,28 @@ tl::expected<std::vector<Destination>, std::string> planDestinations(const PlanR
         if (!(w->ifc.flags & kFlagUp) || !contains(p, request.target->ip)) continue;
         IPv4 broadcast{};
         for (std::size_t i = 0; i < 4; ++i) broadcast[i] = static_cast<std::uint8_t>(p.ip[i] | ~p.mask[i]);
-        add({w->ifc.name, p.ip, broadcast, 0, DestinationKind::SubnetBroadcast});
+        add({w->ifc.name, w->ifc.index, p.ip, broadcast, 0, DestinationKind::SubnetBroadcast});
         return plan;  // the one interface on the target's subnet
       }
     }
     // Not on any local subnet: routing decides, and a router must forward.
-    add({"", std::nullopt, request.target->ip, 0, DestinationKind::Unicast});
+    add({"", 0, std::nullopt, request.target->ip, 0, DestinationKind::Unicast});
     if (request.target->prefix) {
-      add({"", std::nullopt, directed(*request.target), 0, DestinationKind::DirectedBroadcast});
+      add({"", 0, std::nullopt, directed(*request.target), 0, DestinationKind::DirectedBroadcast});
     }
     return plan;
   }
   for (const auto* w : chosen) {
     if (!broadcastCapable(*w)) {
-      if (!request.interfaces.empty()) return tl::unexpected("接口 " + w->ifc.name + " 不能发送 IPv4 广播");
+      if (!request.interfaces.empty()) return named("接口 " + w->ifc.name + " 不能发送 IPv4 广播");
       continue;
     }
-    add({w->ifc.name, prefixesOf(*w).front().ip, IPv4{255, 255, 255, 255}, 0, DestinationKind::LimitedBroadcast});
+    add({w->ifc.name, w->ifc.index, prefixesOf(*w).front().ip, IPv4{255, 255, 255, 255}, 0, DestinationKind::LimitedBroadcast});
   }
-  if (plan.empty()) return tl::unexpected(std::string("没有可以发送广播的接口（启用、有 IPv4、不是回环或点对点链路）"));
+  if (plan.empty()) {
+    return tl::unexpected(PlanError{PlanError::Kind::NoUsableInterface,
+                                    "没有可以发送广播的接口（启用、有 IPv4、不是回环或点对点链路）"});
+  }
   return plan;
 }
 

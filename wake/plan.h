@@ -34,11 +34,22 @@ struct PlanRequest {
   std::vector<std::uint16_t> ports;     // --ports
 };
 
-enum class DestinationKind { SubnetBroadcast, LimitedBroadcast, Unicast, DirectedBroadcast, Given };
+// How a packet is addressed: the IPv4 ways the plan picks, then IPv6's
+// all-nodes group and the bare Ethernet broadcast frame (--ipv6, --raw).
+enum class DestinationKind {
+  SubnetBroadcast,
+  LimitedBroadcast,
+  Unicast,
+  DirectedBroadcast,
+  Given,
+  AllNodes,
+  EthernetBroadcast,
+};
 std::string_view destinationKindWord(DestinationKind kind);  // "subnet-broadcast", ...
 
 struct Destination {
   std::string interfaceName;    // the interface it leaves by; "" where routing decides
+  int interfaceIndex = 0;       // its index; 0 where routing decides
   std::optional<IPv4> source;   // the address it is sent from; nothing where routing decides
   IPv4 address{};
   std::uint16_t port = 0;
@@ -57,7 +68,14 @@ bool broadcastCapable(const WakeInterface& w);
 // from its own. --interface keeps only those (an unknown or down one is an
 // error); --broadcast replaces the destination address. Each destination
 // once per port.
-tl::expected<std::vector<Destination>, std::string> planDestinations(const PlanRequest& request,
-                                                                     const std::vector<WakeInterface>& interfaces);
+struct PlanError {
+  // The admin named an interface that cannot serve (bad input), or the
+  // machine has none that can (nothing can be sent).
+  enum class Kind { NamedInterfaceUnusable, NoUsableInterface };
+  Kind kind = Kind::NamedInterfaceUnusable;
+  std::string text;
+};
+tl::expected<std::vector<Destination>, PlanError> planDestinations(const PlanRequest& request,
+                                                                   const std::vector<WakeInterface>& interfaces);
 
 }  // namespace netrouse

@@ -1,0 +1,76 @@
+// netrouse-wake: sends magic packets the way that reaches the machine and,
+// asked to wait, watches until it answers. It sends only what the admin
+// asks for and changes nothing on this machine.
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "sys/args.h"
+#include "sys/build_target.h"
+#include "sys/console.h"
+#include "sys/interrupt.h"
+#include "sys/netif.h"
+#include "sys/process.h"
+#include "util/utf8.h"
+#include "wake/wake_program.h"
+
+namespace {
+
+using namespace netrouse;
+
+tl::expected<std::vector<WakeInterface>, std::string> machineInterfaces() {
+  auto list = listInterfaces();
+  if (!list) return tl::unexpected(list.error());
+  std::vector<WakeInterface> out;
+  for (auto& ifc : *list) {
+    WakeInterface w{ifc, interfaceAddresses(ifc).value_or(std::vector<AddressEntry>{})};
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+
+// Sleeps in short steps so that Ctrl+C ends a pause at once.
+bool pauseUnlessInterrupted(std::chrono::milliseconds length) {
+  const auto end = std::chrono::steady_clock::now() + length;
+  while (!interrupted()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= end) return true;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(20)));
+  }
+  return false;
+}
+
+// The progress line on a terminal: each replaces the last, "" clears it.
+void showProgress(const std::string& text) {
+  static std::size_t shown = 0;
+  const std::size_t width = text.size();
+  std::string line = "\r" + text;
+  if (shown > width) line += std::string(shown - width, ' ') + "\r" + text;
+  if (text.empty()) line += "\r";
+  shown = width;
+  writeStderr(toValidUtf8(line));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  reserveStandardDescriptors();
+  restrictDllSearch();
+  catchInterrupts();
+  WakeSystem system;
+  system.windows = std::string_view(buildOS()) == "windows";
+  // ethers(5) is a Unix file; Windows keeps none.
+  system.systemEthers = system.windows ? "" : "/etc/ethers";
+  system.readFile = [](const std::string& path) { return readRegularFile(path, 16 << 20); };
+  system.interfaces = machineInterfaces;
+  system.open = openChannel;
+  system.watch.neighbors = neighborTable;
+  system.watch.openEcho = openEchoProbe;
+  system.watch.startTcp = startTcpProbe;
+  system.watch.now = [] { return std::chrono::steady_clock::now(); };
+  system.watch.pause = pauseUnlessInterrupted;
+  if (stderrIsConsole()) system.watch.progress = showProgress;
+  system.out = [](std::string_view t) { writeStdout(toValidUtf8(t)); };
+  system.err = [](std::string_view t) { writeStderr(toValidUtf8(t)); };
+  return runWake(programArguments(argc, argv), system);
+}

@@ -1,0 +1,96 @@
+#include "wake/sends.h"
+
+#include <algorithm>
+
+#include "util/magic_packet.h"
+
+namespace netrouse {
+namespace {
+
+
+WakeSend udp4Send(const Destination& d) {
+  WakeSend s;
+  s.interfaceName = d.interfaceName;
+  s.source = d.source ? ipv4Text(*d.source) : "";
+  s.destination = ipv4Text(d.address);
+  s.kind = d.kind;
+  s.spec.kind = ChannelSpec::Kind::Udp4;
+  s.spec.interfaceIndex = d.interfaceIndex;
+  s.spec.source = d.source;
+  std::copy(d.address.begin(), d.address.end(), s.spec.address.begin());
+  s.spec.port = d.port;
+  return s;
+}
+
+// ff02::1: every node on the link.
+constexpr std::array<std::uint8_t, 16> kAllNodes{0xff, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+
+WakeSend allNodesSend(const std::string& name, int index, std::uint16_t port) {
+  WakeSend s;
+  s.interfaceName = name;
+  s.destination = "ff02::1";
+  s.kind = DestinationKind::AllNodes;
+  s.spec.kind = ChannelSpec::Kind::Udp6;
+  s.spec.interfaceIndex = index;
+  s.spec.address = kAllNodes;
+  s.spec.port = port;
+  return s;
+}
+
+WakeSend ethernetSend(const std::string& name, int index) {
+  WakeSend s;
+  s.interfaceName = name;
+  s.destination = "ff:ff:ff:ff:ff:ff";
+  s.kind = DestinationKind::EthernetBroadcast;
+  s.spec.kind = ChannelSpec::Kind::Ethernet;
+  s.spec.interfaceIndex = index;
+  s.spec.etherType = kWakeEtherType;
+  return s;
+}
+
+std::vector<std::uint8_t> payloadFor(const MACBytes& target, const std::vector<std::uint8_t>& password) {
+  std::vector<std::uint8_t> p = magicPacket(target);
+  p.insert(p.end(), password.begin(), password.end());
+  return p;
+}
+
+}  // namespace
+
+tl::expected<SendList, PlanError> listSends(const WakeConfig& config, const std::vector<MACBytes>& targets,
+                                            const std::vector<WakeInterface>& interfaces) {
+  const PlanRequest request{config.ip, config.interfaces, config.broadcast, config.ports};
+  auto plan = planDestinations(request, interfaces);
+  if (!plan) return tl::unexpected(plan.error());
+
+  // The interfaces the plan sends out of, once each, in its order.
+  std::vector<std::pair<std::string, int>> links;
+  for (const auto& d : *plan) {
+    if (d.interfaceName.empty()) continue;
+    const std::pair<std::string, int> link{d.interfaceName, d.interfaceIndex};
+    if (std::find(links.begin(), links.end(), link) == links.end()) links.push_back(link);
+  }
+  std::vector<WakeSend> shapes;
+  for (const auto& d : *plan) shapes.push_back(udp4Send(d));
+  for (const auto& [name, index] : links) {
+    if (config.ipv6) {
+      for (std::uint16_t port : config.ports) shapes.push_back(allNodesSend(name, index, port));
+    }
+    if (config.raw) shapes.push_back(ethernetSend(name, index));
+  }
+
+  SendList out;
+  if ((config.ipv6 || config.raw) && links.empty()) {
+    out.linkLocalSkipped = "目标不在本机任何网卡的子网上，只能经路由器到达；IPv6 组播与以太网帧只在本地链路上传播，未发送";
+  }
+  for (const auto& mac : targets) {
+    const std::vector<std::uint8_t> payload = payloadFor(mac, config.password);
+    for (WakeSend s : shapes) {
+      s.target = mac;
+      s.payload = payload;
+      out.sends.push_back(std::move(s));
+    }
+  }
+  return out;
+}
+
+}  // namespace netrouse

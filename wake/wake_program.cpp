@@ -1,0 +1,90 @@
+#include "wake/wake_program.h"
+
+#include "util/unicode.h"
+#include "wake/wake_report.h"
+
+namespace netrouse {
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kNothingSent = 3;
+// Far above any ethers file a person keeps; a bound on a mistaken path.
+constexpr std::size_t kEthersLimit = 16 << 20;
+
+std::string readProblemText(const ReadError& e) {
+  switch (e.problem) {
+    case ReadProblem::Missing: return "文件不存在";
+    case ReadProblem::Denied: return "没有读取权限";
+    case ReadProblem::NotRegular: return "不是普通文件";
+    case ReadProblem::Other: return e.message;
+  }
+  return e.message;
+}
+
+// The ethers entries, read only when a target is a name.
+tl::expected<std::vector<EthersEntry>, std::string> ethersFor(const WakeConfig& config, const WakeSystem& system) {
+  if (!namesAnyHost(config.targets)) return std::vector<EthersEntry>{};
+  const std::string path = config.ethersFile.empty() ? system.systemEthers : config.ethersFile;
+  if (path.empty()) {
+    return tl::unexpected(std::string("Windows 没有标准的 ethers 文件：按名称指定目标时请用 --ethers 给出文件"));
+  }
+  auto text = system.readFile(path);
+  if (!text) return tl::unexpected("无法读取 ethers 文件 " + quoteText(path) + "：" + readProblemText(text.error()));
+  return parseEthers(*text);
+}
+
+}  // namespace
+
+int runWake(const std::vector<std::string>& args, const WakeSystem& system) {
+  const WakeParse parsed = parseWakeArgs(args, system.windows);
+  if (parsed.outcome == WakeParse::Outcome::Help) {
+    system.out(parsed.stderrText);
+    return 0;
+  }
+  if (parsed.outcome == WakeParse::Outcome::Error) {
+    system.err(parsed.stderrText);
+    return kUsageError;
+  }
+  const WakeConfig& config = parsed.config;
+  auto fail = [&](int status, const std::string& text) {
+    system.err("netrouse-wake: " + text + "\n");
+    return status;
+  };
+
+  const auto ethers = ethersFor(config, system);
+  if (!ethers) return fail(kUsageError, ethers.error());
+  const auto targets = resolveTargets(config.targets, *ethers);
+  if (!targets) return fail(kUsageError, targets.error());
+  const auto interfaces = system.interfaces();
+  if (!interfaces) return fail(kNothingSent, "无法列出网络接口：" + interfaces.error());
+  auto list = listSends(config, *targets, *interfaces);
+  if (!list) {
+    return fail(list.error().kind == PlanError::Kind::NamedInterfaceUnusable ? kUsageError : kNothingSent,
+                list.error().text);
+  }
+
+  WakeRun run;
+  run.list = std::move(*list);
+  run.count = static_cast<int>(config.count);
+  run.intervalMs = config.intervalMs;
+  run.dryRun = config.dryRun;
+  if (!config.dryRun) {
+    std::optional<WatchClock::time_point> firstPacket;
+    run.tallies = sendRounds(run.list.sends, run.count, std::chrono::milliseconds(config.intervalMs), system.open,
+                             system.watch.pause, [&] { firstPacket = system.watch.now(); });
+    if (config.waitSeconds > 0 && firstPacket) {
+      run.watched = config.ip->ip;
+      run.waitSeconds = config.waitSeconds;
+      const auto deadline = system.watch.now() + std::chrono::seconds(config.waitSeconds);
+      WatchOutcome watched = watchForWake(config.ip->ip, config.checkTcp, *firstPacket, deadline, system.watch);
+      run.seen = watched.seen;
+      run.notes = std::move(watched.notes);
+      run.interrupted = watched.interrupted;
+      if (system.watch.progress) system.watch.progress("");  // clears the progress line
+    }
+  }
+  system.out(config.json ? wakeJSON(run) : wakeText(run));
+  return wakeExitStatus(run);
+}
+
+}  // namespace netrouse

@@ -1,0 +1,34 @@
+// netrouse-wake from its arguments to its exit status, with the system
+// reached only through the seams: the composition root gives the real
+// ones, tests give a scripted machine.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "sys/regular_file.h"
+#include "wake/send_rounds.h"
+#include "wake/watch.h"
+
+namespace netrouse {
+
+struct WakeSystem {
+  bool windows = false;
+  std::string systemEthers;  // the ethers file when --ethers is not given; "" where there is none
+  std::function<tl::expected<std::string, ReadError>(const std::string& path)> readFile;
+  std::function<tl::expected<std::vector<WakeInterface>, std::string>()> interfaces;
+  ChannelOpener open;
+  WatchSeams watch;  // its clock and pause serve the rounds too
+  std::function<void(std::string_view)> out;
+  std::function<void(std::string_view)> err;
+};
+
+// 0 sent (and with --wait the target answered), 1 no answer in time, 2 a
+// command-line error, 3 nothing could be sent.
+int runWake(const std::vector<std::string>& args, const WakeSystem& system);
+
+}  // namespace netrouse

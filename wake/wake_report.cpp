@@ -1,0 +1,198 @@
+#include "wake/wake_report.h"
+
+#include "render/json_line.h"
+
+namespace netrouse {
+namespace {
+
+const char* kindLabel(DestinationKind kind) {
+  switch (kind) {
+    case DestinationKind::SubnetBroadcast: return "子网广播";
+    case DestinationKind::LimitedBroadcast: return "受限广播";
+    case DestinationKind::Unicast: return "单播，经路由器";
+    case DestinationKind::DirectedBroadcast: return "定向广播，须路由器转发";
+    case DestinationKind::Given: return "指定的广播地址";
+    case DestinationKind::AllNodes: return "IPv6 所有节点组播";
+    case DestinationKind::EthernetBroadcast: return "以太网广播帧";
+  }
+  return "";
+}
+
+const char* seenLabel(SeenBy by) {
+  switch (by) {
+    case SeenBy::Neighbor: return "邻居表（ARP）中的条目变为可达";
+    case SeenBy::Icmp: return "ICMP 回显有应答";
+    case SeenBy::Tcp: return "TCP 端口有应答";
+  }
+  return "";
+}
+
+std::string hex4(std::uint16_t v) {
+  static const char* digits = "0123456789abcdef";
+  std::string out = "0x";
+  for (int shift = 12; shift >= 0; shift -= 4) out += digits[(v >> shift) & 0xF];
+  return out;
+}
+
+// "eth0 192.168.1.5 → 192.168.1.255:9（子网广播）"
+std::string streamText(const WakeSend& s) {
+  std::string where = s.interfaceName.empty() ? "（由路由表选择接口）" : s.interfaceName;
+  // Appended piece by piece: GCC 12 warns wrongly on `" " + string`.
+  if (!s.source.empty()) where.append(" ").append(s.source);
+  where.append(" → ").append(s.destination);
+  if (s.spec.kind == ChannelSpec::Kind::Ethernet) {
+    where.append(" EtherType ").append(hex4(s.spec.etherType));
+  } else if (s.spec.kind == ChannelSpec::Kind::Udp6) {
+    where.append(" 端口 ").append(std::to_string(s.spec.port));
+  } else {
+    where.append(":").append(std::to_string(s.spec.port));
+  }
+  return where.append("（").append(kindLabel(s.kind)).append("）");
+}
+
+bool severalTargets(const SendList& list) {
+  for (const auto& s : list.sends) {
+    if (s.target != list.sends.front().target) return true;
+  }
+  return false;
+}
+
+int packetsSent(const WakeRun& run) {
+  int n = 0;
+  for (const auto& t : run.tallies) n += t.sent;
+  return n;
+}
+
+std::string macText(const MACBytes& mac) { return hardwareAddrText(std::vector<std::uint8_t>(mac.begin(), mac.end())); }
+
+}  // namespace
+
+std::string_view wakeResultWord(WakeResult result) {
+  switch (result) {
+    case WakeResult::Sent: return "sent";
+    case WakeResult::Woke: return "woke";
+    case WakeResult::NoAnswer: return "no-answer";
+    case WakeResult::NotSent: return "not-sent";
+  }
+  return "";
+}
+
+std::string_view seenByWord(SeenBy by) {
+  switch (by) {
+    case SeenBy::Neighbor: return "neighbor";
+    case SeenBy::Icmp: return "icmp";
+    case SeenBy::Tcp: return "tcp";
+  }
+  return "";
+}
+
+WakeResult wakeResult(const WakeRun& run) {
+  if (run.dryRun || packetsSent(run) == 0) return WakeResult::NotSent;
+  if (!run.watched) return WakeResult::Sent;
+  return run.seen ? WakeResult::Woke : WakeResult::NoAnswer;
+}
+
+int wakeExitStatus(const WakeRun& run) {
+  if (run.dryRun) return 0;
+  switch (wakeResult(run)) {
+    case WakeResult::Sent:
+    case WakeResult::Woke: return 0;
+    case WakeResult::NoAnswer: return 1;
+    case WakeResult::NotSent: return 3;
+  }
+  return 3;
+}
+
+std::string wakeText(const WakeRun& run) {
+  std::string text;
+  if (run.dryRun) text += "试运行：以下魔术包都不会发送。\n";
+  const bool several = severalTargets(run.list);
+  for (std::size_t i = 0; i < run.list.sends.size(); ++i) {
+    const WakeSend& s = run.list.sends[i];
+    if (i == 0 || (several && s.target != run.list.sends[i - 1].target)) {
+      text += "目标 " + macText(s.target) + ":\n";
+    }
+    text += "  " + streamText(s) + ": ";
+    const std::string size = "每个 " + std::to_string(s.payload.size()) + " 字节";
+    if (run.dryRun) {
+      text += "将发送 " + std::to_string(run.count) + " 个，" + size;
+      if (run.count > 1) text += "，间隔 " + std::to_string(run.intervalMs) + " 毫秒";
+      text += "\n";
+      continue;
+    }
+    const SendTally& t = run.tallies.at(i);
+    if (t.sent > 0) text += "已发送 " + std::to_string(t.sent) + "/" + std::to_string(run.count) + " 个，" + size;
+    if (!t.error.empty()) text += std::string(t.sent > 0 ? "；" : "") + "失败: " + t.error;
+    text += "\n";
+  }
+  if (!run.list.linkLocalSkipped.empty()) text += "注意: " + run.list.linkLocalSkipped + "。\n";
+  if (run.dryRun) return text;
+  for (const auto& n : run.notes) text += "注意: " + n + "\n";
+
+  const std::string who = run.watched ? ipv4Text(*run.watched) : "";
+  switch (wakeResult(run)) {
+    case WakeResult::NotSent:
+      text += "结果: 一个包也没有发出（原因见上）。\n";
+      break;
+    case WakeResult::Sent:
+      text += "结果: 已发出 " + std::to_string(packetsSent(run)) +
+              " 个魔术包。没有等待目标开机：加 --ip 与 --wait 秒数，可确认它是否醒来。\n";
+      break;
+    case WakeResult::Woke:
+      text += "结果: 目标 " + who + " 已开机：" + seenLabel(run.seen->by);
+      if (run.seen->by == SeenBy::Tcp) text += "（" + std::to_string(run.seen->port) + "）";
+      text += "，距第一个包 " + std::to_string(run.seen->sinceFirstMs) + " 毫秒。\n";
+      if (run.seen->by == SeenBy::Neighbor) {
+        // A card with ARP offload answers ARP for a sleeping machine.
+        text += "  （邻居表只说明有网卡应答了 ARP；开启 ARP 卸载的网卡在睡眠时也会应答。要确认系统已运行，可加 --check tcp:端口。）\n";
+      }
+      break;
+    case WakeResult::NoAnswer:
+      text += run.interrupted ? "结果: 等待被中断，目标 " + who + " 还没有应答。\n"
+                              : "结果: " + std::to_string(run.waitSeconds) + " 秒内目标 " + who + " 没有应答。\n";
+      text +=
+          "下一步:\n"
+              "  1. 在目标开机时运行 netrouse-listen，看上面这些包中哪些能到达它；\n"
+              "  2. 在目标上运行 netrouse，看它为什么没有被唤醒。\n";
+      break;
+  }
+  return text;
+}
+
+std::string wakeJSON(const WakeRun& run) {
+  std::string sent = "[";
+  for (std::size_t i = 0; i < run.list.sends.size(); ++i) {
+    const WakeSend& s = run.list.sends[i];
+    JsonLine one;
+    one.text("target", macText(s.target))
+        .optText("interface", s.interfaceName)
+        .optText("source", s.source)
+        .text("destination", s.destination)
+        .text("way", destinationKindWord(s.kind));
+    if (s.spec.kind == ChannelSpec::Kind::Ethernet) {
+      one.integer("ethertype", s.spec.etherType);
+    } else {
+      one.integer("port", s.spec.port);
+    }
+    // A dry run's count is what would be sent; "dry_run" says nothing was.
+    one.integer("count", run.dryRun ? run.count : run.tallies.at(i).sent).integer("bytes", static_cast<std::int64_t>(s.payload.size()));
+    if (!run.dryRun) one.optText("error", run.tallies.at(i).error);
+    if (i > 0) sent += ",";
+    sent += one.str();
+  }
+  JsonLine doc;
+  if (run.dryRun) doc.boolean("dry_run", true);
+  doc.raw("sent", sent + "]").text("result", wakeResultWord(wakeResult(run)));
+  if (run.seen) {
+    doc.text("seen_by", seenByWord(run.seen->by));
+    if (run.seen->by == SeenBy::Tcp) doc.integer("tcp_port", run.seen->port);
+    doc.integer("time_to_wake_ms", run.seen->sinceFirstMs);
+  }
+  std::vector<std::string> notes = run.notes;
+  if (!run.list.linkLocalSkipped.empty()) notes.insert(notes.begin(), run.list.linkLocalSkipped);
+  if (!notes.empty()) doc.texts("notes", notes);
+  if (run.interrupted) doc.boolean("interrupted", true);
+  return doc.str() + "\n";
+}
+
+}  // namespace netrouse

@@ -1,0 +1,52 @@
+// What a wake run tells: each stream with what went out, the result, and
+// with --wait what saw the target come up. Text for a person, one JSON
+// document for a script.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "wake/send_rounds.h"
+#include "wake/sends.h"
+
+namespace netrouse {
+
+enum class WakeResult { Sent, Woke, NoAnswer, NotSent };
+std::string_view wakeResultWord(WakeResult result);  // "sent", "woke", "no-answer", "not-sent"
+
+// The ways --wait watches for the target; the first to see it wins.
+enum class SeenBy { Neighbor, Icmp, Tcp };
+std::string_view seenByWord(SeenBy by);  // "neighbor", "icmp", "tcp"
+
+struct Sighting {
+  SeenBy by = SeenBy::Icmp;
+  std::uint16_t port = 0;        // Tcp: the port that answered
+  std::int64_t sinceFirstMs = 0;  // from the first packet to the answer
+};
+
+struct WakeRun {
+  SendList list;
+  int count = 0;                    // packets per stream asked for
+  std::int64_t intervalMs = 0;
+  bool dryRun = false;
+  std::vector<SendTally> tallies;   // one per stream; empty for a dry run
+  std::optional<IPv4> watched;      // --wait's target address; nothing without --wait
+  std::int64_t waitSeconds = 0;
+  std::optional<Sighting> seen;     // what saw it, when it answered
+  std::vector<std::string> notes;   // ways of watching that could not be used
+  bool interrupted = false;         // the wait was cut short
+};
+
+// Sent: at least one packet went out (and no --wait); NotSent: none did
+// (a dry run included); with --wait, Woke or NoAnswer.
+WakeResult wakeResult(const WakeRun& run);
+// 0 sent (and woke), 1 no answer in time, 3 nothing sent; a dry run 0.
+int wakeExitStatus(const WakeRun& run);
+
+std::string wakeText(const WakeRun& run);
+std::string wakeJSON(const WakeRun& run);  // one line, ending in a line feed
+
+}  // namespace netrouse

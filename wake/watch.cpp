@@ -1,0 +1,147 @@
+#include "wake/watch.h"
+
+#include <algorithm>
+
+namespace netrouse {
+namespace {
+
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+
+// The neighbour table's word on the target: reachable now, and whether it
+// has been seen otherwise since the watch began.
+class NeighborWatch {
+ public:
+  NeighborWatch(const IPv4& target, const WatchSeams& seams) : target_(target), seams_(seams) {}
+  // True when the entry turned reachable; a table that cannot be read
+  // leaves a note, once, and this way is given up.
+  bool sees(std::vector<std::string>& notes) {
+    if (broken_) return false;
+    auto table = seams_.neighbors();
+    if (!table) {
+      notes.push_back("邻居表读不出: " + table.error());
+      broken_ = true;
+      return false;
+    }
+    bool reachable = false;
+    for (const auto& e : *table) {
+      if (e.address.size() != 4 || !std::equal(e.address.begin(), e.address.end(), target_.begin())) continue;
+      // Static entries say nothing about the host.
+      if (e.state & (kNudPermanent | kNudNoARP)) continue;
+      if (e.state & kNudReachable) reachable = true;
+    }
+    if (!reachable) {
+      sawOtherwise_ = true;
+      return false;
+    }
+    return sawOtherwise_;
+  }
+
+ private:
+  IPv4 target_;
+  const WatchSeams& seams_;
+  bool sawOtherwise_ = false;
+  bool broken_ = false;
+};
+
+struct TcpAttempt {
+  std::uint16_t port;
+  WatchClock::time_point started;
+  std::unique_ptr<TcpProbe> probe;
+};
+
+std::string waysText(bool echo, bool neighbor, const std::vector<std::uint16_t>& ports) {
+  std::string out;
+  auto add = [&](const std::string& w) { out += (out.empty() ? "" : "、") + w; };
+  if (echo) add("ICMP 回显");
+  if (neighbor) add("邻居表");
+  for (auto p : ports) add("TCP " + std::to_string(p));
+  return out;
+}
+
+}  // namespace
+
+WatchOutcome watchForWake(const IPv4& target, const std::vector<std::uint16_t>& tcpPorts,
+                          WatchClock::time_point firstPacket, WatchClock::time_point deadline,
+                          const WatchSeams& seams) {
+  WatchOutcome out;
+  const auto begun = seams.now();
+  auto seenNow = [&](SeenBy by, std::uint16_t port) {
+    out.seen = Sighting{by, port, duration_cast<milliseconds>(seams.now() - firstPacket).count()};
+  };
+
+  std::unique_ptr<EchoProbe> echo;
+  if (auto opened = seams.openEcho(target)) {
+    echo = std::move(*opened);
+  } else {
+    out.notes.push_back("ICMP 回显不可用: " + opened.error());
+  }
+  NeighborWatch neighbor(target, seams);
+  bool neighborUsable = true;
+  std::vector<TcpAttempt> attempts;
+  std::vector<std::uint16_t> tcpBroken;
+
+  auto lastProbe = begun - kProbeEvery;
+  auto lastNeighbor = begun - kNeighborEvery;
+  auto lastProgress = begun - kProbeEvery;
+  bool echoNoted = false;
+  for (;;) {
+    const auto now = seams.now();
+    if (now - lastProbe >= kProbeEvery) {
+      lastProbe = now;
+      if (echo) {
+        if (auto sent = echo->request(); !sent && !echoNoted) {
+          out.notes.push_back("ICMP 回显请求发不出: " + sent.error());
+          echoNoted = true;
+        }
+      }
+      for (auto port : tcpPorts) {
+        if (std::find(tcpBroken.begin(), tcpBroken.end(), port) != tcpBroken.end()) continue;
+        if (auto started = seams.startTcp(target, port)) {
+          attempts.push_back({port, now, std::move(*started)});
+        } else {
+          out.notes.push_back("TCP " + std::to_string(port) + " 无法尝试连接: " + started.error());
+          tcpBroken.push_back(port);
+        }
+      }
+    }
+    if (echo && echo->answered()) {
+      seenNow(SeenBy::Icmp, 0);
+      return out;
+    }
+    for (auto& a : attempts) {
+      if (a.probe && a.probe->poll() == TcpProbe::State::Answered) {
+        seenNow(SeenBy::Tcp, a.port);
+        return out;
+      }
+    }
+    // Attempts that ended silent, or waited too long, make room for new ones.
+    std::erase_if(attempts, [&](const TcpAttempt& a) {
+      const TcpProbe::State state = a.probe->poll();
+      return state == TcpProbe::State::Silent || (state == TcpProbe::State::Pending && now - a.started >= kTcpAttemptLife);
+    });
+    if (neighborUsable && now - lastNeighbor >= kNeighborEvery) {
+      lastNeighbor = now;
+      const std::size_t notesBefore = out.notes.size();
+      if (neighbor.sees(out.notes)) {
+        seenNow(SeenBy::Neighbor, 0);
+        return out;
+      }
+      neighborUsable = out.notes.size() == notesBefore;
+    }
+    if (now >= deadline) return out;
+    if (seams.progress && now - lastProgress >= kProbeEvery) {
+      lastProgress = now;
+      const auto elapsed = duration_cast<std::chrono::seconds>(now - begun).count();
+      const auto total = duration_cast<std::chrono::seconds>(deadline - begun).count();
+      seams.progress("等待目标开机 " + std::to_string(elapsed) + "/" + std::to_string(total) + " 秒：" +
+                     waysText(echo != nullptr, neighborUsable, tcpPorts));
+    }
+    if (!seams.pause(std::min<milliseconds>(kWatchTick, duration_cast<milliseconds>(deadline - now) + milliseconds(1)))) {
+      out.interrupted = true;
+      return out;
+    }
+  }
+}
+
+}  // namespace netrouse
