@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Makes what an administrator downloads, in OUT-DIR:
-netrouse-<version>-windows-amd64.zip (both Windows programs, 说明.txt with
+netrouse-<version>-windows-amd64.zip (the Windows programs, 说明.txt with
 CRLF line ends), netrouse_<version>_amd64.deb (CPack in the host tree) and
 SHA256SUMS. The version is the one CMake holds.
 
@@ -43,7 +43,7 @@ stamp = time.gmtime(int(os.environ.get("SOURCE_DATE_EPOCH", "1798761600")))[:6]
 readme = open(os.path.join(source, "packaging", "windows", "说明.txt"), encoding="utf-8").read()
 readme = readme.replace("@VERSION@", version).replace("\r\n", "\n").replace("\n", "\r\n")
 with zipfile.ZipFile(os.path.join(out, zip_name), "w", zipfile.ZIP_DEFLATED) as z:
-    for program in ("netrouse.exe", "netrouse-listen.exe"):
+    for program in ("netrouse.exe", "netrouse-listen.exe", "netrouse-wake.exe"):
         info = zipfile.ZipInfo(program, stamp)
         info.external_attr = 0o755 << 16
         info.compress_type = zipfile.ZIP_DEFLATED

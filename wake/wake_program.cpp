@@ -38,7 +38,7 @@ tl::expected<std::vector<EthersEntry>, std::string> ethersFor(const WakeConfig& 
 int runWake(const std::vector<std::string>& args, const WakeSystem& system) {
   const WakeParse parsed = parseWakeArgs(args, system.windows);
   if (parsed.outcome == WakeParse::Outcome::Help) {
-    system.out(parsed.stderrText);
+    system.err(parsed.stderrText);  // on standard error, as the other two programs print theirs
     return 0;
   }
   if (parsed.outcome == WakeParse::Outcome::Error) {

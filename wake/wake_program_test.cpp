@@ -154,7 +154,8 @@ TEST(WakeProgram, WaitsForTheAnswer) {
 TEST(WakeProgram, HelpAndRawOnWindows) {
   Bench b;
   EXPECT_EQ(runWake({"--help"}, systemOf(b)), 0);
-  EXPECT_NE(b.out.find("--wait"), std::string::npos);
+  EXPECT_NE(b.err.find("--wait"), std::string::npos);
+  EXPECT_EQ(b.out, "");
   Bench w;
   EXPECT_EQ(runWake({"--raw", "nas"}, systemOf(w, true)), 2);
   EXPECT_NE(w.err.find("Windows 上不能用 -raw"), std::string::npos) << w.err;
