@@ -46,7 +46,8 @@ fuzz: deps fuzzers
 
 # Whole runs with 1, 4 and 16 interfaces against a minimal spawner (root);
 # each figure is the median of BENCH_RUNS runs. Then the probes over 10 MB,
-# the listener's burst, and the Linux diagnosis against `ip`.
+# the listener's burst, the wake program's burst and answer-to-exit time,
+# and the Linux diagnosis against `ip`.
 BENCH_RUNS ?= 9
 # The Linux runs take milliseconds: more of them steady the median.
 LINUX_BENCH_RUNS ?= 31
@@ -54,6 +55,7 @@ bench: deps host
 	python3 bench/bench.py $(HOST_DIR) $(BENCH_RUNS)
 	./$(HOST_DIR)/bench_probes 10
 	python3 bench/listen_burst.py $(HOST_DIR)/netrouse-listen 10000
+	python3 bench/wake_bench.py $(HOST_DIR)/netrouse-wake 9
 	python3 bench/linux_bench.py $(HOST_DIR) $(LINUX_BENCH_RUNS)
 
 # One-line mutations of the core promises; every one must be killed.

@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Every UDP datagram and EtherType 0x0842 frame that arrives on this
-namespace's cards, one JSON line each, until killed. Prints "ready" once
-the socket is open. Started inside the namespace (ip netns exec)."""
+namespace's cards, one JSON line each into the file OUT, until killed.
+Prints "ready" once the socket is open. Started inside the namespace (ip
+netns exec). A file, not a pipe: a burst must not wait for a reader.
+
+Usage: capture.py OUT
+"""
 import json
 import socket
 import struct
@@ -12,6 +16,10 @@ ETH_P_ALL = 0x0003
 PACKET_OUTGOING = 4
 
 s = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(ETH_P_ALL))
+# Room for a burst of a thousand frames while this script catches up.
+SO_RCVBUFFORCE = 33
+s.setsockopt(socket.SOL_SOCKET, SO_RCVBUFFORCE, 16 << 20)
+out = open(sys.argv[1], "w", buffering=1)
 print("ready", flush=True)
 while True:
     frame, (ifname, _proto, pkttype, _hatype, _addr) = s.recvfrom(65536)
@@ -37,4 +45,4 @@ while True:
         rec["payload"] = body[48:].hex()
     else:
         continue
-    print(json.dumps(rec), flush=True)
+    out.write(json.dumps(rec) + "\n")

@@ -55,7 +55,9 @@ class Capture:
     """What reaches the target machine while the block runs."""
 
     def __enter__(self):
-        self.proc = subprocess.Popen(in_peer + [sys.executable, os.path.join(here, "capture.py")],
+        fd, self.path = tempfile.mkstemp(prefix="netrouse-capture-")
+        os.close(fd)
+        self.proc = subprocess.Popen(in_peer + [sys.executable, os.path.join(here, "capture.py"), self.path],
                                      stdout=subprocess.PIPE)
         self.proc.stdout.readline()
         return self
@@ -63,8 +65,10 @@ class Capture:
     def __exit__(self, *exc):
         time.sleep(0.3)  # the last frames
         self.proc.kill()
-        out = self.proc.communicate()[0].decode()
-        self.frames = [json.loads(line) for line in out.splitlines() if line.startswith("{")]
+        self.proc.wait()
+        with open(self.path) as f:
+            self.frames = [json.loads(line) for line in f if line.startswith("{")]
+        os.unlink(self.path)
 
     def magic(self):
         """The frames carrying a magic packet (IPv6 and IPv4 noise left out)."""
