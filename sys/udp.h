@@ -19,7 +19,8 @@ struct DatagramError {
 
 // Opens a socket bound to `source` (0.0.0.0 for any local address) and a
 // system-chosen port, allows broadcast, sends `payload` once to
-// `destination`:`port` and closes the socket on every path.
+// `destination`:`port` without waiting, and closes the socket on every
+// path.
 tl::expected<void, DatagramError> sendDatagram(const std::array<std::uint8_t, 4>& source,
                                                const std::array<std::uint8_t, 4>& destination,
                                                std::uint16_t port,
