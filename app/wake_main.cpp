@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   system.windows = std::string_view(buildOS()) == "windows";
   // ethers(5) is a Unix file; Windows keeps none.
   system.systemEthers = system.windows ? "" : "/etc/ethers";
-  system.readFile = [](const std::string& path) { return readRegularFile(path, 16 << 20); };
+  system.readFile = readRegularFile;
   system.interfaces = machineInterfaces;
   system.open = openChannel;
   system.watch.neighbors = neighborTable;

@@ -28,7 +28,7 @@ tl::expected<std::vector<EthersEntry>, std::string> ethersFor(const WakeConfig& 
   if (path.empty()) {
     return tl::unexpected(std::string("Windows 没有标准的 ethers 文件：按名称指定目标时请用 --ethers 给出文件"));
   }
-  auto text = system.readFile(path);
+  auto text = system.readFile(path, kEthersLimit);
   if (!text) return tl::unexpected("无法读取 ethers 文件 " + quoteText(path) + "：" + readProblemText(text.error()));
   return parseEthers(*text);
 }

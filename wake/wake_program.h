@@ -3,6 +3,7 @@
 // ones, tests give a scripted machine.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,7 +20,7 @@ namespace netrouse {
 struct WakeSystem {
   bool windows = false;
   std::string systemEthers;  // the ethers file when --ethers is not given; "" where there is none
-  std::function<tl::expected<std::string, ReadError>(const std::string& path)> readFile;
+  std::function<tl::expected<std::string, ReadError>(const std::string& path, std::size_t limit)> readFile;
   std::function<tl::expected<std::vector<WakeInterface>, std::string>()> interfaces;
   ChannelOpener open;
   WatchSeams watch;  // its clock and pause serve the rounds too

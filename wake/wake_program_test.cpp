@@ -53,7 +53,7 @@ WakeSystem systemOf(Bench& b, bool windows = false) {
   WakeSystem s;
   s.windows = windows;
   s.systemEthers = windows ? "" : "/etc/ethers";
-  s.readFile = [&b](const std::string& path) -> tl::expected<std::string, ReadError> {
+  s.readFile = [&b](const std::string& path, std::size_t) -> tl::expected<std::string, ReadError> {
     auto it = b.files.find(path);
     if (it == b.files.end()) return tl::unexpected(ReadError{ReadProblem::Missing, ""});
     return it->second;
