@@ -2,11 +2,13 @@
 // asked to wait, watches until it answers. It sends only what the admin
 // asks for and changes nothing on this machine.
 #include <chrono>
+#include <random>
 #include <string>
 #include <thread>
 
 #include "sys/args.h"
 #include "sys/build_target.h"
+#include "sys/clock.h"
 #include "sys/console.h"
 #include "sys/interrupt.h"
 #include "sys/netif.h"
@@ -64,6 +66,13 @@ int main(int argc, char** argv) {
   system.readFile = readRegularFile;
   system.interfaces = machineInterfaces;
   system.open = openChannel;
+  system.probeId = [] {
+    std::random_device random;
+    std::string id;
+    for (int i = 0; i < 16; ++i) id += "0123456789abcdef"[random() % 16];
+    return id;
+  };
+  system.wallClockMs = [] { return std::chrono::duration_cast<std::chrono::milliseconds>(utcNow().time_since_epoch()).count(); };
   system.watch.neighbors = neighborTable;
   system.watch.openEcho = openEchoProbe;
   system.watch.startTcp = startTcpProbe;

@@ -1,8 +1,10 @@
-// The listener's magic-packet reader over any payload.
+// The listener's readers over any payload: the magic packet, and the
+// probe tag before it (which must round-trip when it decodes).
 #include <cstdint>
 #include <vector>
 
 #include "util/magic_packet.h"
+#include "util/probe_tag.h"
 
 using namespace netrouse;
 
@@ -16,5 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!m.password.empty() || m.repetitions >= 16) __builtin_trap();
   }
   if (m.verdict == MagicPayload::Verdict::RepetitionsDisagree && !m.target) __builtin_trap();
+  if (auto tag = decodeProbeTag(payload)) {
+    const std::string line = encodeProbeTag(*tag);
+    auto again = decodeProbeTag(std::vector<std::uint8_t>(line.begin(), line.end()));
+    if (!again || again->id != tag->id || !(again->stream == tag->stream) || again->sentMs != tag->sentMs ||
+        again->plan != tag->plan) {
+      __builtin_trap();
+    }
+  }
   return 0;
 }

@@ -215,6 +215,7 @@ PacketRecord ListenSession::judge(const Arrival& a, TimePoint time) const {
     }
   }
   r.magic = parseMagicPayload(a.payload);
+  if (config_.probe) r.probe = decodeProbeTag(a.payload);
   // Every card whose address is the target, the first one named: a
   // bridge, a bond or a VLAN interface carries its card's address, so
   // arriving on any of them is arriving on that card.
@@ -286,6 +287,14 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
       break;
   }
 
+  if (r.probe) {
+    const std::int64_t arrivalMs = r.time.unixSeconds * 1000 + r.time.nanos / 1000000;
+    probes_.add(*r.probe,
+                {r.probe->stream, r.source.empty() ? r.sourceMAC : r.source, r.destination, r.interfaceName, 0,
+                 !r.undelivered},
+                arrivalMs);
+  }
+
   JsonLine j;
   j.text("type", "packet")
       .text("time", formatRFC3339(r.time))
@@ -309,6 +318,11 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
       .boolean("counted", r.counted)
       .optText("not_counted", notCountedWord(r.why));
   if (r.undelivered) j.boolean("reached_program", false);
+  if (r.probe) {
+    JsonLine probe;
+    probe.text("id", r.probe->id).text("way", probeWayWord(r.probe->stream.way)).integer("port", r.probe->stream.port);
+    j.raw("probe", probe.str());
+  }
   emitJSON(j.str());
   if (config_.json) return;
 
@@ -369,8 +383,12 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
         break;
     }
   }
-  line += "，" + std::to_string(r.length) + " 字节\n";
-  say(line);
+  line += "，" + std::to_string(r.length) + " 字节";
+  if (r.probe) {
+    line += "，探测 " + r.probe->id + " 的" + std::string(probeWayLabel(r.probe->stream.way));
+    if (r.probe->stream.way != ProbeWay::Raw) line += " 端口 " + std::to_string(r.probe->stream.port);
+  }
+  say(line + "\n");
 }
 
 int ListenSession::finish(Ending ending) {
@@ -424,9 +442,14 @@ int ListenSession::finish(Ending ending) {
   }
   if (dropped_ && *dropped_ > 0) summary.integer("dropped", static_cast<std::int64_t>(*dropped_));
   if (firewall) summary.raw("firewall", firewallJSON(*firewall));
+  const std::vector<ProbeResult> probes = probes_.results();
+  for (const auto& p : probes) emitJSON(probeJSON(p));
   emitJSON(summary.str());
   if (!config_.json && ending != Ending::NoSocket) {
-    std::string text = "共收到 " + std::to_string(received_) + " 个包，其中有效魔术包 " +
+    std::string text;
+    for (const auto& p : probes) text += probeText(p);
+    if (config_.probe && probes.empty()) text += "路径探测: 没有收到 netrouse-wake --probe 的探测包。\n";
+    text += "共收到 " + std::to_string(received_) + " 个包，其中有效魔术包 " +
                        std::to_string(magic_) + " 个，计入 " + std::to_string(matched_) + " 个";
     if (config_.mac) {
       text += "（只计发给 " + hardwareAddrText(std::vector<std::uint8_t>(config_.mac->begin(), config_.mac->end())) +

@@ -12,6 +12,7 @@
 
 #include "util/magic_packet.h"
 #include "listen/options.h"
+#include "listen/probe_report.h"
 #include "report/report.h"
 #include "sys/clock.h"
 #include "sys/firewall.h"
@@ -68,6 +69,7 @@ struct PacketRecord {
   std::optional<std::uint16_t> vlan, innerVlan;
   std::size_t length = 0;
   MagicPayload magic;
+  std::optional<ProbeTag> probe;  // --probe: the tag before the packet
   std::string targetMAC;
   std::string localInterface;  // the interface whose MAC the target is
   std::string localMatch;      // "current" or "permanent" address
@@ -133,6 +135,7 @@ class ListenSession {
   std::int64_t folded_ = 0;
   FirewallReader firewall_;
   ListenPlatform platform_ = ListenPlatform::Other;
+  ProbeTracker probes_;
   std::string outFailed_, fileFailed_;  // why each output failed; "" while it works
 };
 

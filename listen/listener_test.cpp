@@ -72,6 +72,50 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
+// Tagged packets of a probe: each packet line names its way, and before
+// the summary comes what arrived and what did not.
+TEST(ListenSession, ProbeTagsAndTheirTable) {
+  ListenConfig config;
+  config.json = true;
+  config.count = 0;
+  config.probe = true;
+  Captured c;
+  ListenSession s(config, localInterfaces(), c.outputs());
+  const std::vector<ProbeStream> plan{{ProbeWay::LimitedBroadcast, 9}, {ProbeWay::Unicast, 9}};
+  const std::string tag = encodeProbeTag({"00000000000000aa", {ProbeWay::Unicast, 9}, 1800000001000, plan});
+  Bytes payload(tag.begin(), tag.end());
+  const Bytes packet = magic(kLocalMac);
+  payload.insert(payload.end(), packet.begin(), packet.end());
+  s.start({"udp4 9"}, {});
+  s.onArrival(udp4(payload, {192, 168, 50, 20}), at(1.25));
+  s.onArrival(udp4(magic(kLocalMac)), at(2));  // untagged: reported as always
+  EXPECT_EQ(s.finish(ListenSession::Ending::Timeout), 0);
+  const auto l = lines(c.out);
+  ASSERT_EQ(l.size(), 4u) << c.out;
+  EXPECT_NE(l[0].find(R"("counted":true,"probe":{"id":"00000000000000aa","way":"unicast","port":9}})"), std::string::npos)
+      << l[0];
+  EXPECT_EQ(l[1].find("probe"), std::string::npos) << l[1];
+  EXPECT_EQ(l[2].rfind(R"({"type":"probe","id":"00000000000000aa","arrived":[{"way":"unicast","port":9,)"
+                       R"("source":"192.168.50.5","destination":"192.168.50.20","interface":"wol-peer","delay_ms":250}],)"
+                       R"("missing":[{"way":"limited-broadcast","port":9}],"conclusion":")", 0), 0u)
+      << l[2];
+  EXPECT_EQ(l[3].rfind(R"({"type":"summary")", 0), 0u) << l[3];
+
+  // The text: the table before the counts.
+  ListenConfig text = config;
+  text.json = false;
+  Captured t;
+  ListenSession ts(text, localInterfaces(), t.outputs());
+  ts.start({"udp4 9"}, {});
+  ts.onArrival(udp4(payload, {192, 168, 50, 20}), at(1.25));
+  ts.finish(ListenSession::Ending::Interrupt);
+  EXPECT_NE(t.out.find("，探测 00000000000000aa 的单播 端口 9\n"), std::string::npos) << t.out;
+  EXPECT_NE(t.out.find("路径探测 00000000000000aa:\n  到达    单播 端口 9，来自 192.168.50.5，发往 192.168.50.20，网卡 wol-peer，"
+                       "延迟 250 毫秒\n  未到达  受限广播 端口 9\n结论: "),
+            std::string::npos)
+      << t.out;
+}
+
 TEST(ListenSession, JSONLinesAndSummary) {
   ListenConfig config;
   config.json = true;

@@ -20,6 +20,9 @@ const FlagSet& listenFlags() {
           {"mac", Kind::Text, "只计入发给这个 MAC 的魔术包，例如 00:11:22:33:44:55", nullptr},
           {"output", Kind::Text, "同时把 JSON 行写入这个文件（新建，UTF-8，无 BOM）", nullptr},
           {"ports", Kind::Text, "监听的 UDP 端口，逗号分隔", "\"7,9\""},
+          {"probe", Kind::Boolean,
+           "路径探测：读出 netrouse-wake --probe 的标记，结束时列出哪些发送方式到达；"
+           "总是监听 7 和 9（另加 --ports），Linux 上能收原始帧时也收；不按个数结束", nullptr},
           {"raw", Kind::Boolean, "同时接收原始以太网帧（EtherType 0x0842 与任意端口的 UDP；仅 Linux，需要 CAP_NET_RAW）", nullptr},
           {"timeout", Kind::Integer, "最多等待的秒数（至多 2592000，即 30 天）；0 表示一直等到 Ctrl+C", nullptr},
       },
@@ -27,6 +30,7 @@ const FlagSet& listenFlags() {
       "\n示例:\n  netrouse-listen\n"
       "  netrouse-listen --mac 00:11:22:33:44:55 --timeout 60\n"
       "  netrouse-listen --json --output wol.jsonl --ports 9\n"
+      "  netrouse-listen --probe --timeout 60\n"
       "\n退出码: 0 收到匹配的魔术包；1 超时仍未收到；2 命令行错误；3 无法打开任何监听套接字；"
       "4 报告无法写出（标准输出或 --output）\n"};
   return set;
@@ -82,7 +86,19 @@ ListenParse parseListenArgs(const std::vector<std::string>& args, bool windows) 
   if (auto it = v.booleans.find("json"); it != v.booleans.end()) c.json = it->second;
   if (auto it = v.booleans.find("append"); it != v.booleans.end()) c.append = it->second;
   if (auto it = v.booleans.find("raw"); it != v.booleans.end()) c.raw = it->second;
+  if (auto it = v.booleans.find("probe"); it != v.booleans.end()) c.probe = it->second;
   if (c.append && c.output.empty()) return fail("flag -append needs -output");
+  if (c.probe) {
+    // Every way of the probe is waited for: 7 and 9 always, raw frames
+    // where the system allows them, and no end at the first packet.
+    std::vector<std::uint16_t> ports{7, 9};
+    for (auto p : c.ports) {
+      if (std::find(ports.begin(), ports.end(), p) == ports.end()) ports.push_back(p);
+    }
+    c.ports = ports;
+    if (!windows) c.raw = true;
+    if (v.integers.find("count") == v.integers.end()) c.count = 0;
+  }
   if (c.raw && windows) {
     return fail("Windows 上不能用 -raw：接收原始以太网帧需要抓包驱动（例如 Npcap）；"
                 "去掉 -raw 即可照常监听 UDP。");

@@ -22,6 +22,9 @@ struct ListenConfig {
   bool json = false;
   std::string output;  // also write the JSON lines to this file
   bool append = false;
+  // netrouse-wake --probe's tags read, and a table of the ways that
+  // arrived at the end.
+  bool probe = false;
 };
 
 struct ListenParse {

@@ -28,6 +28,20 @@ TEST(ListenOptions, Values) {
   EXPECT_EQ(p.config.output, "f.jsonl");
 }
 
+// --probe waits for every way: 7 and 9 besides --ports, raw frames where
+// the system offers them, and no end at the first packet unless asked.
+TEST(ListenOptions, Probe) {
+  ListenParse p = parseListenArgs({"--probe", "--ports", "40000"}, false);
+  ASSERT_EQ(p.outcome, ListenParse::Outcome::Ok) << p.stderrText;
+  EXPECT_TRUE(p.config.probe && p.config.raw);
+  EXPECT_EQ(p.config.ports, (std::vector<std::uint16_t>{7, 9, 40000}));
+  EXPECT_EQ(p.config.count, 0);
+  p = parseListenArgs({"--probe", "--count", "2"}, true);
+  ASSERT_EQ(p.outcome, ListenParse::Outcome::Ok) << p.stderrText;
+  EXPECT_FALSE(p.config.raw) << "Windows has no raw frames";
+  EXPECT_EQ(p.config.count, 2);
+}
+
 TEST(ListenOptions, ErrorsThenUsage) {
   const struct {
     std::vector<std::string> args;

@@ -26,6 +26,9 @@ const FlagSet& wakeFlags() {
             {"ipv6", Kind::Boolean, "同时发送到每个所选网卡的 ff02::1", nullptr},
             {"json", Kind::Boolean, "输出一个 JSON 文档", nullptr},
             {"password", Kind::Text, "SecureOn 密码：4 字节写作 a.b.c.d，6 字节写作 MAC", nullptr},
+            {"probe", Kind::Boolean,
+             "路径探测：每种发送方式（受限广播、定向广播、单播，及 --ipv6、--raw）在端口 9、7 和 --ports 上各发一个"
+             "带标记的魔术包；在目标上用 netrouse-listen --probe 查看哪些到达。需要 --ip", nullptr},
             {"ports", Kind::Text, "UDP 端口，逗号分隔", "9"},
             {"raw", Kind::Boolean, "同时发送 EtherType 0x0842 的以太网帧（仅 Linux，需要 CAP_NET_RAW）", nullptr},
             {"wait", Kind::Integer, "发送后最多等待目标开机的秒数（至多 3600；需要 --ip）", "0"},
@@ -34,6 +37,7 @@ const FlagSet& wakeFlags() {
         "目标是 MAC 地址（00:11:22:33:44:55、00-11-22-33-44-55 或 0011.2233.4455）或 ethers 文件中的名称。\n\n",
         "\n示例:\n  netrouse-wake 00:11:22:33:44:55\n"
         "  netrouse-wake --ip 192.168.1.20 --wait 120 00:11:22:33:44:55\n"
+        "  netrouse-wake --probe --ip 192.0.2.20/24 00:11:22:33:44:55\n"
         "\n退出码: 0 已发送（有 --wait 时目标已应答）；1 目标在等待时间内没有应答；2 命令行错误；3 什么也没能发送\n"};
     s.operands = true;
     return s;
@@ -148,8 +152,17 @@ WakeParse parseWakeArgs(const std::vector<std::string>& args, bool windows) {
   boolean("raw", c.raw);
   boolean("json", c.json);
   boolean("dry-run", c.dryRun);
+  boolean("probe", c.probe);
   if (c.waitSeconds > 0 && !c.ip) return fail("flag -wait needs -ip: the target is watched at its address");
   if (!c.checkTcp.empty() && c.waitSeconds == 0) return fail("flag -check needs -wait");
+  if (c.probe) {
+    if (!c.ip) return fail("flag -probe needs -ip: the ways of sending are chosen from the target's address");
+    if (c.targets.size() != 1) return fail("flag -probe takes one target");
+    // The probe chooses every way itself and sends each once.
+    for (const char* other : {"broadcast", "count", "interval", "wait"}) {
+      if (v.texts.count(other) || v.integers.count(other)) return fail(std::string("flag -probe cannot go with -") + other);
+    }
+  }
   if (c.raw && windows) {
     return fail("Windows 上不能用 -raw：发送原始以太网帧需要抓包驱动（例如 Npcap）；去掉 -raw 即可照常发送 UDP。");
   }

@@ -34,6 +34,7 @@ struct WakeConfig {
   bool json = false;
   bool dryRun = false;
   std::string ethersFile;               // --ethers; empty: the system's (Linux /etc/ethers)
+  bool probe = false;                   // --probe: one tagged packet per way of sending
 };
 
 struct WakeParse {

@@ -54,6 +54,14 @@ std::vector<std::uint8_t> payloadFor(const MACBytes& target, const std::vector<s
   return p;
 }
 
+std::vector<std::uint16_t> probePorts(const std::vector<std::uint16_t>& extra) {
+  std::vector<std::uint16_t> ports{9, 7};
+  for (auto p : extra) {
+    if (std::find(ports.begin(), ports.end(), p) == ports.end()) ports.push_back(p);
+  }
+  return ports;
+}
+
 }  // namespace
 
 tl::expected<SendList, PlanError> listSends(const WakeConfig& config, const std::vector<MACBytes>& targets,
@@ -89,6 +97,91 @@ tl::expected<SendList, PlanError> listSends(const WakeConfig& config, const std:
       s.payload = payload;
       out.sends.push_back(std::move(s));
     }
+  }
+  return out;
+}
+
+}  // namespace netrouse
+
+namespace netrouse {
+
+tl::expected<SendList, PlanError> listProbeSends(const WakeConfig& config, const MACBytes& target,
+                                                 const std::vector<WakeInterface>& interfaces, const std::string& id,
+                                                 std::int64_t sentMs) {
+  const std::vector<std::uint16_t> ports = probePorts(config.ports);
+  const TargetAddress& ip = *config.ip;
+  auto onLink = planDestinations({ip, config.interfaces, std::nullopt, {0}}, interfaces);
+  if (!onLink) return tl::unexpected(onLink.error());
+  const bool local = onLink->front().kind == DestinationKind::SubnetBroadcast;
+
+  // Each way as the plan's destinations, before ports.
+  struct Way {
+    ProbeWay way;
+    Destination destination;
+  };
+  std::vector<Way> ways;
+  SendList out;
+  if (local) {
+    const Destination& card = onLink->front();
+    Destination limited = card, directed = card, unicast = card;
+    limited.address = IPv4{255, 255, 255, 255};
+    limited.kind = DestinationKind::LimitedBroadcast;
+    directed.kind = DestinationKind::DirectedBroadcast;
+    unicast.address = ip.ip;
+    unicast.kind = DestinationKind::Unicast;
+    ways = {{ProbeWay::LimitedBroadcast, limited}, {ProbeWay::DirectedBroadcast, directed},
+            {ProbeWay::Unicast, unicast}};
+  } else {
+    if (auto everywhere = planDestinations({std::nullopt, config.interfaces, std::nullopt, {0}}, interfaces)) {
+      for (const auto& d : *everywhere) ways.push_back({ProbeWay::LimitedBroadcast, d});
+    }
+    for (const auto& d : *onLink) {
+      ways.push_back({d.kind == DestinationKind::DirectedBroadcast ? ProbeWay::DirectedBroadcast : ProbeWay::Unicast, d});
+    }
+  }
+
+  std::vector<WakeSend> shapes;
+  for (const auto& w : ways) {
+    for (auto port : ports) {
+      Destination d = w.destination;
+      d.port = port;
+      WakeSend s = udp4Send(d);
+      s.probe = ProbeStream{w.way, port};
+      shapes.push_back(s);
+    }
+  }
+  if (local) {
+    const Destination& card = onLink->front();
+    if (config.ipv6) {
+      for (auto port : ports) {
+        WakeSend s = allNodesSend(card.interfaceName, card.interfaceIndex, port);
+        s.probe = ProbeStream{ProbeWay::Ipv6Multicast, port};
+        shapes.push_back(s);
+      }
+    }
+    if (config.raw) {
+      WakeSend s = ethernetSend(card.interfaceName, card.interfaceIndex);
+      s.probe = ProbeStream{ProbeWay::Raw, 0};
+      shapes.push_back(s);
+    }
+  } else if (config.ipv6 || config.raw) {
+    out.linkLocalSkipped = "目标不在本机任何网卡的子网上，只能经路由器到达；IPv6 组播与以太网帧只在本地链路上传播，未发送";
+  }
+
+  // The plan in every tag: each way and port once (the limited broadcast
+  // leaves by several cards as one way).
+  std::vector<ProbeStream> plan;
+  for (const auto& s : shapes) {
+    if (std::find(plan.begin(), plan.end(), *s.probe) == plan.end()) plan.push_back(*s.probe);
+  }
+  out.probeId = id;
+  for (WakeSend s : shapes) {
+    const std::string tag = encodeProbeTag({id, *s.probe, sentMs, plan});
+    s.target = target;
+    s.payload.assign(tag.begin(), tag.end());
+    const std::vector<std::uint8_t> packet = payloadFor(target, config.password);
+    s.payload.insert(s.payload.end(), packet.begin(), packet.end());
+    out.sends.push_back(std::move(s));
   }
   return out;
 }

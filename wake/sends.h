@@ -11,6 +11,7 @@
 
 #include "sys/packet_channel.h"
 #include "util/address.h"
+#include "util/probe_tag.h"
 #include "wake/options.h"
 #include "wake/plan.h"
 
@@ -27,10 +28,12 @@ struct WakeSend {
   DestinationKind kind = DestinationKind::LimitedBroadcast;
   ChannelSpec spec;                   // port or EtherType in it
   std::vector<std::uint8_t> payload;  // the magic packet, with the SecureOn password
+  std::optional<ProbeStream> probe;   // --probe: the way and port its tag names
 };
 
 struct SendList {
   std::vector<WakeSend> sends;
+  std::string probeId;  // --probe: the id every tag carries
   // Why --ipv6 or --raw added nothing: the target is reached only
   // through a router, and both stay on the local link. Empty otherwise.
   std::string linkLocalSkipped;
@@ -40,5 +43,15 @@ struct SendList {
 // (in the plan's order), for each target in turn. Fails as the plan fails.
 tl::expected<SendList, PlanError> listSends(const WakeConfig& config, const std::vector<MACBytes>& targets,
                                             const std::vector<WakeInterface>& interfaces);
+
+// --probe: one tagged packet per way of sending and port (9, 7, then
+// --ports): the limited broadcast, the directed broadcast of the target's
+// prefix and the unicast to its address, out of the card on its subnet
+// (routed where no card is on it: then the limited broadcast goes out of
+// every usable card, and the directed broadcast needs the prefix); with
+// --ipv6 ff02::1 and with --raw a frame, on that card only.
+tl::expected<SendList, PlanError> listProbeSends(const WakeConfig& config, const MACBytes& target,
+                                                 const std::vector<WakeInterface>& interfaces, const std::string& id,
+                                                 std::int64_t sentMs);
 
 }  // namespace netrouse

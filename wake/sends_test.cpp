@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "util/magic_packet.h"
+
 namespace netrouse {
 namespace {
 
@@ -103,6 +107,82 @@ TEST(WakeSends, LinkLocalWaysSkippedForARoutedTarget) {
   EXPECT_EQ(described(*list), (std::vector<std::string>{"00:11:22:33:44:55 #0  > 203.0.113.7 port 9 unicast",
                                                         "00:11:22:33:44:55 #0  > 203.0.113.255 port 9 directed-broadcast"}));
   EXPECT_NE(list->linkLocalSkipped, "");
+}
+
+}  // namespace
+}  // namespace netrouse
+
+namespace netrouse {
+namespace {
+
+std::vector<std::string> probeDescribed(const SendList& list) {
+  std::vector<std::string> out;
+  for (const auto& s : list.sends) {
+    out.push_back(std::string(probeWayWord(s.probe->way)) + ":" + std::to_string(s.probe->port) + " " +
+                  s.interfaceName + " > " + s.destination);
+  }
+  return out;
+}
+
+// One tagged packet per way and port; every tag lists the whole probe.
+TEST(WakeSends, ProbeWays) {
+  using V = std::vector<std::string>;
+  WakeConfig local;
+  local.ip = *parseTargetAddress("10.77.8.9");
+  local.ports = {40000};
+  local.ipv6 = true;
+  local.raw = true;
+  WakeConfig routed;
+  routed.ip = *parseTargetAddress("203.0.113.7/24");
+  routed.ipv6 = true;
+  WakeConfig routedNoPrefix;
+  routedNoPrefix.ip = *parseTargetAddress("203.0.113.7");
+  const struct {
+    const char* what;
+    WakeConfig config;
+    V sends;
+    bool skipped;
+  } cases[] = {
+      {"on a local subnet: all out of that card", local,
+       V{"limited-broadcast:9 eth1 > 255.255.255.255", "limited-broadcast:7 eth1 > 255.255.255.255",
+         "limited-broadcast:40000 eth1 > 255.255.255.255", "directed-broadcast:9 eth1 > 10.77.255.255",
+         "directed-broadcast:7 eth1 > 10.77.255.255", "directed-broadcast:40000 eth1 > 10.77.255.255",
+         "unicast:9 eth1 > 10.77.8.9", "unicast:7 eth1 > 10.77.8.9", "unicast:40000 eth1 > 10.77.8.9",
+         "ipv6-multicast:9 eth1 > ff02::1", "ipv6-multicast:7 eth1 > ff02::1", "ipv6-multicast:40000 eth1 > ff02::1",
+         "raw:0 eth1 > ff:ff:ff:ff:ff:ff"},
+       false},
+      {"routed: limited broadcast on every card, the rest by routing", routed,
+       V{"limited-broadcast:9 eth0 > 255.255.255.255", "limited-broadcast:7 eth0 > 255.255.255.255",
+         "limited-broadcast:9 eth1 > 255.255.255.255", "limited-broadcast:7 eth1 > 255.255.255.255",
+         "unicast:9  > 203.0.113.7", "unicast:7  > 203.0.113.7", "directed-broadcast:9  > 203.0.113.255",
+         "directed-broadcast:7  > 203.0.113.255"},
+       true},
+      {"routed without a prefix: no directed broadcast", routedNoPrefix,
+       V{"limited-broadcast:9 eth0 > 255.255.255.255", "limited-broadcast:7 eth0 > 255.255.255.255",
+         "limited-broadcast:9 eth1 > 255.255.255.255", "limited-broadcast:7 eth1 > 255.255.255.255",
+         "unicast:9  > 203.0.113.7", "unicast:7  > 203.0.113.7"},
+       false},
+  };
+  for (const auto& c : cases) {
+    const auto list = listProbeSends(c.config, kNas, kMachine, "00000000000000aa", 1797000000000);
+    ASSERT_TRUE(list) << c.what << ": " << list.error().text;
+    EXPECT_EQ(probeDescribed(*list), c.sends) << c.what;
+    EXPECT_EQ(!list->linkLocalSkipped.empty(), c.skipped) << c.what;
+    EXPECT_EQ(list->probeId, "00000000000000aa");
+    // Each payload: its own tag, naming the probe's every stream once, then the packet.
+    for (const auto& s : list->sends) {
+      const auto tag = decodeProbeTag(s.payload);
+      ASSERT_TRUE(tag) << c.what;
+      EXPECT_EQ(tag->stream, *s.probe) << c.what;
+      EXPECT_EQ(tag->sentMs, 1797000000000);
+      std::vector<ProbeStream> plan;
+      for (const auto& x : list->sends) {
+        if (std::find(plan.begin(), plan.end(), *x.probe) == plan.end()) plan.push_back(*x.probe);
+      }
+      EXPECT_EQ(tag->plan, plan) << c.what;
+      EXPECT_EQ(parseMagicPayload(s.payload).target, kNas) << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ int runWake(const std::vector<std::string>& args, const WakeSystem& system) {
   if (!targets) return fail(kUsageError, targets.error());
   const auto interfaces = system.interfaces();
   if (!interfaces) return fail(kNothingSent, "无法列出网络接口：" + interfaces.error());
-  auto list = listSends(config, *targets, *interfaces);
+  auto list = config.probe ? listProbeSends(config, targets->front(), *interfaces, system.probeId(), system.wallClockMs())
+                            : listSends(config, *targets, *interfaces);
   if (!list) {
     return fail(list.error().kind == PlanError::Kind::NamedInterfaceUnusable ? kUsageError : kNothingSent,
                 list.error().text);
@@ -65,7 +66,7 @@ int runWake(const std::vector<std::string>& args, const WakeSystem& system) {
 
   WakeRun run;
   run.list = std::move(*list);
-  run.count = static_cast<int>(config.count);
+  run.count = config.probe ? 1 : static_cast<int>(config.count);  // a probe sends each way once
   run.intervalMs = config.intervalMs;
   run.dryRun = config.dryRun;
   if (!config.dryRun) {

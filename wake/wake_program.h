@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ struct WakeSystem {
   std::function<tl::expected<std::string, ReadError>(const std::string& path, std::size_t limit)> readFile;
   std::function<tl::expected<std::vector<WakeInterface>, std::string>()> interfaces;
   ChannelOpener open;
+  std::function<std::string()> probeId;       // 16 random lower-case hex digits
+  std::function<std::int64_t()> wallClockMs;  // ms since 1970, for the probe's send time
   WatchSeams watch;  // its clock and pause serve the rounds too
   std::function<void(std::string_view)> out;
   std::function<void(std::string_view)> err;

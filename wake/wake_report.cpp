@@ -47,7 +47,8 @@ std::string streamText(const WakeSend& s) {
   } else {
     where.append(":").append(std::to_string(s.spec.port));
   }
-  return where.append("（").append(kindLabel(s.kind)).append("）");
+  // A probe's stream is named as the listener names it.
+  return where.append("（").append(s.probe ? probeWayLabel(s.probe->way) : kindLabel(s.kind)).append("）");
 }
 
 bool severalTargets(const SendList& list) {
@@ -106,6 +107,9 @@ int wakeExitStatus(const WakeRun& run) {
 std::string wakeText(const WakeRun& run) {
   std::string text;
   if (run.dryRun) text += "试运行：以下魔术包都不会发送。\n";
+  if (!run.list.probeId.empty()) {
+    text += "路径探测 " + run.list.probeId + "：每种方式与端口各一个带标记的魔术包（在目标上用 netrouse-listen --probe 查看哪些到达）\n";
+  }
   const bool several = severalTargets(run.list);
   for (std::size_t i = 0; i < run.list.sends.size(); ++i) {
     const WakeSend& s = run.list.sends[i];
@@ -135,6 +139,11 @@ std::string wakeText(const WakeRun& run) {
       text += "结果: 一个包也没有发出（原因见上）。\n";
       break;
     case WakeResult::Sent:
+      if (!run.list.probeId.empty()) {
+        text += "结果: 已发出 " + std::to_string(packetsSent(run)) + " 个探测包。目标上 netrouse-listen --probe 的结论会说明"
+                "哪种方式能到达。\n";
+        break;
+      }
       text += "结果: 已发出 " + std::to_string(packetsSent(run)) +
               " 个魔术包。没有等待目标开机：加 --ip 与 --wait 秒数，可确认它是否醒来。\n";
       break;
@@ -177,11 +186,17 @@ std::string wakeJSON(const WakeRun& run) {
     // A dry run's count is what would be sent; "dry_run" says nothing was.
     one.integer("count", run.dryRun ? run.count : run.tallies.at(i).sent).integer("bytes", static_cast<std::int64_t>(s.payload.size()));
     if (!run.dryRun) one.optText("error", run.tallies.at(i).error);
+    if (s.probe) {
+      JsonLine probe;
+      probe.text("way", probeWayWord(s.probe->way)).integer("port", s.probe->port);
+      one.raw("probe", probe.str());
+    }
     if (i > 0) sent += ",";
     sent += one.str();
   }
   JsonLine doc;
   if (run.dryRun) doc.boolean("dry_run", true);
+  doc.optText("probe_id", run.list.probeId);
   doc.raw("sent", sent + "]").text("result", wakeResultWord(wakeResult(run)));
   if (run.seen) {
     doc.text("seen_by", seenByWord(run.seen->by));

@@ -1,0 +1,220 @@
+#!/usr/bin/env python3
+"""The path probe across a real router: three network namespaces, the
+sender (198.51.100.5/24), a router with forwarding on, and the target
+(192.0.2.20/24); netrouse-wake --probe on the sender, netrouse-listen
+--probe on the target, and the listener's JSON checked field by field:
+- a router that forwards no broadcast (bc_forwarding=0, the default):
+  unicast arrives, the directed and the limited broadcast do not;
+- bc_forwarding=1 on the router: the directed broadcast arrives too;
+- sender and target on one bridge: all three arrive;
+- UDP 9 dropped on the target (an nft rule where the kernel has nftables;
+  else the listener kept off port 9 and without raw frames): the
+  conclusion names the port.
+No traffic leaves the namespaces.
+
+With the Windows build (under Wine) each case runs one side on Windows
+and the other with the Linux build (HOST_LISTEN, HOST_WAKE in the
+environment): a wineserver serves one namespace at a time, so Wine runs
+only in the sender's namespace or only in the target's, and is stopped
+between them.
+
+Usage: probe_test.py LISTEN WAKE PLATFORM [EMULATOR]
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+listen, wake, platform = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
+emulator = sys.argv[4:]
+failures = []
+MAC = "02:00:00:00:26:20"
+
+
+def check(name, ok, detail=""):
+    print(("ok: " if ok else "FAIL: ") + name + ("" if ok else "\n  " + str(detail)[:3000]), flush=True)
+    if not ok:
+        failures.append(name)
+
+
+if os.geteuid() != 0 or not shutil.which("ip"):
+    print("SKIP: the probe tests need root and iproute2")
+    sys.exit(1 if os.environ.get("CI") else 77)
+windows = platform == "windows"
+if windows:
+    host_listen, host_wake = os.environ.get("HOST_LISTEN", ""), os.environ.get("HOST_WAKE", "")
+    if not (os.path.exists(host_listen) and os.path.exists(host_wake)):
+        print("SKIP: the Linux build's programs are needed beside the Windows ones")
+        sys.exit(1 if os.environ.get("CI") else 77)
+
+pid = os.getpid()
+S, R, T, B = (f"nrprobe-{pid}-{n}" for n in ("s", "r", "t", "b"))
+ip_path = shutil.which("ip")
+
+
+def ip(*args):
+    subprocess.run([ip_path] + list(args), check=True)
+
+
+def ex(ns):
+    return [ip_path, "netns", "exec", ns]
+
+
+def sysctl(ns, setting):
+    subprocess.run(ex(ns) + ["sysctl", "-qw", setting], check=True)
+
+
+def bound(ns, port):
+    text = subprocess.run(ex(ns) + ["cat", "/proc/net/udp"], stdout=subprocess.PIPE).stdout.decode()
+    return any(line.split()[1].endswith(":%04X" % port) for line in text.splitlines()[1:] if line.split())
+
+
+def wine_stop():
+    if windows:
+        subprocess.run(emulator + ["--stop-server"])
+
+
+def probe(sender, target, address, windows_side="sender", prefix=()):
+    """The listener in `target`, the probe from `sender`: the listener's
+    JSON lines and the sender's output. With the Windows build, the side
+    named runs under Wine and the other is the Linux build."""
+    listen_cmd, wake_cmd = emulator + [listen], emulator + [wake]
+    if windows:
+        wine_stop()  # the next Wine program starts its server in its own namespace
+        if windows_side == "sender":
+            listen_cmd = [host_listen]
+        else:
+            wake_cmd = [host_wake]
+    proc = subprocess.Popen(list(prefix) + ex(target) + listen_cmd + ["--probe", "--json", "--timeout", "4"],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline and not bound(target, 7):
+        time.sleep(0.05)
+    time.sleep(0.3)  # the raw socket opens after the UDP ones
+    sent = subprocess.run(ex(sender) + wake_cmd + ["--probe", "--ip", address, MAC],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    out, err = proc.communicate(timeout=60)
+    lines = [json.loads(line) for line in out.decode().splitlines() if line.startswith("{")]
+    probes = [l for l in lines if l.get("type") == "probe"]
+    return probes, lines, sent.stdout.decode(errors="replace") + sent.stderr.decode(errors="replace"), err.decode()
+
+
+def ways(entries):
+    return sorted((e["way"], e["port"]) for e in entries)
+
+
+BOTH = [7, 9]
+try:
+    for n in (S, R, T, B):
+        ip("netns", "add", n)
+        ip("-n", n, "link", "set", "lo", "up")
+    ip("-n", S, "link", "add", "eth0", "type", "veth", "peer", "name", "r-s", "netns", R)
+    ip("-n", T, "link", "add", "eth0", "type", "veth", "peer", "name", "r-t", "netns", R)
+    ip("-n", T, "link", "set", "eth0", "address", MAC)
+    ip("-n", S, "addr", "add", "198.51.100.5/24", "dev", "eth0")
+    ip("-n", R, "addr", "add", "198.51.100.1/24", "dev", "r-s")
+    ip("-n", R, "addr", "add", "192.0.2.1/24", "dev", "r-t")
+    ip("-n", T, "addr", "add", "192.0.2.20/24", "dev", "eth0")
+    for n, dev in ((S, "eth0"), (R, "r-s"), (R, "r-t"), (T, "eth0")):
+        ip("-n", n, "link", "set", dev, "up")
+    ip("-n", S, "route", "add", "default", "via", "198.51.100.1")
+    ip("-n", T, "route", "add", "default", "via", "192.0.2.1")
+    sysctl(R, "net.ipv4.ip_forward=1")
+
+    # A router that forwards no broadcast.
+    probes, lines, said, err = probe(S, T, "192.0.2.20/24")
+    p = probes[0] if len(probes) == 1 else {}
+    check("no broadcast forwarding: unicast arrived, both broadcasts did not",
+          ways(p.get("arrived", [])) == [("unicast", 7), ("unicast", 9)]
+          and ways(p.get("missing", [])) == [("directed-broadcast", 7), ("directed-broadcast", 9),
+                                              ("limited-broadcast", 7), ("limited-broadcast", 9)]
+          and all(a["source"] == "198.51.100.5" and a["interface"] == "eth0" and a["destination"] == "192.0.2.20"
+                  for a in p.get("arrived", []))
+          and p.get("conclusion", "").startswith("定向广播被路由器丢弃；单播到 192.0.2.20 可以到达")
+          and len(p.get("id", "")) == 16 and p["id"] in said,
+          (probes, said, err))
+    tagged = [l for l in lines if l.get("type") == "packet" and "probe" in l]
+    check("each tagged packet: a valid magic packet for this card, its probe named",
+          len(tagged) == 2 and all(l["magic"] and l["counted"] and l["target_mac"] == MAC
+                                   and l["probe"]["id"] == p.get("id") for l in tagged), tagged)
+    check("the sender says what it sent in the listener's words",
+          "单播" in said and "定向广播" in said and "受限广播" in said and "192.0.2.255" in said, said)
+
+    # The router forwards directed broadcasts.
+    for setting in ("all", "r-s", "r-t"):
+        sysctl(R, f"net.ipv4.conf.{setting}.bc_forwarding=1")
+    probes, lines, said, err = probe(S, T, "192.0.2.20/24", windows_side="target")
+    p = probes[0] if len(probes) == 1 else {}
+    check("bc_forwarding=1: the directed broadcast arrives too",
+          ways(p.get("arrived", [])) == [("directed-broadcast", 7), ("directed-broadcast", 9), ("unicast", 7),
+                                          ("unicast", 9)]
+          and [a["destination"] for a in p["arrived"] if a["way"] == "directed-broadcast"] == ["192.0.2.255"] * 2
+          and "定向广播可以到达" in p.get("conclusion", ""), (probes, said, err))
+
+    # One bridge: the sender moves onto the target's subnet.
+    ip("-n", B, "link", "add", "br0", "type", "bridge")
+    ip("-n", B, "link", "set", "br0", "up")
+    ip("-n", B, "link", "add", "b-s", "type", "veth", "peer", "name", "eth1", "netns", S)
+    ip("-n", B, "link", "add", "b-t", "type", "veth", "peer", "name", "eth1", "netns", T)
+    for dev in ("b-s", "b-t"):
+        ip("-n", B, "link", "set", dev, "master", "br0")
+        ip("-n", B, "link", "set", dev, "up")
+    ip("-n", S, "addr", "add", "10.26.0.5/24", "dev", "eth1")
+    ip("-n", T, "addr", "add", "10.26.0.20/24", "dev", "eth1")
+    ip("-n", T, "link", "set", "eth1", "address", MAC)
+    ip("-n", T, "link", "set", "eth0", "address", "02:00:00:00:26:99")
+    ip("-n", S, "link", "set", "eth1", "up")
+    ip("-n", T, "link", "set", "eth1", "up")
+    probes, lines, said, err = probe(S, T, "10.26.0.20", windows_side="target")
+    p = probes[0] if len(probes) == 1 else {}
+    check("one bridge: limited, directed and unicast all arrive",
+          ways(p.get("arrived", [])) == [("directed-broadcast", 7), ("directed-broadcast", 9),
+                                          ("limited-broadcast", 7), ("limited-broadcast", 9), ("unicast", 7),
+                                          ("unicast", 9)]
+          and p.get("missing") == [] and all(a["interface"] == "eth1" for a in p["arrived"])
+          and p.get("conclusion", "").startswith("受限广播可以到达"), (probes, said, err))
+
+    # UDP 9 dropped on the target.
+    nft = shutil.which("nft")
+    has_nft = nft and subprocess.run(ex(T) + [nft, "add", "table", "inet", "nrprobe"],
+                                     stderr=subprocess.DEVNULL).returncode == 0
+    if has_nft:
+        subprocess.run(ex(T) + [nft, "add", "chain", "inet", "nrprobe", "input",
+                                "{ type filter hook input priority 0 ; }"], check=True)
+        subprocess.run(ex(T) + [nft, "add", "rule", "inet", "nrprobe", "input", "udp", "dport", "9", "drop"],
+                       check=True)
+        probes, lines, said, err = probe(S, T, "10.26.0.20")
+        p = probes[0] if len(probes) == 1 else {}
+        # The raw socket still sees port 9 at the card: said as such.
+        check("nft drops UDP 9: port 9 reached the card, not the program; the conclusion names it",
+              all(a.get("reached_program") is False for a in p.get("arrived", []) if a["port"] == 9)
+              and "UDP 9 到达了本机网卡，却没有交给程序" in p.get("conclusion", ""), (probes, said, err))
+    else:
+        # Without nftables: port 9 held by another program, and no raw
+        # frames (the capability dropped), so nothing on 9 reaches the listener.
+        holder = subprocess.Popen(ex(T) + [sys.executable, "-c",
+                                           "import socket,time; s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);"
+                                           "s.bind(('0.0.0.0',9)); t=socket.socket(socket.AF_INET6,socket.SOCK_DGRAM);"
+                                           "t.setsockopt(socket.IPPROTO_IPV6,socket.IPV6_V6ONLY,1); t.bind(('::',9));"
+                                           "print('held',flush=True); time.sleep(60)"], stdout=subprocess.PIPE)
+        holder.stdout.readline()
+        setpriv = shutil.which("setpriv")
+        probes, lines, said, err = probe(S, T, "10.26.0.20",
+                                         prefix=[setpriv, "--inh-caps=-all", "--bounding-set=-net_raw"])
+        holder.kill()
+        holder.wait()
+        p = probes[0] if len(probes) == 1 else {}
+        print("SKIP: no nftables here; port 9 held by another program instead")
+        check("UDP 9 not reaching the listener: only port 7 arrives, the conclusion names port 9",
+              ways(p.get("arrived", [])) == [("directed-broadcast", 7), ("limited-broadcast", 7), ("unicast", 7)]
+              and ways(p.get("missing", [])) == [("directed-broadcast", 9), ("limited-broadcast", 9), ("unicast", 9)]
+              and "UDP 9 哪种方式都没有到达，而 7 可以" in p.get("conclusion", ""), (probes, said, err))
+finally:
+    wine_stop()
+    for n in (S, R, T, B):
+        subprocess.run([ip_path, "netns", "del", n], stderr=subprocess.DEVNULL)
+
+print("%d failed" % len(failures))
+sys.exit(1 if failures else 0)

@@ -1,0 +1,51 @@
+// The tag of a path probe: one line of ASCII that netrouse-wake --probe
+// puts before the magic packet in the same datagram or frame, so that the
+// listener learns which way of sending brought it, while every card and
+// every listener still finds a valid magic packet after it (the tag holds
+// no 0xFF byte, so it never looks like the packet's sync).
+//
+//   NETROUSE-PROBE/1 id=0123456789abcdef way=unicast port=9 sent=1797000000000
+//   plan=limited-broadcast:9,7;directed-broadcast:9,7;unicast:9,7\n
+//
+// (one line). `plan` lists every way and port the probe sent, so that the
+// listener can name what did not arrive; raw frames have port 0.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace netrouse {
+
+enum class ProbeWay { LimitedBroadcast, DirectedBroadcast, Unicast, Ipv6Multicast, Raw };
+// "limited-broadcast", "directed-broadcast", "unicast", "ipv6-multicast", "raw"
+std::string_view probeWayWord(ProbeWay way);
+std::optional<ProbeWay> probeWayFromWord(std::string_view word);
+// For a person, the same on both sides: "受限广播", "定向广播", "单播",
+// "IPv6 组播", "原始帧".
+std::string_view probeWayLabel(ProbeWay way);
+
+struct ProbeStream {
+  ProbeWay way = ProbeWay::Unicast;
+  std::uint16_t port = 0;  // 0 for raw frames
+  bool operator==(const ProbeStream&) const = default;
+};
+
+struct ProbeTag {
+  std::string id;               // 16 lower-case hex digits
+  ProbeStream stream;           // the way and port of this packet
+  std::int64_t sentMs = 0;      // the sender's clock, ms since 1970
+  std::vector<ProbeStream> plan;  // every stream of the probe, this one included
+};
+
+// The line, ending in a line feed.
+std::string encodeProbeTag(const ProbeTag& tag);
+
+// The tag at the start of a payload; nothing when the payload does not
+// start with one or it is malformed in any way (it came from the network:
+// the line is bounded, every field checked).
+std::optional<ProbeTag> decodeProbeTag(const std::vector<std::uint8_t>& payload);
+
+}  // namespace netrouse
