@@ -13,7 +13,7 @@ ARGS ?=
 HOST_PACKAGES := cmake g++ make googletest libboost1.81-dev nlohmann-json3-dev libexpected-dev \
 	libyaml-cpp-dev
 DEBIAN_PACKAGES := $(HOST_PACKAGES) python3 g++-mingw-w64-x86-64-posix wine64 nodejs iproute2 \
-	strace clang libclang-rt-14-dev locales dpkg-dev lintian man-db
+	strace clang libclang-rt-14-dev locales dpkg-dev lintian man-db python3-jsonschema
 
 .PHONY: all build host windows sanitize fuzzers fuzz bench mutants run test deps host-deps clean dist
 
@@ -56,6 +56,7 @@ bench: deps host
 	./$(HOST_DIR)/bench_probes 10
 	python3 bench/listen_burst.py $(HOST_DIR)/netrouse-listen 10000
 	python3 bench/wake_bench.py $(HOST_DIR)/netrouse-wake 9
+	python3 bench/summary_bench.py $(HOST_DIR)/netrouse-summary $(HOST_DIR)/scenario-json 3
 	python3 bench/linux_bench.py $(HOST_DIR) $(LINUX_BENCH_RUNS)
 
 # One-line mutations of the core promises; every one must be killed.

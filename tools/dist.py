@@ -43,7 +43,7 @@ stamp = time.gmtime(int(os.environ.get("SOURCE_DATE_EPOCH", "1798761600")))[:6]
 readme = open(os.path.join(source, "packaging", "windows", "说明.txt"), encoding="utf-8").read()
 readme = readme.replace("@VERSION@", version).replace("\r\n", "\n").replace("\n", "\r\n")
 with zipfile.ZipFile(os.path.join(out, zip_name), "w", zipfile.ZIP_DEFLATED) as z:
-    for program in ("netrouse.exe", "netrouse-listen.exe", "netrouse-wake.exe"):
+    for program in ("netrouse.exe", "netrouse-listen.exe", "netrouse-wake.exe", "netrouse-summary.exe"):
         info = zipfile.ZipInfo(program, stamp)
         info.external_attr = 0o755 << 16
         info.compress_type = zipfile.ZIP_DEFLATED
@@ -54,6 +54,13 @@ with zipfile.ZipFile(os.path.join(out, zip_name), "w", zipfile.ZIP_DEFLATED) as 
     info.external_attr = 0o644 << 16
     info.compress_type = zipfile.ZIP_DEFLATED
     z.writestr(info, b"\xef\xbb\xbf" + readme.encode("utf-8"))
+    # The JSON Schemas of the documents, for the scripts that read them.
+    for schema in ("netrouse-report.schema.json", "netrouse-listen-line.schema.json"):
+        info = zipfile.ZipInfo("schema/" + schema, stamp)
+        info.external_attr = 0o644 << 16
+        info.compress_type = zipfile.ZIP_DEFLATED
+        with open(os.path.join(source, "schema", schema), "rb") as f:
+            z.writestr(info, f.read())
     if os.path.exists(os.path.join(source, "LICENSE")):
         z.write(os.path.join(source, "LICENSE"), "LICENSE")
 

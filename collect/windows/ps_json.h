@@ -10,21 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 #include <tl/expected.hpp>
 
+#include "util/json_parse.h"
+
 namespace netrouse {
-
-using Json = nlohmann::ordered_json;
-
-// Exactly one JSON value, white space around it allowed. Bytes that are
-// not valid UTF-8 and unpaired surrogate escapes count as U+FFFD; a number
-// beyond the double range is a number of unknown value; nesting deeper
-// than 512 levels fails. The error is a message of our own.
-tl::expected<Json, std::string> parseJSON(std::string_view text);
-
-// The value as compact JSON text.
-std::string dumpJSON(const Json& value);
 
 // One member of a record decoded from a JSON object: a text, or a raw
 // value kept as its JSON text.

@@ -44,7 +44,8 @@ try:
     with zipfile.ZipFile(zip_path) as z:
         names = sorted(z.namelist())
         z.extractall(unpacked)
-    want = sorted(["netrouse.exe", "netrouse-listen.exe", "netrouse-wake.exe", "说明.txt"] +
+    want = sorted(["netrouse.exe", "netrouse-listen.exe", "netrouse-wake.exe", "netrouse-summary.exe", "说明.txt",
+                   "schema/netrouse-report.schema.json", "schema/netrouse-listen-line.schema.json"] +
                   (["LICENSE"] if os.path.exists(os.path.join(here, "..", "..", "LICENSE")) else []))
     check("zip holds the programs and 说明.txt", names == want, names)
     readme = open(os.path.join(unpacked, "说明.txt"), "rb").read()
@@ -54,10 +55,12 @@ try:
           "--interface 以太网" in text and "“Ethernet”" in text and "完全一致" in text, text[:1500])
     check("说明.txt: version and the saving advice",
           f"Netrouse {version}" in text and 'cmd /c "netrouse.exe --json > report.json"' in text
-          and "[Console]::OutputEncoding" in text and "netrouse-listen.exe" in text and "netrouse-wake.exe" in text)
+          and "[Console]::OutputEncoding" in text and "netrouse-listen.exe" in text and "netrouse-wake.exe" in text
+          and "netrouse-summary.exe" in text)
     for program, description in (("netrouse.exe", "Netrouse 远程开机诊断"),
                                  ("netrouse-listen.exe", "Netrouse 魔术包监听器"),
-                                 ("netrouse-wake.exe", "Netrouse 远程唤醒")):
+                                 ("netrouse-wake.exe", "Netrouse 远程唤醒"),
+                                 ("netrouse-summary.exe", "Netrouse 机群汇总")):
         path = os.path.join(unpacked, program)
         objdump = run(["x86_64-w64-mingw32-objdump", "-h", "-t", path]).stdout.decode(errors="replace")
         check(f"{program}: stripped", ".debug" not in objdump and "[  0](sec" not in objdump)
@@ -103,9 +106,12 @@ try:
     p = run(["dpkg", "--root=" + root, "--force-depends", "--force-not-root", "-i", deb_path])
     check("dpkg --root installs it", p.returncode == 0, p.stderr)
     installed = os.path.join(root, "usr/bin/netrouse")
-    for path in ("usr/bin/netrouse", "usr/bin/netrouse-listen", "usr/bin/netrouse-wake",
+    for path in ("usr/bin/netrouse", "usr/bin/netrouse-listen", "usr/bin/netrouse-wake", "usr/bin/netrouse-summary",
+                 "usr/share/man/man1/netrouse-summary.1.gz",
                  "usr/share/man/man1/netrouse.1.gz", "usr/share/man/man1/netrouse-listen.1.gz",
                  "usr/share/man/man1/netrouse-wake.1.gz", "usr/share/doc/netrouse/README.md",
+                 "usr/share/netrouse/schema/netrouse-report.schema.json",
+                 "usr/share/netrouse/schema/netrouse-listen-line.schema.json",
                  "usr/share/doc/netrouse/copyright", "usr/share/doc/netrouse/changelog.gz"):
         check(f"installed /{path}", os.path.exists(os.path.join(root, path)))
     p = run([installed, "--help"])
@@ -114,7 +120,10 @@ try:
     check("installed netrouse-listen --help", p.returncode == 0 and "netrouse-listen".encode() in p.stderr, p)
     p = run([os.path.join(root, "usr/bin/netrouse-wake"), "--help"])
     check("installed netrouse-wake --help", p.returncode == 0 and p.stdout == b"" and b"netrouse-wake" in p.stderr, p)
-    for page in ("netrouse", "netrouse-listen", "netrouse-wake"):
+    p = run([os.path.join(root, "usr/bin/netrouse-summary"), "--help"])
+    check("installed netrouse-summary --help", p.returncode == 0 and p.stdout == b"" and b"netrouse-summary" in p.stderr,
+          p)
+    for page in ("netrouse", "netrouse-listen", "netrouse-wake", "netrouse-summary"):
         env = dict(os.environ, LC_ALL="zh_CN.UTF-8", MANWIDTH="80")
         p = run(["man", "--warnings", "-E", "UTF-8", "-l", os.path.join(root, f"usr/share/man/man1/{page}.1.gz")],
                 env=env)

@@ -20,6 +20,9 @@ import sys
 import tempfile
 import unicodedata
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "schema"))
+from validate import report_problems  # noqa: E402
+
 program, fixtures = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 traced = sys.argv[3:4] != ["sanitized"]
 failures = []
@@ -129,6 +132,7 @@ try:
     status, out, err = run(["--json", "--target-ip", "192.168.50.20"], trace=trace if traced else None)
     check("root: status 0, nothing on stderr", status == 0 and err == "", (status, err))
     doc = json.loads(out)
+    check("root: the document holds to the report's schema", not report_problems(doc), report_problems(doc)[:5])
     ifs = {i["name"]: i for i in doc["interfaces"]}
     check("interfaces", sorted(ifs) == (["eth-wol", "eth-wol.30", "idle0", "idle1", "lo"] if has_vlan
                                         else ["eth-wol", "idle0", "idle1", "lo"]),
@@ -189,6 +193,8 @@ try:
     status, out, err = run(["--json", "--interface", "eth-wol"], user=65534)
     check("unprivileged: status 0, nothing on stderr", status == 0 and err == "", (status, err))
     doc = json.loads(out)
+    check("unprivileged: the document holds to the report's schema", not report_problems(doc),
+          report_problems(doc)[:5])
     wake = doc["interfaces"][0]["wake"]
     check("unprivileged: EPERM said, with the way out",
           "root" in " ".join(wake.get("details", [])) and wake["support"] == "unknown", wake)

@@ -37,8 +37,19 @@ def check(name, ok, detail=""):
         failures.append(name)
 
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "schema"))
+from validate import listen_line_problems  # noqa: E402
+
+schema_checked, schema_problems = 0, []
+
+
 def packets(out):
+    """The packet and summary lines; every line is held to the schema."""
+    global schema_checked
     lines = [json.loads(line) for line in out.decode().splitlines() if line.strip()]
+    for line in lines:
+        schema_checked += 1
+        schema_problems.extend((p, line) for p in listen_line_problems(line))
     return [l for l in lines if l.get("type") == "packet"], [l for l in lines if l.get("type") == "summary"]
 
 
@@ -591,5 +602,7 @@ finally:
     subprocess.run(["ip", "netns", "del", ns], stderr=subprocess.DEVNULL)
     subprocess.run(["ip", "netns", "del", peer], stderr=subprocess.DEVNULL)
 
+check(f"every JSON line of the runs above holds to schema/netrouse-listen-line.schema.json ({schema_checked} lines)",
+      schema_checked > 0 and not schema_problems, schema_problems[:5])
 print(f"{len(failures)} failed")
 sys.exit(1 if failures else 0)

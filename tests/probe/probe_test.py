@@ -97,8 +97,18 @@ def probe(sender, target, address, windows_side="sender", prefix=()):
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     out, err = proc.communicate(timeout=60)
     lines = [json.loads(line) for line in out.decode().splitlines() if line.startswith("{")]
+    global schema_checked
+    for line in lines:
+        schema_checked += 1
+        schema_problems.extend((p, line) for p in listen_line_problems(line))
     probes = [l for l in lines if l.get("type") == "probe"]
     return probes, lines, sent.stdout.decode(errors="replace") + sent.stderr.decode(errors="replace"), err.decode()
+
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "schema"))
+from validate import listen_line_problems  # noqa: E402
+
+schema_checked, schema_problems = 0, []
 
 
 def ways(entries):
@@ -216,5 +226,7 @@ finally:
     for n in (S, R, T, B):
         subprocess.run([ip_path, "netns", "del", n], stderr=subprocess.DEVNULL)
 
+check(f"every JSON line holds to schema/netrouse-listen-line.schema.json ({schema_checked} lines)",
+      schema_checked > 0 and not schema_problems, schema_problems[:5])
 print("%d failed" % len(failures))
 sys.exit(1 if failures else 0)

@@ -1,0 +1,24 @@
+// netrouse-summary: many machines' netrouse --json documents into one
+// table (text, CSV, or an HTML page). It reads the files it is given and
+// writes only the page it is asked for.
+#include "summary/summary_program.h"
+#include "sys/args.h"
+#include "sys/console.h"
+#include "sys/process.h"
+#include "util/utf8.h"
+
+int main(int argc, char** argv) {
+  using namespace netrouse;
+  reserveStandardDescriptors();
+  restrictDllSearch();
+  SummarySystem system;
+  system.isFolder = isFolder;
+  system.listFolder = listFolder;
+  system.readFile = readRegularFile;
+  system.createFile = [](const std::string& path) {
+    return OutputFile::open(path, /*append=*/false, [] { return true; });
+  };
+  system.out = [](std::string_view t) { writeStdout(toValidUtf8(t)); };
+  system.err = [](std::string_view t) { writeStderr(toValidUtf8(t)); };
+  return runSummary(programArguments(argc, argv), system);
+}

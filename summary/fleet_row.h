@@ -1,0 +1,39 @@
+// One machine's line of the fleet summary, read from the document that
+// `netrouse --json` wrote on it. Pure: the text in, the row out.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace netrouse {
+
+struct FleetCheck {
+  std::string id;
+  std::string status;    // "fail" or "warn"
+  std::string severity;  // "critical", "warning", "manual", "info"
+  std::string action;
+};
+
+// Why a file gave no row; each is listed, never skipped.
+enum class DocumentProblem { None, Unreadable, NotJSON, Foreign };
+std::string_view documentProblemWord(DocumentProblem p);  // "", "unreadable", "not-json", "foreign"
+
+struct MachineRow {
+  std::string file;      // as found
+  std::string machine;   // host.hostname; the file's name where the document has none
+  std::string os;        // host.os
+  std::vector<FleetCheck> failed, warned;  // in the document's order
+  std::string firstAction;                 // of the most severe problem that has one
+  DocumentProblem problem = DocumentProblem::None;
+  std::string problemText;  // the reader's or the parser's words
+};
+
+// A `netrouse --json` document: an object with a `host` object and a
+// `checks` array; anything else that parses is foreign.
+MachineRow readDocument(const std::string& file, std::string_view text);
+
+// A file that could not be read at all.
+MachineRow unreadableFile(const std::string& file, const std::string& why);
+
+}  // namespace netrouse

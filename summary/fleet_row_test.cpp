@@ -1,0 +1,69 @@
+#include "summary/fleet_row.h"
+
+#include <gtest/gtest.h>
+
+namespace netrouse {
+namespace {
+
+const char* const kDocument = R"({
+  "generated_at": "2026-12-17T22:00:00Z",
+  "host": {"hostname": "pc-01", "os": "windows", "arch": "amd64"},
+  "interfaces": null, "firmware": {"wol_setting": "", "notes": null}, "windows": {},
+  "checks": [
+    {"id": "active-interface", "status": "pass", "severity": "info", "title": "t"},
+    {"id": "fast-startup", "status": "warn", "severity": "warning", "title": "t", "action": "关闭快速启动"},
+    {"id": "erp", "status": "fail", "severity": "manual", "title": "t", "action": "在 BIOS 中关闭 ErP"},
+    {"id": "wake-eth0-support", "status": "fail", "severity": "critical", "title": "t", "action": "启用 Wake on Magic Packet"},
+    {"id": "no-action", "status": "fail", "severity": "critical", "title": "t"}
+  ]
+})";
+
+TEST(FleetRow, ChecksAndTheFirstActionOfTheMostSevere) {
+  const MachineRow r = readDocument("fetched/pc-01/report.json", kDocument);
+  EXPECT_EQ(r.problem, DocumentProblem::None);
+  EXPECT_EQ(r.machine, "pc-01");
+  EXPECT_EQ(r.os, "windows");
+  ASSERT_EQ(r.failed.size(), 3u);
+  EXPECT_EQ(r.failed[0].id, "erp");
+  ASSERT_EQ(r.warned.size(), 1u);
+  EXPECT_EQ(r.warned[0].id, "fast-startup");
+  // A critical failure before a manual one, though it comes later.
+  EXPECT_EQ(r.firstAction, "启用 Wake on Magic Packet");
+}
+
+TEST(FleetRow, OnlyWarningsOrNothing) {
+  const MachineRow warned = readDocument(
+      "a.json", R"({"host":{"os":"linux"},"checks":[{"id":"x","status":"warn","severity":"warning","action":"do"}]})");
+  EXPECT_EQ(warned.machine, "a.json") << "no host name: the file's name";
+  EXPECT_EQ(warned.firstAction, "do");
+  const MachineRow clean = readDocument("b.json", R"({"host":{},"checks":[]})");
+  EXPECT_TRUE(clean.failed.empty() && clean.warned.empty() && clean.firstAction.empty());
+}
+
+// Every file that is not a report says so; none is dropped.
+TEST(FleetRow, WhatIsNotAReport) {
+  const struct {
+    const char* text;
+    DocumentProblem problem;
+  } cases[] = {
+      {"", DocumentProblem::NotJSON},
+      {"{\"host\":", DocumentProblem::NotJSON},
+      {"\xff\xfe{\x00", DocumentProblem::NotJSON},
+      {"[]", DocumentProblem::Foreign},
+      {R"({"host":{},"checks":{}})", DocumentProblem::Foreign},
+      {R"({"checks":[]})", DocumentProblem::Foreign},
+      {R"({"type":"summary","status":0})", DocumentProblem::Foreign},
+  };
+  for (const auto& c : cases) {
+    const MachineRow r = readDocument("x.json", c.text);
+    EXPECT_EQ(r.problem, c.problem) << c.text;
+    EXPECT_FALSE(r.problemText.empty()) << c.text;
+  }
+  // Nesting far beyond any report is refused before anything walks it.
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  EXPECT_EQ(readDocument("deep.json", deep).problem, DocumentProblem::NotJSON);
+  EXPECT_EQ(unreadableFile("dir/y.json", "没有读取权限").machine, "y.json");
+}
+
+}  // namespace
+}  // namespace netrouse

@@ -1,0 +1,68 @@
+#include "summary/fleet_table.h"
+
+#include <gtest/gtest.h>
+
+namespace netrouse {
+namespace {
+
+MachineRow machine(const char* name, std::vector<const char*> failed, std::vector<const char*> warned,
+                   const char* action = "") {
+  MachineRow r;
+  r.file = std::string("reports/") + name + ".json";
+  r.machine = name;
+  r.os = "windows";
+  for (auto id : failed) r.failed.push_back({id, "fail", "critical", ""});
+  for (auto id : warned) r.warned.push_back({id, "warn", "warning", ""});
+  r.firstAction = action;
+  return r;
+}
+
+std::vector<MachineRow> fleet() {
+  return {machine("pc-01", {"wake-eth0-support"}, {"fast-startup"}, "启用 Wake on Magic Packet"),
+          machine("实验室-02", {"wake-eth0-support", "erp"}, {}, "在 BIOS 中关闭 ErP"), machine("pc-03", {}, {}),
+          unreadableFile("reports/pc-04.json", "没有读取权限")};
+}
+
+TEST(FleetTable, TextAlignsWideNamesAndListsUnusableFiles) {
+  EXPECT_EQ(fleetText(fleet()),
+            "机器       系统     失败的检查              警告的检查    首要处理\n"
+            "pc-01      windows  wake-eth0-support       fast-startup  启用 Wake on Magic Packet\n"
+            "实验室-02  windows  wake-eth0-support, erp                在 BIOS 中关闭 ErP\n"
+            "pc-03      windows\n"
+            "\n无法使用的文件:\n  reports/pc-04.json: 无法读取：没有读取权限\n"
+            "\n共 3 台机器，其中 2 台有失败的检查；1 个文件无法使用。\n");
+}
+
+TEST(FleetTable, CSVQuotesAndDefusesFormulas) {
+  std::vector<MachineRow> rows = fleet();
+  rows[2].machine = "=HYPERLINK(\"http://x\")";
+  rows[2].firstAction = "a, \"b\"";
+  EXPECT_EQ(fleetCSV(rows),
+            "machine,os,failed,warnings,first_action,file,problem\r\n"
+            "pc-01,windows,wake-eth0-support,fast-startup,启用 Wake on Magic Packet,reports/pc-01.json,\r\n"
+            "实验室-02,windows,\"wake-eth0-support, erp\",,在 BIOS 中关闭 ErP,reports/实验室-02.json,\r\n"
+            "\"'=HYPERLINK(\"\"http://x\"\")\",windows,,,\"a, \"\"b\"\"\",reports/pc-03.json,\r\n"
+            "pc-04.json,,,,,reports/pc-04.json,unreadable\r\n");
+}
+
+TEST(FleetTable, HTMLIsSelfContainedAndEscaped) {
+  std::vector<MachineRow> rows = fleet();
+  rows[0].machine = "<script>alert(1)</script>";
+  const std::string page = fleetHTML(rows);
+  EXPECT_EQ(page.find("<script>alert"), std::string::npos);
+  EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+  EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
+  for (const char* external : {"src=", "href=", "@import", "url("}) {
+    EXPECT_EQ(page.find(external), std::string::npos) << external;
+  }
+  // The counts on top, most machines first; a column per check.
+  EXPECT_NE(page.find("<tr><td>wake-eth0-support</td><td>2</td></tr>\n<tr><td>erp</td><td>1</td></tr>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<th>wake-eth0-support</th><th>erp</th><th>fast-startup</th>"), std::string::npos);
+  EXPECT_NE(page.find("<td class=\"fail\">fail</td><td class=\"ok\"></td><td class=\"warn\">warn</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<li>reports/pc-04.json: 无法读取：没有读取权限</li>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace netrouse

@@ -1,0 +1,104 @@
+#include "summary/summary_program.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace netrouse {
+namespace {
+
+const char* const kReport =
+    R"({"host":{"hostname":"pc-01","os":"windows"},"checks":[{"id":"erp","status":"fail","severity":"manual","title":"t"}]})";
+
+// A file tree in memory, and the files written.
+struct Disk {
+  std::map<std::string, std::string> files;
+  std::map<std::string, std::vector<FolderEntry>> folders;
+  std::map<std::string, std::string> written;
+  std::string out, err;
+};
+
+class MemoryFile : public OutputFile {
+ public:
+  MemoryFile(Disk& d, std::string path) : d_(d), path_(std::move(path)) {}
+  bool write(std::string_view text) override {
+    d_.written[path_] += text;
+    return true;
+  }
+  std::string error() const override { return ""; }
+
+ private:
+  Disk& d_;
+  std::string path_;
+};
+
+SummarySystem systemOf(Disk& d) {
+  SummarySystem s;
+  s.isFolder = [&d](const std::string& p) { return d.folders.count(p) > 0; };
+  s.listFolder = [&d](const std::string& p) -> tl::expected<std::vector<FolderEntry>, std::string> {
+    return d.folders.at(p);
+  };
+  s.readFile = [&d](const std::string& p, std::size_t limit) -> tl::expected<std::string, ReadError> {
+    auto it = d.files.find(p);
+    if (it == d.files.end()) return tl::unexpected(ReadError{ReadProblem::Missing, ""});
+    return it->second.substr(0, limit);
+  };
+  s.createFile = [&d](const std::string& p) -> tl::expected<std::unique_ptr<OutputFile>, OpenFailure> {
+    if (d.files.count(p) || d.written.count(p)) return tl::unexpected(OpenFailure{true, "File exists"});
+    return std::make_unique<MemoryFile>(d, p);
+  };
+  s.out = [&d](std::string_view t) { d.out += t; };
+  s.err = [&d](std::string_view t) { d.err += t; };
+  return s;
+}
+
+Disk fleetDisk() {
+  Disk d;
+  d.files = {{"r/pc-01/report.json", kReport}, {"r/notes.txt", "hello"}, {"single.json", kReport}};
+  d.folders = {{"r", {{"r/notes.txt", true}, {"r/pc-01/report.json", true}, {"r/fifo", false}}}, {"empty", {}}};
+  return d;
+}
+
+TEST(SummaryProgram, StatusesAndWhatIsListed) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    const char* outHas;
+    const char* errHas;
+  } cases[] = {
+      {"one report", {"single.json"}, 0, "pc-01", ""},
+      {"a folder with other files: listed, status 1", {"r"}, 1, "r/notes.txt: 无法解析：不是合法的 JSON", ""},
+      {"a missing file", {"nowhere.json"}, 1, "nowhere.json: 无法读取：文件不存在", ""},
+      {"an empty folder", {"empty"}, 3, "", "没有任何文件"},
+      {"no operand", {}, 2, "", "没有给出报告文件或文件夹"},
+      {"CSV", {"--csv", "single.json"}, 0, "machine,os,failed", ""},
+      {"HTML to an existing file", {"--html", "single.json", "single.json"}, 3, "", "不会覆盖"},
+      {"an unknown flag", {"--pdf", "single.json"}, 2, "", "-pdf"},
+  };
+  for (const auto& c : cases) {
+    Disk d = fleetDisk();
+    EXPECT_EQ(runSummary(c.args, systemOf(d)), c.status) << c.what << "\n" << d.err;
+    EXPECT_NE(d.out.find(c.outHas), std::string::npos) << c.what << "\n" << d.out;
+    EXPECT_NE(d.err.find(c.errHas), std::string::npos) << c.what << "\n" << d.err;
+  }
+}
+
+TEST(SummaryProgram, HTMLBesideTheTable) {
+  Disk d = fleetDisk();
+  EXPECT_EQ(runSummary({"--html", "fleet.html", "single.json", "r"}, systemOf(d)), 1);
+  ASSERT_EQ(d.written.count("fleet.html"), 1u);
+  EXPECT_NE(d.written["fleet.html"].find("<td>pc-01</td>"), std::string::npos);
+  EXPECT_NE(d.written["fleet.html"].find("r/fifo: 无法读取：不是普通文件"), std::string::npos);
+  EXPECT_NE(d.out.find("共 2 台机器"), std::string::npos) << d.out;
+}
+
+TEST(SummaryProgram, ADocumentTooLargeIsNoReport) {
+  Disk d;
+  d.files = {{"big.json", std::string(kMaxDocumentBytes + 1, ' ')}};
+  EXPECT_EQ(runSummary({"big.json"}, systemOf(d)), 1);
+  EXPECT_NE(d.out.find("超过 64 MiB"), std::string::npos) << d.out;
+}
+
+}  // namespace
+}  // namespace netrouse

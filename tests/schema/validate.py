@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""Validates Netrouse's JSON against the schemas in schema/ with a real
+validator (Debian's python3-jsonschema, draft 2020-12).
+
+  validate.py report FILE...   each file one `netrouse --json` document (a
+                               directory: its *.json files; none at all is
+                               a skip, status 77, where CI is not set)
+  validate.py listen FILE...   each line of each file one `netrouse-listen --json` line
+
+As a module: `listen_line_problems(obj)` and `report_problems(obj)` give
+the validator's messages for one object ([] when it holds)."""
+import json
+import os
+import sys
+
+import jsonschema
+
+here = os.path.dirname(os.path.abspath(__file__))
+schemas = os.path.join(here, "..", "..", "schema")
+
+
+def _validator(name):
+    with open(os.path.join(schemas, name), encoding="utf-8") as f:
+        schema = json.load(f)
+    jsonschema.Draft202012Validator.check_schema(schema)
+    return jsonschema.Draft202012Validator(schema)
+
+
+_report = _validator("netrouse-report.schema.json")
+_listen = _validator("netrouse-listen-line.schema.json")
+
+
+def _problems(validator, obj):
+    return ["%s at /%s" % (e.message[:300], "/".join(str(p) for p in e.absolute_path))
+            for e in validator.iter_errors(obj)]
+
+
+def report_problems(obj):
+    return _problems(_report, obj)
+
+
+def listen_line_problems(obj):
+    return _problems(_listen, obj)
+
+
+def main():
+    if len(sys.argv) < 3 or sys.argv[1] not in ("report", "listen"):
+        print(__doc__)
+        return 2
+    kind, files = sys.argv[1], []
+    for arg in sys.argv[2:]:
+        if os.path.isdir(arg):
+            files += sorted(os.path.join(arg, n) for n in os.listdir(arg) if n.endswith(".json"))
+        elif not os.path.exists(arg) and kind == "report":
+            continue  # the scenarios' folder, where they did not run
+        else:
+            files.append(arg)
+    if not files:
+        print("SKIP: no documents (the scenarios did not run)")
+        return 1 if os.environ.get("CI") else 77
+    failures, checked = 0, 0
+    for path in files:
+        with open(path, encoding="utf-8") as f:
+            objects = [json.load(f)] if kind == "report" else [json.loads(l) for l in f if l.strip()]
+        for obj in objects:
+            checked += 1
+            problems = report_problems(obj) if kind == "report" else listen_line_problems(obj)
+            for p in problems:
+                print(f"FAIL: {path}: {p}")
+            failures += bool(problems)
+    print(f"{checked} checked, {failures} failed")
+    return 1 if failures or not checked else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

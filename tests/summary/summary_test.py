@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""netrouse-summary as an administrator uses it, on the documents the
+scenarios wrote (one folder per machine, as an engine fetches them) plus
+files that are no report: the text, the CSV read back with Python's csv
+module, and the HTML page parsed (every element closed, nothing external,
+the hostile host name escaped). Both builds (the Windows one under Wine,
+with Windows paths).
+
+Usage: summary_test.py SUMMARY SCENARIO-JSON-DIR PLATFORM [EMULATOR]
+"""
+import csv
+import html.parser
+import io
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+summary, samples, platform = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
+emulator = sys.argv[4:]
+windows = platform == "windows"
+failures = []
+
+
+def check(name, ok, detail=""):
+    print(("ok: " if ok else "FAIL: ") + name + ("" if ok else "\n  " + str(detail)[:3000]), flush=True)
+    if not ok:
+        failures.append(name)
+
+
+def shown(path):
+    return ("Z:" + path.replace("/", "\\")) if windows else path
+
+
+def run(args):
+    p = subprocess.run(emulator + [summary] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+    return p.returncode, p.stdout.decode("utf-8", errors="replace"), p.stderr.decode("utf-8", errors="replace")
+
+
+docs = sorted(n for n in os.listdir(samples) if n.endswith(".json")) if os.path.isdir(samples) else []
+if not docs:
+    print("SKIP: no scenario documents (the scenarios did not run)")
+    sys.exit(1 if os.environ.get("CI") else 77)
+
+fleet = tempfile.mkdtemp(prefix="netrouse-summary-")
+try:
+    machines = []
+    for i, name in enumerate(docs):
+        doc = json.load(open(os.path.join(samples, name), encoding="utf-8"))
+        host = "<b>pc-%02d</b>" % i if i == 0 else "pc-%02d" % i
+        doc["host"]["hostname"] = host
+        machines.append((host, [c["id"] for c in doc["checks"] if c["status"] == "fail"]))
+        os.mkdir(os.path.join(fleet, "pc-%02d" % i))
+        with open(os.path.join(fleet, "pc-%02d" % i, "report.json"), "w", encoding="utf-8") as f:
+            json.dump(doc, f, ensure_ascii=False, indent=2)
+    with open(os.path.join(fleet, "notes.txt"), "w") as f:
+        f.write("not a report\n")
+    with open(os.path.join(fleet, "listener.jsonl"), "w") as f:
+        f.write('{"type":"summary","status":1}\n')
+
+    status, out, err = run([shown(fleet)])
+    check("text: status 1 (two files are no report), every machine a row, the others listed",
+          status == 1 and all(m in out for m, _ in machines)
+          and "notes.txt: 无法解析" in out and "listener.jsonl: 不是 netrouse 的报告" in out
+          and f"共 {len(machines)} 台机器" in out, (status, out[-1500:], err))
+
+    status, out, err = run(["--csv", shown(fleet)])
+    rows = list(csv.DictReader(io.StringIO(out)))
+    by_machine = {r["machine"]: r for r in rows if not r["problem"]}
+    check("CSV: one row per file, the failed checks of each machine",
+          status == 1 and len(rows) == len(machines) + 2
+          and all(by_machine[m]["failed"] == ", ".join(ids) for m, ids in machines)
+          and sorted(r["problem"] for r in rows if r["problem"]) == ["foreign", "not-json"], (status, out[:1500]))
+
+    page_path = os.path.join(fleet, "..", os.path.basename(fleet) + ".html")
+    status, out, err = run(["--html", shown(page_path), shown(fleet)])
+    page = open(page_path, encoding="utf-8").read() if os.path.exists(page_path) else ""
+
+    class Page(html.parser.HTMLParser):
+        void = {"meta", "br", "hr", "img", "input", "link"}
+
+        def __init__(self):
+            super().__init__()
+            self.stack, self.mismatched, self.external, self.cells = [], 0, [], []
+
+        def handle_starttag(self, tag, attrs):
+            self.external += [v for k, v in attrs if k in ("src", "href")]
+            if tag not in self.void:
+                self.stack.append(tag)
+
+        def handle_endtag(self, tag):
+            if self.stack and self.stack[-1] == tag:
+                self.stack.pop()
+            else:
+                self.mismatched += 1
+
+        def handle_data(self, data):
+            if self.stack and self.stack[-1] == "td":
+                self.cells.append(data)
+
+    parsed = Page()
+    parsed.feed(page)
+    check("HTML: well formed, nothing external, the host name shown as text",
+          status == 1 and page.startswith("<!DOCTYPE html>") and not parsed.stack and parsed.mismatched == 0
+          and not parsed.external and "<b>pc-00</b>" in parsed.cells and "<b>pc-00" not in page,
+          (status, err, parsed.stack, parsed.mismatched, parsed.external))
+    status, out, err = run(["--html", shown(page_path), shown(fleet)])
+    check("HTML: an existing page is not overwritten (status 3)", status == 3 and "不会覆盖" in err, (status, err))
+    os.unlink(page_path)
+    status, out, err = run([])
+    check("no operand: status 2", status == 2 and out == "", (status, err))
+finally:
+    shutil.rmtree(fleet, ignore_errors=True)
+
+print("%d failed" % len(failures))
+sys.exit(1 if failures else 0)
