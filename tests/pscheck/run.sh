@@ -1,10 +1,12 @@
 #!/bin/sh
 # Checks the PowerShell scripts the program sends against the PowerShell
-# grammar, after making sure the check itself rejects broken quoting.
+# grammar, after making sure the check itself rejects broken quoting; then
+# the scripts under contrib/ that admins run themselves.
 # Usage: run.sh DUMP-PROGRAM
 here=$(cd "$(dirname "$0")" && pwd)
 if [ ! -d "$here/node_modules/web-tree-sitter" ]; then
   echo "missing $here/node_modules: run 'make test' (npm ci) first" >&2
   exit 1
 fi
-"$1" | node "$here/check.mjs" "$here/broken.json"
+"$1" | node "$here/check.mjs" "$here/broken.json" || exit 1
+python3 "$here/contrib.py" | node "$here/check.mjs"
