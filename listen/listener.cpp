@@ -385,8 +385,7 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
   }
   line += "，" + std::to_string(r.length) + " 字节";
   if (r.probe) {
-    line += "，探测 " + r.probe->id + " 的" + std::string(probeWayLabel(r.probe->stream.way));
-    if (r.probe->stream.way != ProbeWay::Raw) line += " 端口 " + std::to_string(r.probe->stream.port);
+    line += "，探测 " + r.probe->id + " 的" + probeStreamLabel(r.probe->stream);
   }
   say(line + "\n");
 }

@@ -91,11 +91,7 @@ ListenParse parseListenArgs(const std::vector<std::string>& args, bool windows) 
   if (c.probe) {
     // Every way of the probe is waited for: 7 and 9 always, raw frames
     // where the system allows them, and no end at the first packet.
-    std::vector<std::uint16_t> ports{7, 9};
-    for (auto p : c.ports) {
-      if (std::find(ports.begin(), ports.end(), p) == ports.end()) ports.push_back(p);
-    }
-    c.ports = ports;
+    c.ports = portsWith({7, 9}, c.ports);
     if (!windows) c.raw = true;
     if (v.integers.find("count") == v.integers.end()) c.count = 0;
   }

@@ -167,16 +167,12 @@ std::string probeJSON(const ProbeResult& r) {
 std::string probeText(const ProbeResult& r) {
   std::string text = "路径探测 " + r.id + ":\n";
   for (const auto& a : r.arrived) {
-    text += "  到达    " + std::string(probeWayLabel(a.stream.way));
-    if (a.stream.way != ProbeWay::Raw) text += " 端口 " + std::to_string(a.stream.port);
-    text += "，来自 " + escapeControls(a.source) + "，发往 " + escapeControls(a.destination) + "，网卡 " +
+    text += "  到达    " + probeStreamLabel(a.stream) + "，来自 " + escapeControls(a.source) + "，发往 " + escapeControls(a.destination) + "，网卡 " +
             escapeControls(a.interfaceName) + "，延迟 " + std::to_string(a.delayMs) + " 毫秒" +
             (a.delivered ? "" : "，到达网卡但未交给程序") + "\n";
   }
   for (const auto& m : r.missing) {
-    text += "  未到达  " + std::string(probeWayLabel(m.way));
-    if (m.way != ProbeWay::Raw) text += " 端口 " + std::to_string(m.port);
-    text += "\n";
+    text += "  未到达  " + probeStreamLabel(m) + "\n";
   }
   return text + "结论: " + r.conclusion + "\n";
 }

@@ -4,6 +4,7 @@
 
 #include "summary/fleet_table.h"
 #include "util/flag_parser.h"
+#include "util/read_error_text.h"
 #include "util/unicode.h"
 
 namespace netrouse {
@@ -29,23 +30,10 @@ const FlagSet& summaryFlags() {
   return set;
 }
 
-const char* readProblemText(ReadProblem p) {
-  switch (p) {
-    case ReadProblem::Missing: return "文件不存在";
-    case ReadProblem::Denied: return "没有读取权限";
-    case ReadProblem::NotRegular: return "不是普通文件";
-    case ReadProblem::Other: return "";
-  }
-  return "";
-}
-
 MachineRow rowOf(const std::string& path, const SummarySystem& system) {
   // One byte beyond the bound tells a file that is too large from one that fits.
   auto text = system.readFile(path, kMaxDocumentBytes + 1);
-  if (!text) {
-    const std::string why = readProblemText(text.error().problem);
-    return unreadableFile(path, why.empty() ? text.error().message : why);
-  }
+  if (!text) return unreadableFile(path, readErrorText(text.error()));
   if (text->size() > kMaxDocumentBytes) return unreadableFile(path, "超过 64 MiB，不是一台机器的报告");
   return readDocument(path, *text);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "sys/wide.h"
+#include "sys/winsock_windows.h"
 
 namespace netrouse {
 namespace {
@@ -14,22 +15,6 @@ ChannelError socketError(int code) {
   const auto kind = code == WSAEACCES ? ChannelError::Kind::Denied : ChannelError::Kind::Other;
   return {kind, systemMessage(static_cast<unsigned long>(code))};
 }
-
-// Winsock started for as long as a channel lives; WSAStartup counts.
-class Winsock {
- public:
-  Winsock() { ok_ = WSAStartup(MAKEWORD(2, 2), &data_) == 0; }
-  ~Winsock() {
-    if (ok_) WSACleanup();
-  }
-  Winsock(const Winsock&) = delete;
-  Winsock& operator=(const Winsock&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  WSADATA data_{};
-  bool ok_ = false;
-};
 
 class UdpChannel : public PacketChannel {
  public:

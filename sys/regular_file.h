@@ -31,7 +31,8 @@ struct FileStatus {
   std::int64_t modified = 0;  // seconds since 1970
 };
 
-// What stat says, following links; nothing when it fails.
+// What stat says, following links; nothing when it fails. POSIX only: the
+// Linux collectors are its users.
 std::optional<FileStatus> fileStatus(const std::string& path);
 
 }  // namespace netrouse

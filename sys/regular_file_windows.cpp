@@ -55,17 +55,4 @@ tl::expected<std::string, ReadError> readRegularFile(const std::string& path, st
   return text;
 }
 
-std::optional<FileStatus> fileStatus(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExW(toWide(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
-  const bool directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  const bool device = (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0;
-  const std::uint64_t ticks = (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                              data.ftLastWriteTime.dwLowDateTime;
-  constexpr std::int64_t kSecondsTo1970 = 11644473600LL;
-  // Windows keeps no POSIX mode or owner id: both stay 0.
-  return FileStatus{!directory && !device, directory, 0, 0,
-                    static_cast<std::int64_t>(ticks / 10000000ULL) - kSecondsTo1970};
-}
-
 }  // namespace netrouse

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "sys/wide.h"
+#include "sys/winsock_windows.h"
 
 namespace netrouse {
 namespace {
@@ -16,16 +17,13 @@ TcpProbe::State stateOf(int error) {
 
 class SocketTcpProbe : public TcpProbe {
  public:
-  SocketTcpProbe() { started_ = WSAStartup(MAKEWORD(2, 2), &data_) == 0; }
-  ~SocketTcpProbe() override {
-    close();
-    if (started_) WSACleanup();
-  }
+  SocketTcpProbe() = default;
+  ~SocketTcpProbe() override { close(); }
   SocketTcpProbe(const SocketTcpProbe&) = delete;
   SocketTcpProbe& operator=(const SocketTcpProbe&) = delete;
 
   tl::expected<void, std::string> start(const std::array<std::uint8_t, 4>& target, std::uint16_t port) {
-    if (!started_) return tl::unexpected(systemMessage(WSASYSNOTREADY));
+    if (!winsock_.ok()) return tl::unexpected(systemMessage(WSASYSNOTREADY));
     socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (socket_ == INVALID_SOCKET) return tl::unexpected(systemMessage(static_cast<unsigned long>(WSAGetLastError())));
     u_long nonBlocking = 1;
@@ -69,8 +67,7 @@ class SocketTcpProbe : public TcpProbe {
     socket_ = INVALID_SOCKET;
   }
 
-  WSADATA data_{};
-  bool started_ = false;
+  Winsock winsock_;  // before the socket, so that it outlives it
   SOCKET socket_ = INVALID_SOCKET;
   State state_ = State::Pending;
 };

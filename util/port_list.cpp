@@ -22,4 +22,11 @@ tl::expected<std::vector<std::uint16_t>, const char*> parsePortList(std::string_
   return ports;
 }
 
+std::vector<std::uint16_t> portsWith(std::vector<std::uint16_t> first, const std::vector<std::uint16_t>& more) {
+  for (auto p : more) {
+    if (std::find(first.begin(), first.end(), p) == first.end()) first.push_back(p);
+  }
+  return first;
+}
+
 }  // namespace netrouse

@@ -13,4 +13,7 @@ namespace netrouse {
 // an empty list or item is an error: "parse error" or "port out of range".
 tl::expected<std::vector<std::uint16_t>, const char*> parsePortList(std::string_view text);
 
+// `first`, then the ports of `more` not in it yet, in their order.
+std::vector<std::uint16_t> portsWith(std::vector<std::uint16_t> first, const std::vector<std::uint16_t>& more);
+
 }  // namespace netrouse

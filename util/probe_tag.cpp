@@ -83,6 +83,12 @@ std::string_view probeWayLabel(ProbeWay way) {
   return "";
 }
 
+std::string probeStreamLabel(const ProbeStream& stream) {
+  std::string label(probeWayLabel(stream.way));
+  if (stream.way != ProbeWay::Raw) label.append(" 端口 ").append(std::to_string(stream.port));
+  return label;
+}
+
 std::optional<ProbeWay> probeWayFromWord(std::string_view word) {
   for (const auto& w : kWays) {
     if (w.word == word) return w.way;

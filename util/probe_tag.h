@@ -33,6 +33,9 @@ struct ProbeStream {
   bool operator==(const ProbeStream&) const = default;
 };
 
+// "单播 端口 9"; a raw frame has no port: "原始帧".
+std::string probeStreamLabel(const ProbeStream& stream);
+
 struct ProbeTag {
   std::string id;               // 16 lower-case hex digits
   ProbeStream stream;           // the way and port of this packet

@@ -3,10 +3,14 @@
 #include <algorithm>
 
 #include "util/magic_packet.h"
+#include "util/port_list.h"
 
 namespace netrouse {
 namespace {
 
+// Said when --ipv6 or --raw find no local link to the target.
+constexpr const char* kLinkLocalSkipped =
+    "目标不在本机任何网卡的子网上，只能经路由器到达；IPv6 组播与以太网帧只在本地链路上传播，未发送";
 
 WakeSend udp4Send(const Destination& d) {
   WakeSend s;
@@ -54,14 +58,6 @@ std::vector<std::uint8_t> payloadFor(const MACBytes& target, const std::vector<s
   return p;
 }
 
-std::vector<std::uint16_t> probePorts(const std::vector<std::uint16_t>& extra) {
-  std::vector<std::uint16_t> ports{9, 7};
-  for (auto p : extra) {
-    if (std::find(ports.begin(), ports.end(), p) == ports.end()) ports.push_back(p);
-  }
-  return ports;
-}
-
 }  // namespace
 
 tl::expected<SendList, PlanError> listSends(const WakeConfig& config, const std::vector<MACBytes>& targets,
@@ -88,7 +84,7 @@ tl::expected<SendList, PlanError> listSends(const WakeConfig& config, const std:
 
   SendList out;
   if ((config.ipv6 || config.raw) && links.empty()) {
-    out.linkLocalSkipped = "目标不在本机任何网卡的子网上，只能经路由器到达；IPv6 组播与以太网帧只在本地链路上传播，未发送";
+    out.linkLocalSkipped = kLinkLocalSkipped;
   }
   for (const auto& mac : targets) {
     const std::vector<std::uint8_t> payload = payloadFor(mac, config.password);
@@ -101,14 +97,10 @@ tl::expected<SendList, PlanError> listSends(const WakeConfig& config, const std:
   return out;
 }
 
-}  // namespace netrouse
-
-namespace netrouse {
-
 tl::expected<SendList, PlanError> listProbeSends(const WakeConfig& config, const MACBytes& target,
                                                  const std::vector<WakeInterface>& interfaces, const std::string& id,
                                                  std::int64_t sentMs) {
-  const std::vector<std::uint16_t> ports = probePorts(config.ports);
+  const std::vector<std::uint16_t> ports = portsWith({9, 7}, config.ports);
   const TargetAddress& ip = *config.ip;
   auto onLink = planDestinations({ip, config.interfaces, std::nullopt, {0}}, interfaces);
   if (!onLink) return tl::unexpected(onLink.error());
@@ -165,7 +157,7 @@ tl::expected<SendList, PlanError> listProbeSends(const WakeConfig& config, const
       shapes.push_back(s);
     }
   } else if (config.ipv6 || config.raw) {
-    out.linkLocalSkipped = "目标不在本机任何网卡的子网上，只能经路由器到达；IPv6 组播与以太网帧只在本地链路上传播，未发送";
+    out.linkLocalSkipped = kLinkLocalSkipped;
   }
 
   // The plan in every tag: each way and port once (the limited broadcast
@@ -175,11 +167,11 @@ tl::expected<SendList, PlanError> listProbeSends(const WakeConfig& config, const
     if (std::find(plan.begin(), plan.end(), *s.probe) == plan.end()) plan.push_back(*s.probe);
   }
   out.probeId = id;
+  const std::vector<std::uint8_t> packet = payloadFor(target, config.password);
   for (WakeSend s : shapes) {
     const std::string tag = encodeProbeTag({id, *s.probe, sentMs, plan});
     s.target = target;
     s.payload.assign(tag.begin(), tag.end());
-    const std::vector<std::uint8_t> packet = payloadFor(target, config.password);
     s.payload.insert(s.payload.end(), packet.begin(), packet.end());
     out.sends.push_back(std::move(s));
   }

@@ -1,5 +1,6 @@
 #include "wake/wake_program.h"
 
+#include "util/read_error_text.h"
 #include "util/unicode.h"
 #include "wake/wake_report.h"
 
@@ -11,16 +12,6 @@ constexpr int kNothingSent = 3;
 // Far above any ethers file a person keeps; a bound on a mistaken path.
 constexpr std::size_t kEthersLimit = 16 << 20;
 
-std::string readProblemText(const ReadError& e) {
-  switch (e.problem) {
-    case ReadProblem::Missing: return "文件不存在";
-    case ReadProblem::Denied: return "没有读取权限";
-    case ReadProblem::NotRegular: return "不是普通文件";
-    case ReadProblem::Other: return e.message;
-  }
-  return e.message;
-}
-
 // The ethers entries, read only when a target is a name.
 tl::expected<std::vector<EthersEntry>, std::string> ethersFor(const WakeConfig& config, const WakeSystem& system) {
   if (!namesAnyHost(config.targets)) return std::vector<EthersEntry>{};
@@ -29,7 +20,7 @@ tl::expected<std::vector<EthersEntry>, std::string> ethersFor(const WakeConfig& 
     return tl::unexpected(std::string("Windows 没有标准的 ethers 文件：按名称指定目标时请用 --ethers 给出文件"));
   }
   auto text = system.readFile(path, kEthersLimit);
-  if (!text) return tl::unexpected("无法读取 ethers 文件 " + quoteText(path) + "：" + readProblemText(text.error()));
+  if (!text) return tl::unexpected("无法读取 ethers 文件 " + quoteText(path) + "：" + readErrorText(text.error()));
   return parseEthers(*text);
 }
 

@@ -15,6 +15,7 @@ class NeighborWatch {
   NeighborWatch(const IPv4& target, const WatchSeams& seams) : target_(target), seams_(seams) {}
   // True when the entry turned reachable; a table that cannot be read
   // leaves a note, once, and this way is given up.
+  bool usable() const { return !broken_; }
   bool sees(std::vector<std::string>& notes) {
     if (broken_) return false;
     auto table = seams_.neighbors();
@@ -77,7 +78,6 @@ WatchOutcome watchForWake(const IPv4& target, const std::vector<std::uint16_t>& 
     out.notes.push_back("ICMP 回显不可用: " + opened.error());
   }
   NeighborWatch neighbor(target, seams);
-  bool neighborUsable = true;
   std::vector<TcpAttempt> attempts;
   std::vector<std::uint16_t> tcpBroken;
 
@@ -109,25 +109,24 @@ WatchOutcome watchForWake(const IPv4& target, const std::vector<std::uint16_t>& 
       seenNow(SeenBy::Icmp, 0);
       return out;
     }
-    for (auto& a : attempts) {
-      if (a.probe && a.probe->poll() == TcpProbe::State::Answered) {
-        seenNow(SeenBy::Tcp, a.port);
-        return out;
-      }
-    }
-    // Attempts that ended silent, or waited too long, make room for new ones.
+    // Each attempt asked once: one that answered ends the watch; those
+    // that ended silent, or waited too long, make room for new ones.
+    std::optional<std::uint16_t> answeredPort;
     std::erase_if(attempts, [&](const TcpAttempt& a) {
       const TcpProbe::State state = a.probe->poll();
+      if (state == TcpProbe::State::Answered && !answeredPort) answeredPort = a.port;
       return state == TcpProbe::State::Silent || (state == TcpProbe::State::Pending && now - a.started >= kTcpAttemptLife);
     });
-    if (neighborUsable && now - lastNeighbor >= kNeighborEvery) {
+    if (answeredPort) {
+      seenNow(SeenBy::Tcp, *answeredPort);
+      return out;
+    }
+    if (neighbor.usable() && now - lastNeighbor >= kNeighborEvery) {
       lastNeighbor = now;
-      const std::size_t notesBefore = out.notes.size();
       if (neighbor.sees(out.notes)) {
         seenNow(SeenBy::Neighbor, 0);
         return out;
       }
-      neighborUsable = out.notes.size() == notesBefore;
     }
     if (now >= deadline) return out;
     if (seams.progress && now - lastProgress >= kProbeEvery) {
@@ -135,7 +134,7 @@ WatchOutcome watchForWake(const IPv4& target, const std::vector<std::uint16_t>& 
       const auto elapsed = duration_cast<std::chrono::seconds>(now - begun).count();
       const auto total = duration_cast<std::chrono::seconds>(deadline - begun).count();
       seams.progress("等待目标开机 " + std::to_string(elapsed) + "/" + std::to_string(total) + " 秒：" +
-                     waysText(echo != nullptr, neighborUsable, tcpPorts));
+                     waysText(echo != nullptr, neighbor.usable(), tcpPorts));
     }
     if (!seams.pause(std::min<milliseconds>(kWatchTick, duration_cast<milliseconds>(deadline - now) + milliseconds(1)))) {
       out.interrupted = true;

@@ -52,7 +52,6 @@ tl::expected<void, std::string> decodeValue(const Json& value,
   return result;
 }
 
-
 tl::expected<void, std::string> decodeRecord(std::string_view text,
                                              std::initializer_list<JsonField> fields) {
   return parseJSON(text).and_then([&](const Json& value) { return decodeValue(value, fields); });

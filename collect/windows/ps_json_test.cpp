@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "util/utf8.h"
 #include "tests/support/timing.h"
 
 namespace netrouse {
@@ -44,16 +43,10 @@ TEST(ReadJSON, WhatTheLibraryCannotRepresent) {
   EXPECT_EQ(edition, "E");
 }
 
-TEST(ReadJSON, NestingIsBoundedBeforeAnyWalk) {
-  EXPECT_TRUE(parseJSON(nested(512)));
+// The parser refuses deep nesting (util/json_parse_test.cpp); a record
+// that holds it fails as a whole.
+TEST(ReadJSON, DeepNestingFailsTheRecord) {
   const std::string deep = "{\"LastWake\":" + nested(100000) + "}";
-  for (const std::string& text : {nested(513), deep}) {
-    auto parsed = parseJSON(text);
-    ASSERT_FALSE(parsed);
-    EXPECT_EQ(parsed.error(), "JSON 嵌套超过 512 层");
-  }
-  // Brackets inside strings are text.
-  EXPECT_TRUE(parseJSON("[\"" + std::string(100000, '[') + "\"]"));
   std::string raw;
   EXPECT_FALSE(decodeRecord(deep, {{"LastWake", nullptr, &raw}}));
 }
@@ -69,17 +62,6 @@ TEST(ReadJSON, ManyMembersStayLinearAndTheLastOfARepeatedNameWins) {
             2.0 * testing::kTimeScale);
   EXPECT_EQ(name, "second");
   EXPECT_EQ(rawObjectList(R"([{"a":1,"a":2}])"), Strings{R"({"a":1,"a":2})"});
-}
-
-TEST(ReadJSON, SyntaxErrorsAreOurOwnWords) {
-  // A warning printed before the document: the library would quote half
-  // of the Chinese character it stopped at.
-  for (const std::string text : {"警告 {}", "{\"a\":", "{} {}", "\xe8"}) {
-    auto parsed = parseJSON(text);
-    ASSERT_FALSE(parsed) << text;
-    EXPECT_TRUE(isValidUtf8(parsed.error())) << parsed.error();
-    EXPECT_EQ(parsed.error().rfind("不是合法的 JSON", 0), 0u) << parsed.error();
-  }
 }
 
 }  // namespace
