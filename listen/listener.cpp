@@ -142,6 +142,50 @@ std::string describeFailure(const ListenFailure& f, ListenPlatform platform, boo
   return (raw ? "无法接收原始帧：" : "无法监听 " + p.socket + "：") + p.text + "。";
 }
 
+namespace {
+
+// Why a socket is missing, in a few words for the probe's conclusion.
+std::string failureReason(const ListenFailure& f) {
+  const ListenProblem& p = f.problem;
+  switch (p.kind) {
+    case ListenProblem::Kind::InUse:
+      return "端口已被" + (f.owner ? " " + *f.owner + " " : std::string("其他程序")) + "占用";
+    case ListenProblem::Kind::Permission:
+      return p.socket == "raw" ? "需要 root 权限或 CAP_NET_RAW" : "权限不足";
+    case ListenProblem::Kind::Unsupported:
+      return "系统不支持";
+    case ListenProblem::Kind::Other:
+      break;
+  }
+  return p.text;
+}
+
+ProbeSocket socketOf(const ListenProblem& p) {
+  return p.socket == "raw" ? ProbeSocket::Raw : p.v6 ? ProbeSocket::Udp6 : ProbeSocket::Udp4;
+}
+
+}  // namespace
+
+ProbeHearing ListenSession::hearing() const {
+  ProbeHearing h;
+  auto failed = [&](ProbeSocket socket, std::uint16_t port) {
+    return std::find_if(failures_.begin(), failures_.end(), [&](const ListenFailure& f) {
+      return socketOf(f.problem) == socket && (socket == ProbeSocket::Raw || f.problem.port == port);
+    });
+  };
+  for (const std::uint16_t port : config_.ports) {
+    if (failed(ProbeSocket::Udp4, port) == failures_.end()) h.udp4.push_back(port);
+    if (failed(ProbeSocket::Udp6, port) == failures_.end()) h.udp6.push_back(port);
+  }
+  h.raw = config_.raw && failed(ProbeSocket::Raw, 0) == failures_.end();
+  for (const auto& f : failures_) h.gaps.push_back({socketOf(f.problem), f.problem.port, failureReason(f)});
+  if (!config_.raw) {
+    h.gaps.push_back({ProbeSocket::Raw, 0,
+                      platform_ == ListenPlatform::Windows ? "Windows 上接收原始帧需要抓包驱动" : "没有用 --raw"});
+  }
+  return h;
+}
+
 void ListenSession::start(const std::vector<std::string>& listening,
                           const std::vector<ListenFailure>& failures) {
   listening_ = listening;
@@ -441,7 +485,7 @@ int ListenSession::finish(Ending ending) {
   }
   if (dropped_ && *dropped_ > 0) summary.integer("dropped", static_cast<std::int64_t>(*dropped_));
   if (firewall) summary.raw("firewall", firewallJSON(*firewall));
-  const std::vector<ProbeResult> probes = probes_.results();
+  const std::vector<ProbeResult> probes = probes_.results(hearing());
   for (const auto& p : probes) emitJSON(probeJSON(p));
   emitJSON(summary.str());
   if (!config_.json && ending != Ending::NoSocket) {

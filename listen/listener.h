@@ -118,6 +118,7 @@ class ListenSession {
   void emitJSON(const std::string& line);
   void say(const std::string& text);  // standard output, unless it failed before
   void flushFold();
+  ProbeHearing hearing() const;  // what the sockets opened could receive
 
   ListenConfig config_;
   std::vector<LocalInterface> local_;

@@ -116,6 +116,57 @@ TEST(ListenSession, ProbeTagsAndTheirTable) {
       << t.out;
 }
 
+// The sockets that failed at start decide what the probe's absences can
+// say: a port held by another program and raw frames without the
+// capability are named as not listened on, never as dropped on the way.
+TEST(ListenSession, ProbeAbsencesWhereNothingListened) {
+  ListenConfig config;
+  config.json = true;
+  config.count = 0;
+  config.probe = true;
+  config.raw = true;
+  config.ports = {7, 9};
+  Captured c;
+  ListenSession s(config, localInterfaces(), c.outputs());
+  const std::vector<ProbeStream> plan{{ProbeWay::Unicast, 9}, {ProbeWay::Unicast, 7}, {ProbeWay::Raw, 0}};
+  const std::string tag = encodeProbeTag({"00000000000000bb", {ProbeWay::Unicast, 7}, 1800000001000, plan});
+  Bytes payload(tag.begin(), tag.end());
+  const Bytes packet = magic(kLocalMac);
+  payload.insert(payload.end(), packet.begin(), packet.end());
+  s.start({"udp4 7", "udp6 7", "udp6 9"},
+          {{{"udp4 9", 9, ListenProblem::Kind::InUse, "Address in use", false}, "inetd (PID 12)"},
+           {{"raw", 0, ListenProblem::Kind::Permission, "Operation not permitted", false}, std::nullopt}});
+  Arrival a = udp4(payload, {192, 168, 50, 20});
+  a.port = 7;
+  s.onArrival(a, at(1.25));
+  s.finish(ListenSession::Ending::Timeout);
+  const auto l = lines(c.out);
+  ASSERT_EQ(l.size(), 3u) << c.out;
+  EXPECT_NE(l[1].find(R"("missing":[{"way":"unicast","port":9,"listened":false},{"way":"raw","port":0,"listened":false}],)"
+                      R"("conclusion":"单播到 192.168.50.20 可以到达——)"),
+            std::string::npos)
+      << l[1];
+  EXPECT_NE(l[1].find("；本机没有在 UDP 9 上监听（端口已被 inetd (PID 12) 占用），无法判断它能否到达；"
+                      "本机没有接收原始帧（需要 root 权限或 CAP_NET_RAW），无法判断它能否到达。\"}"),
+            std::string::npos)
+      << l[1];
+  EXPECT_EQ(l[1].find("防火墙"), std::string::npos) << l[1];
+
+  // Windows receives no raw frames at all: the reason is the system's.
+  ListenConfig windows = config;
+  windows.raw = false;
+  Captured w;
+  ListenSession ws(windows, localInterfaces(), w.outputs());
+  ws.setPlatform(ListenPlatform::Windows);
+  ws.start({"udp4 7", "udp4 9", "udp6 7", "udp6 9"}, {});
+  ws.onArrival(a, at(1.25));
+  ws.finish(ListenSession::Ending::Timeout);
+  EXPECT_NE(w.out.find("本机没有接收原始帧（Windows 上接收原始帧需要抓包驱动），无法判断它能否到达。"), std::string::npos)
+      << w.out;
+  EXPECT_NE(w.out.find(R"({"way":"unicast","port":9},{"way":"raw","port":0,"listened":false})"), std::string::npos)
+      << w.out;
+}
+
 TEST(ListenSession, JSONLinesAndSummary) {
   ListenConfig config;
   config.json = true;

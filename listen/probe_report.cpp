@@ -67,7 +67,20 @@ void ProbeTracker::add(const ProbeTag& tag, ProbeArrival arrival, std::int64_t a
   it->arrived.push_back(std::move(arrival));
 }
 
-std::vector<ProbeResult> ProbeTracker::results() const {
+std::string ProbeHearing::notListened(const ProbeStream& stream) const {
+  if (raw) return "";  // the raw socket sees every way at the card
+  const ProbeSocket socket = stream.way == ProbeWay::Raw             ? ProbeSocket::Raw
+                             : stream.way == ProbeWay::Ipv6Multicast ? ProbeSocket::Udp6
+                                                                     : ProbeSocket::Udp4;
+  const auto& ports = socket == ProbeSocket::Udp6 ? udp6 : udp4;
+  if (socket != ProbeSocket::Raw && std::find(ports.begin(), ports.end(), stream.port) != ports.end()) return "";
+  for (const auto& gap : gaps) {
+    if (gap.socket == socket && (socket == ProbeSocket::Raw || gap.port == stream.port)) return gap.why;
+  }
+  return socket == ProbeSocket::Raw ? "未打开" : "不在 --ports 中";
+}
+
+std::vector<ProbeResult> ProbeTracker::results(const ProbeHearing& hearing) const {
   std::vector<ProbeResult> out;
   for (const auto& p : probes_) {
     ProbeResult r;
@@ -77,7 +90,7 @@ std::vector<ProbeResult> ProbeTracker::results() const {
       if (hit != p.arrived.end()) {
         r.arrived.push_back(*hit);
       } else {
-        r.missing.push_back(s);
+        r.missing.push_back({s, hearing.notListened(s)});
       }
     }
     r.conclusion = probeConclusion(r.arrived, r.missing);
@@ -86,7 +99,11 @@ std::vector<ProbeResult> ProbeTracker::results() const {
   return out;
 }
 
-std::string probeConclusion(const std::vector<ProbeArrival>& arrived, const std::vector<ProbeStream>& missing) {
+namespace {
+
+// Which way reaches this machine, and why the others do not, from what
+// arrived and what did not arrive while something listened for it.
+std::vector<std::string> pathFindings(const std::vector<ProbeArrival>& arrived, const std::vector<ProbeStream>& missing) {
   std::vector<std::string> parts;
   const bool limited = arrivedWay(arrived, ProbeWay::LimitedBroadcast);
   const bool directed = arrivedWay(arrived, ProbeWay::DirectedBroadcast);
@@ -104,7 +121,10 @@ std::string probeConclusion(const std::vector<ProbeArrival>& arrived, const std:
     s += "单播到 " + address +
          " 可以到达——跨网段唤醒请用单播，并在路由器上为本机设静态 ARP（本机睡眠后路由器的 ARP 条目会过期，单播就到不了）";
     parts.push_back(s);
-  } else if (arrivedWay(arrived, ProbeWay::Ipv6Multicast) || arrivedWay(arrived, ProbeWay::Raw)) {
+  } else if ((arrivedWay(arrived, ProbeWay::Ipv6Multicast) || arrivedWay(arrived, ProbeWay::Raw)) &&
+             std::any_of(missing.begin(), missing.end(), [](const ProbeStream& s) {
+               return s.way != ProbeWay::Ipv6Multicast && s.way != ProbeWay::Raw;
+             })) {
     parts.push_back("IPv4 的方式都没有到达，只有本地链路上的 IPv6 组播或原始以太网帧到达：发送方与本机在同一链路，"
                     "IPv4 被拦截（检查防火墙或发送方的地址设置）");
   }
@@ -131,7 +151,35 @@ std::string probeConclusion(const std::vector<ProbeArrival>& arrived, const std:
                     "但要在开机时验证请放行该端口");
   }
   if (sentWay(arrived, missing, ProbeWay::Raw) && !arrivedWay(arrived, ProbeWay::Raw)) {
-    parts.push_back("原始以太网帧没有到达（本机未以 root 监听原始帧，或不在同一链路上）");
+    // The raw socket was open, so the frame did not come to this link.
+    parts.push_back("原始以太网帧没有到达：它不跨过路由器，发送方与本机不在同一链路（或同一 VLAN）上");
+  }
+  return parts;
+}
+
+// The socket a stream needed, in words: "UDP 9", "IPv6 的 UDP 9", "原始帧".
+std::string listenedOnText(const ProbeStream& s) {
+  if (s.way == ProbeWay::Raw) return "原始帧";
+  return (s.way == ProbeWay::Ipv6Multicast ? "IPv6 的 UDP " : "UDP ") + std::to_string(s.port);
+}
+
+}  // namespace
+
+std::string probeConclusion(const std::vector<ProbeArrival>& arrived, const std::vector<ProbeMissing>& missing) {
+  std::vector<ProbeStream> lost;
+  for (const auto& m : missing) {
+    if (m.notListened.empty()) lost.push_back(m.stream);
+  }
+  std::vector<std::string> parts = pathFindings(arrived, lost);
+  // What nothing listened for proves nothing either way: said, never blamed on the path.
+  std::vector<std::string> unheard;
+  for (const auto& m : missing) {
+    if (m.notListened.empty()) continue;
+    const std::string label = listenedOnText(m.stream);
+    if (std::find(unheard.begin(), unheard.end(), label) != unheard.end()) continue;
+    unheard.push_back(label);
+    parts.push_back((m.stream.way == ProbeWay::Raw ? "本机没有接收原始帧（" : "本机没有在 " + label + " 上监听（") +
+                    escapeControls(m.notListened) + "），无法判断它能否到达");
   }
   std::string out;
   for (const auto& p : parts) {
@@ -154,7 +202,8 @@ std::string probeJSON(const ProbeResult& r) {
   std::string missing = "[";
   for (const auto& m : r.missing) {
     JsonLine one;
-    one.text("way", probeWayWord(m.way)).integer("port", m.port);
+    one.text("way", probeWayWord(m.stream.way)).integer("port", m.stream.port);
+    if (!m.notListened.empty()) one.boolean("listened", false);
     if (missing.size() > 1) missing += ",";
     missing += one.str();
   }
@@ -172,7 +221,8 @@ std::string probeText(const ProbeResult& r) {
             (a.delivered ? "" : "，到达网卡但未交给程序") + "\n";
   }
   for (const auto& m : r.missing) {
-    text += "  未到达  " + probeStreamLabel(m) + "\n";
+    text += m.notListened.empty() ? "  未到达  " + probeStreamLabel(m.stream) + "\n"
+                                  : "  未监听  " + probeStreamLabel(m.stream) + "（" + escapeControls(m.notListened) + "）\n";
   }
   return text + "结论: " + r.conclusion + "\n";
 }

@@ -21,10 +21,35 @@ struct ProbeArrival {
   bool delivered = true;      // false: only the raw socket saw it (it reached the card, not the program)
 };
 
+// A stream of the plan that was not seen.
+struct ProbeMissing {
+  ProbeStream stream;
+  // Why nothing here was listening for it ("" when something was): then
+  // its absence says nothing about the path.
+  std::string notListened;
+  bool operator==(const ProbeMissing&) const = default;
+};
+
+// The sockets the listener had, so that a stream that did not arrive is
+// put down to the path only where something was listening for it.
+enum class ProbeSocket { Udp4, Udp6, Raw };
+struct ProbeSocketGap {
+  ProbeSocket socket = ProbeSocket::Udp4;
+  std::uint16_t port = 0;  // 0 for raw frames
+  std::string why;         // for a person: "端口已被 … 占用"
+};
+struct ProbeHearing {
+  std::vector<std::uint16_t> udp4, udp6;  // ports a UDP socket listened on
+  bool raw = false;                       // raw frames were received (UDP to any port shows there too)
+  std::vector<ProbeSocketGap> gaps;       // what could not be listened on, and why
+  // Why nothing was listening for the stream; "" when something was.
+  std::string notListened(const ProbeStream& stream) const;
+};
+
 struct ProbeResult {
   std::string id;
   std::vector<ProbeArrival> arrived;  // in the plan's order
-  std::vector<ProbeStream> missing;   // in the plan's order
+  std::vector<ProbeMissing> missing;  // in the plan's order
   std::string conclusion;             // for a person
 };
 
@@ -34,7 +59,7 @@ class ProbeTracker {
   // first of each stream counts.
   void add(const ProbeTag& tag, ProbeArrival arrival, std::int64_t arrivalMs);
   // One result per probe seen, in the order they were first seen.
-  std::vector<ProbeResult> results() const;
+  std::vector<ProbeResult> results(const ProbeHearing& hearing) const;
   bool empty() const { return probes_.empty(); }
 
  private:
@@ -48,7 +73,8 @@ class ProbeTracker {
 
 // From what arrived and what did not: which way reaches this machine from
 // that sender, and why the others do not.
-std::string probeConclusion(const std::vector<ProbeArrival>& arrived, const std::vector<ProbeStream>& missing);
+// Streams nothing listened for are named as such, never as lost.
+std::string probeConclusion(const std::vector<ProbeArrival>& arrived, const std::vector<ProbeMissing>& missing);
 
 // The {"type":"probe",...} line, and the text table with its conclusion.
 std::string probeJSON(const ProbeResult& result);

@@ -15,13 +15,17 @@ const std::vector<ProbeStream> kAcrossARouter{{W::LimitedBroadcast, 9}, {W::Limi
                                               {W::DirectedBroadcast, 9}, {W::DirectedBroadcast, 7},
                                               {W::Unicast, 9}, {W::Unicast, 7}};
 
-ProbeResult after(const std::vector<ProbeStream>& plan, const std::vector<ProbeStream>& arrived) {
+// Everything the probes here use was listened on.
+const ProbeHearing kAllHeard{{7, 9}, {7, 9}, true, {}};
+
+ProbeResult after(const std::vector<ProbeStream>& plan, const std::vector<ProbeStream>& arrived,
+                  const ProbeHearing& hearing = kAllHeard) {
   ProbeTracker t;
   for (const auto& s : arrived) {
     const std::string destination = s.way == W::Unicast ? "192.0.2.20" : "192.0.2.255";
     t.add(tagFor(s, plan), {s, "198.51.100.5", destination, "eth0", 0}, 1003);
   }
-  const auto results = t.results();
+  const auto results = t.results(hearing);
   return results.empty() ? ProbeResult{} : results.front();
 }
 
@@ -63,7 +67,7 @@ TEST(ProbeReport, ReachedTheCardNotTheProgram) {
   const std::vector<ProbeStream> plan{{W::Unicast, 9}, {W::Unicast, 7}};
   t.add(tagFor({W::Unicast, 9}, plan), {{}, "192.0.2.5", "192.0.2.20", "eth0", 0, false}, 1001);
   t.add(tagFor({W::Unicast, 7}, plan), {{}, "192.0.2.5", "192.0.2.20", "eth0", 0, true}, 1001);
-  const ProbeResult r = t.results().at(0);
+  const ProbeResult r = t.results(kAllHeard).at(0);
   EXPECT_TRUE(r.missing.empty());
   EXPECT_NE(r.conclusion.find("UDP 9 到达了本机网卡，却没有交给程序"), std::string::npos) << r.conclusion;
   EXPECT_NE(probeJSON(r).find(R"("delay_ms":1,"reached_program":false})"), std::string::npos) << probeJSON(r);
@@ -76,23 +80,72 @@ TEST(ProbeReport, FirstOfEachStreamAndEachProbeApart) {
   t.add(tagFor({W::Unicast, 9}, plan), {{}, "192.0.2.5", "192.0.2.20", "eth0", 0}, 1250);
   t.add(tagFor({W::Unicast, 9}, plan), {{}, "192.0.2.5", "192.0.2.20", "eth1", 0}, 1900);  // a repeat
   t.add(tagFor({W::Raw, 0}, plan, "fedcba9876543210"), {{}, "02:00:00:00:00:05", "ff:ff:ff:ff:ff:ff", "eth0", 0}, 1010);
-  const auto results = t.results();
+  const auto results = t.results(kAllHeard);
   ASSERT_EQ(results.size(), 2u);
   ASSERT_EQ(results[0].arrived.size(), 1u);
   EXPECT_EQ(results[0].arrived[0].interfaceName, "eth0");
   EXPECT_EQ(results[0].arrived[0].delayMs, 250);
-  EXPECT_EQ(results[0].missing, (std::vector<ProbeStream>{{W::Raw, 0}}));
+  EXPECT_EQ(results[0].missing, (std::vector<ProbeMissing>{{{W::Raw, 0}, ""}}));
   EXPECT_EQ(probeJSON(results[0]),
             R"({"type":"probe","id":"0123456789abcdef","arrived":[{"way":"unicast","port":9,"source":"192.0.2.5",)"
             R"("destination":"192.0.2.20","interface":"eth0","delay_ms":250}],"missing":[{"way":"raw","port":0}],)"
             R"("conclusion":"单播到 192.0.2.20 可以到达——跨网段唤醒请用单播，并在路由器上为本机设静态 ARP（本机睡眠后路由器的 ARP 条目会过期，单播就到不了）；)"
-            R"(原始以太网帧没有到达（本机未以 root 监听原始帧，或不在同一链路上）。"})");
+            R"(原始以太网帧没有到达：它不跨过路由器，发送方与本机不在同一链路（或同一 VLAN）上。"})");
   EXPECT_EQ(probeText(results[1]),
             "路径探测 fedcba9876543210:\n"
             "  到达    原始帧，来自 02:00:00:00:00:05，发往 ff:ff:ff:ff:ff:ff，网卡 eth0，延迟 10 毫秒\n"
             "  未到达  单播 端口 9\n"
             "结论: IPv4 的方式都没有到达，只有本地链路上的 IPv6 组播或原始以太网帧到达：发送方与本机在同一链路，"
             "IPv4 被拦截（检查防火墙或发送方的地址设置）。\n");
+}
+
+// A stream nothing listened for proves nothing: it is named as not
+// listened for, never put down to a firewall or the path.
+TEST(ProbeReport, WhatNothingListenedForIsNotBlamedOnThePath) {
+  const ProbeHearing port9Held{{7}, {7}, false,
+                               {{ProbeSocket::Udp4, 9, "端口已被 inetd (PID 12) 占用"},
+                                {ProbeSocket::Udp6, 9, "端口已被 inetd (PID 12) 占用"},
+                                {ProbeSocket::Raw, 0, "需要 root 权限或 CAP_NET_RAW"}}};
+  const std::vector<ProbeStream> withRaw{{W::Unicast, 9}, {W::Unicast, 7}, {W::Raw, 0}};
+  const ProbeHearing rawOnly{{}, {}, true, {{ProbeSocket::Udp4, 9, "权限不足"}}};
+  const struct {
+    const char* what;
+    std::vector<ProbeStream> plan, arrived;
+    ProbeHearing hearing;
+    const char* conclusion;
+  } cases[] = {
+      {"port 9 held by another program, no raw frames", kAcrossARouter,
+       {{W::LimitedBroadcast, 7}, {W::DirectedBroadcast, 7}, {W::Unicast, 7}}, port9Held,
+       "受限广播可以到达：发送方与本机在同一网段，直接发送广播即可；"
+       "本机没有在 UDP 9 上监听（端口已被 inetd (PID 12) 占用），无法判断它能否到达。"},
+      {"a sender's port the listener was not asked for", {{W::Unicast, 9}, {W::Unicast, 40000}}, {{W::Unicast, 9}},
+       ProbeHearing{{7, 9}, {7, 9}, false, {}},
+       "单播到 192.0.2.20 可以到达——跨网段唤醒请用单播，并在路由器上为本机设静态 ARP（本机睡眠后路由器的 ARP 条目会过期，单播就到不了）；"
+       "本机没有在 UDP 40000 上监听（不在 --ports 中），无法判断它能否到达。"},
+      {"raw frames not received: the frame's absence is not the link's", withRaw, {{W::Unicast, 9}, {W::Unicast, 7}},
+       port9Held,
+       "单播到 192.0.2.20 可以到达——跨网段唤醒请用单播，并在路由器上为本机设静态 ARP（本机睡眠后路由器的 ARP 条目会过期，单播就到不了）；"
+       "本机没有接收原始帧（需要 root 权限或 CAP_NET_RAW），无法判断它能否到达。"},
+      {"raw frames received: a port whose socket failed is still heard at the card", {{W::Unicast, 9}, {W::Unicast, 7}},
+       {{W::Unicast, 7}}, rawOnly,
+       "单播到 192.0.2.20 可以到达——跨网段唤醒请用单播，并在路由器上为本机设静态 ARP（本机睡眠后路由器的 ARP 条目会过期，单播就到不了）；"
+       "UDP 9 哪种方式都没有到达，而 7 可以：途中或本机的防火墙丢弃了该端口，请用端口 7 发送。"},
+      {"IPv6 arrived, IPv4 not listened on: IPv4 is not said to be blocked", {{W::Unicast, 9}, {W::Ipv6Multicast, 9}},
+       {{W::Ipv6Multicast, 9}}, ProbeHearing{{}, {9}, false, {{ProbeSocket::Udp4, 9, "权限不足"}}},
+       "本机没有在 UDP 9 上监听（权限不足），无法判断它能否到达。"},
+  };
+  for (const auto& c : cases) {
+    const ProbeResult r = after(c.plan, c.arrived, c.hearing);
+    EXPECT_EQ(r.conclusion, c.conclusion) << c.what;
+  }
+  // Only what was not listened for is missing: no finding about the path at all.
+  EXPECT_EQ(probeConclusion({}, {{{W::Unicast, 9}, "端口已被 inetd (PID 12) 占用"}}),
+            "本机没有在 UDP 9 上监听（端口已被 inetd (PID 12) 占用），无法判断它能否到达。");
+  const ProbeResult held = after(kAcrossARouter, {{W::Unicast, 7}}, port9Held);
+  EXPECT_NE(probeJSON(held).find(R"({"way":"unicast","port":9,"listened":false})"), std::string::npos) << probeJSON(held);
+  EXPECT_NE(probeText(held).find("  未监听  单播 端口 9（端口已被 inetd (PID 12) 占用）\n"), std::string::npos)
+      << probeText(held);
+  EXPECT_NE(probeText(held).find("  未到达  定向广播 端口 7\n"), std::string::npos) << probeText(held);
 }
 
 }  // namespace

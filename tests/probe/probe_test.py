@@ -7,9 +7,10 @@ sender (198.51.100.5/24), a router with forwarding on, and the target
   unicast arrives, the directed and the limited broadcast do not;
 - bc_forwarding=1 on the router: the directed broadcast arrives too;
 - sender and target on one bridge: all three arrive;
-- UDP 9 dropped on the target (an nft rule where the kernel has nftables;
-  else the listener kept off port 9 and without raw frames): the
-  conclusion names the port.
+- UDP 9 dropped on the target (an nft rule where the kernel has nftables):
+  the conclusion names the port; where there is no nftables, port 9 is
+  held by another program and raw frames are not allowed, and the
+  conclusion says port 9 was not listened on rather than blaming the path.
 No traffic leaves the namespaces.
 
 With the Windows build (under Wine) each case runs one side on Windows
@@ -217,10 +218,15 @@ try:
         holder.wait()
         p = probes[0] if len(probes) == 1 else {}
         print("SKIP: no nftables here; port 9 held by another program instead")
-        check("UDP 9 not reaching the listener: only port 7 arrives, the conclusion names port 9",
+        # The listener knows it had no socket on 9: it says so, and blames
+        # no firewall or router for what it could not have received.
+        conclusion = p.get("conclusion", "")
+        check("UDP 9 not listened on: only port 7 arrives, port 9 is said to be unheard, not dropped",
               ways(p.get("arrived", [])) == [("directed-broadcast", 7), ("limited-broadcast", 7), ("unicast", 7)]
               and ways(p.get("missing", [])) == [("directed-broadcast", 9), ("limited-broadcast", 9), ("unicast", 9)]
-              and "UDP 9 哪种方式都没有到达，而 7 可以" in p.get("conclusion", ""), (probes, said, err))
+              and all(m.get("listened") is False for m in p.get("missing", []))
+              and "本机没有在 UDP 9 上监听（端口已被" in conclusion and "无法判断它能否到达" in conclusion
+              and "防火墙" not in conclusion and conclusion.startswith("受限广播可以到达"), (probes, said, err))
 finally:
     wine_stop()
     for n in (S, R, T, B):
