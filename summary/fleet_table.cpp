@@ -101,6 +101,24 @@ const char* problemLabel(DocumentProblem p) {
   return "";
 }
 
+// Sorting by a column: a click sorts by it, a second click the other way.
+// The page's policy lets only this script run, by its SHA-256 (kSortScriptHash):
+// a change to it must change the hash, or the browser refuses it (the
+// summary test recomputes the hash, and the render test clicks in Chromium).
+constexpr const char* kSortScript =
+    "document.querySelectorAll('#fleet th').forEach(function(th, col) {\n"
+    "  th.addEventListener('click', function() {\n"
+    "    var body = document.querySelector('#fleet tbody');\n"
+    "    var up = th.dataset.up !== '1';\n"
+    "    th.dataset.up = up ? '1' : '0';\n"
+    "    Array.from(body.rows).sort(function(a, b) {\n"
+    "      var x = a.cells[col].textContent, y = b.cells[col].textContent;\n"
+    "      return (up ? 1 : -1) * x.localeCompare(y);\n"
+    "    }).forEach(function(row) { body.appendChild(row); });\n"
+    "  });\n"
+    "});\n";
+constexpr const char* kSortScriptHash = "sha256-QnJ3qrXvME6S1C9ia+V8k34MBk9WOYlJ7aLy+ij9OfM=";
+
 }  // namespace
 
 std::string fleetText(const std::vector<MachineRow>& rows) {
@@ -163,12 +181,14 @@ std::string fleetHTML(const std::vector<MachineRow>& rows) {
   std::string page =
       "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'; "
-      "script-src 'unsafe-inline'\">\n"
+      "script-src '" + std::string(kSortScriptHash) + "'\">\n"
       "<title>Netrouse 机群汇总</title>\n<style>\n"
       "body{font-family:sans-serif;margin:1.5em;color:#222}\n"
       "table{border-collapse:collapse;margin-bottom:1.5em}\n"
       "th,td{border:1px solid #bbb;padding:.25em .5em;text-align:left;vertical-align:top}\n"
       "th{background:#eee}\n#fleet th{cursor:pointer}\n"
+      // The machine and its OS on one line; the action wide enough to read.
+      "#fleet td:first-child,#fleet td:nth-child(2){white-space:nowrap}\n#fleet td:last-child{min-width:28em}\n"
       "td.fail{background:#e53935;color:#fff}\ntd.warn{background:#fbc02d}\ntd.ok{background:#c8e6c9}\n"
       "</style>\n</head>\n<body>\n<h1>Netrouse 机群汇总</h1>\n<p>" +
       html(tally(rows)) + "</p>\n";
@@ -196,21 +216,7 @@ std::string fleetHTML(const std::vector<MachineRow>& rows) {
     }
     page += "</ul>\n";
   }
-  // Sorting by a column: a click sorts by it, a second click the other way.
-  page +=
-      "<script>\n"
-      "document.querySelectorAll('#fleet th').forEach(function(th, col) {\n"
-      "  th.addEventListener('click', function() {\n"
-      "    var body = document.querySelector('#fleet tbody');\n"
-      "    var up = th.dataset.up !== '1';\n"
-      "    th.dataset.up = up ? '1' : '0';\n"
-      "    Array.from(body.rows).sort(function(a, b) {\n"
-      "      var x = a.cells[col].textContent, y = b.cells[col].textContent;\n"
-      "      return (up ? 1 : -1) * x.localeCompare(y);\n"
-      "    }).forEach(function(row) { body.appendChild(row); });\n"
-      "  });\n"
-      "});\n"
-      "</script>\n</body>\n</html>\n";
+  page += std::string("<script>") + kSortScript + "</script>\n</body>\n</html>\n";
   return page;
 }
 

@@ -61,6 +61,14 @@ with zipfile.ZipFile(os.path.join(out, zip_name), "w", zipfile.ZIP_DEFLATED) as 
         info.compress_type = zipfile.ZIP_DEFLATED
         with open(os.path.join(source, "schema", schema), "rb") as f:
             z.writestr(info, f.read())
+    # The scripts for many machines (ASCII, so Windows PowerShell 5.1 reads
+    # them right without a byte-order mark), with Windows line ends.
+    for script in ("Collect-NetrouseReports.ps1", "Detect-NetrouseWake.ps1"):
+        info = zipfile.ZipInfo("contrib/" + script, stamp)
+        info.external_attr = 0o644 << 16
+        info.compress_type = zipfile.ZIP_DEFLATED
+        with open(os.path.join(source, "contrib", "windows", script), "rb") as f:
+            z.writestr(info, f.read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n"))
     if os.path.exists(os.path.join(source, "LICENSE")):
         z.write(os.path.join(source, "LICENSE"), "LICENSE")
 

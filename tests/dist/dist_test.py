@@ -45,9 +45,14 @@ try:
         names = sorted(z.namelist())
         z.extractall(unpacked)
     want = sorted(["netrouse.exe", "netrouse-listen.exe", "netrouse-wake.exe", "netrouse-summary.exe", "说明.txt",
-                   "schema/netrouse-report.schema.json", "schema/netrouse-listen-line.schema.json"] +
+                   "schema/netrouse-report.schema.json", "schema/netrouse-listen-line.schema.json",
+                   "contrib/Collect-NetrouseReports.ps1", "contrib/Detect-NetrouseWake.ps1"] +
                   (["LICENSE"] if os.path.exists(os.path.join(here, "..", "..", "LICENSE")) else []))
     check("zip holds the programs and 说明.txt", names == want, names)
+    scripts = [open(os.path.join(unpacked, "contrib", n), "rb").read()
+               for n in ("Collect-NetrouseReports.ps1", "Detect-NetrouseWake.ps1")]
+    check("zip's scripts: ASCII with CRLF line ends only",
+          all(s.isascii() and b"\r\n" in s and b"\n" not in s.replace(b"\r\n", b"") for s in scripts))
     readme = open(os.path.join(unpacked, "说明.txt"), "rb").read()
     text = readme.decode("utf-8-sig")
     check("说明.txt: CRLF line ends only", b"\r\n" in readme and b"\n" not in readme.replace(b"\r\n", b""))
@@ -112,6 +117,10 @@ try:
                  "usr/share/man/man1/netrouse-wake.1.gz", "usr/share/doc/netrouse/README.md",
                  "usr/share/netrouse/schema/netrouse-report.schema.json",
                  "usr/share/netrouse/schema/netrouse-listen-line.schema.json",
+                 "usr/share/doc/netrouse/examples/ansible/netrouse.yml",
+                 "usr/share/doc/netrouse/examples/ansible/linux.yml",
+                 "usr/share/doc/netrouse/examples/ansible/windows.yml",
+                 "usr/share/doc/netrouse/examples/ansible/netrouse-vars.yml",
                  "usr/share/doc/netrouse/copyright", "usr/share/doc/netrouse/changelog.gz"):
         check(f"installed /{path}", os.path.exists(os.path.join(root, path)))
     p = run([installed, "--help"])

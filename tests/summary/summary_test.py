@@ -8,7 +8,9 @@ with Windows paths).
 
 Usage: summary_test.py SUMMARY SCENARIO-JSON-DIR PLATFORM [EMULATOR]
 """
+import base64
 import csv
+import hashlib
 import html.parser
 import io
 import json
@@ -84,9 +86,14 @@ try:
         def __init__(self):
             super().__init__()
             self.stack, self.mismatched, self.external, self.cells = [], 0, [], []
+            self.scripts, self.policy = [], ""
 
         def handle_starttag(self, tag, attrs):
             self.external += [v for k, v in attrs if k in ("src", "href")]
+            if tag == "meta" and dict(attrs).get("http-equiv") == "Content-Security-Policy":
+                self.policy = dict(attrs).get("content", "")
+            if tag == "script":
+                self.scripts.append("")
             if tag not in self.void:
                 self.stack.append(tag)
 
@@ -97,6 +104,8 @@ try:
                 self.mismatched += 1
 
         def handle_data(self, data):
+            if self.stack and self.stack[-1] == "script":
+                self.scripts[-1] += data
             if self.stack and self.stack[-1] == "td":
                 self.cells.append(data)
 
@@ -106,6 +115,12 @@ try:
           status == 1 and page.startswith("<!DOCTYPE html>") and not parsed.stack and parsed.mismatched == 0
           and not parsed.external and "<b>pc-00</b>" in parsed.cells and "<b>pc-00" not in page,
           (status, err, parsed.stack, parsed.mismatched, parsed.external))
+    # The policy lets exactly the page's own script run, named by its hash:
+    # an edit of the script without a new hash would leave the table unsortable.
+    hashes = ["sha256-" + base64.b64encode(hashlib.sha256(x.encode()).digest()).decode() for x in parsed.scripts]
+    check("HTML: the policy allows no inline script but the page's own, by its SHA-256",
+          len(hashes) == 1 and f"script-src '{hashes[0]}'" in parsed.policy and "unsafe-inline'" not in
+          parsed.policy.split("script-src")[1] and "default-src 'none'" in parsed.policy, (parsed.policy, hashes))
     status, out, err = run(["--html", shown(page_path), shown(fleet)])
     check("HTML: an existing page is not overwritten (status 3)", status == 3 and "不会覆盖" in err, (status, err))
     os.unlink(page_path)

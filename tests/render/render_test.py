@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""netrouse-summary's HTML page in a real browser: Debian's Chromium,
+headless, driven over the DevTools protocol on a pipe, in a network
+namespace of its own (nothing it might fetch leaves the machine; the page
+itself may load nothing). A sample fleet of twelve machines (the
+scenarios' documents, given lab host names) is summarised and the page
+loaded; checked:
+- no console error and no Content-Security-Policy report (the page's
+  policy must let its own script run and nothing else);
+- one row per machine, the failing and warning cells coloured by the
+  page's style;
+- a click on a column header sorts the rows by it, a second click the
+  other way (the script really runs);
+then a screenshot of the page is written (kept beside the README as
+fleet-summary.png).
+
+Usage: render_test.py SUMMARY SCENARIO-JSON-DIR WORKDIR
+"""
+import base64
+import json
+import os
+import select
+import shutil
+import subprocess
+import sys
+import time
+
+summary, samples, work = (os.path.abspath(a) for a in sys.argv[1:4])
+failures = []
+
+
+def check(name, ok, detail=""):
+    print(("ok: " if ok else "FAIL: ") + name + ("" if ok else "\n  " + str(detail)[:3000]), flush=True)
+    if not ok:
+        failures.append(name)
+
+
+chromium = shutil.which("chromium")
+unshare = shutil.which("unshare")
+if not chromium:
+    print("FAIL: chromium not found (make test installs Debian's chromium)")
+    sys.exit(1)
+if os.geteuid() != 0 or not unshare or subprocess.run([unshare, "--net", "true"]).returncode != 0:
+    print("SKIP: needs root for a network namespace of its own")
+    sys.exit(77)
+docs = sorted(n for n in os.listdir(samples) if n.endswith(".json")) if os.path.isdir(samples) else []
+if not docs:
+    print("SKIP: no scenario documents (the scenarios did not run)")
+    sys.exit(1 if os.environ.get("CI") else 77)
+
+shutil.rmtree(work, ignore_errors=True)
+fleet = os.path.join(work, "reports")
+os.makedirs(fleet)
+for i, name in enumerate(docs, 1):
+    with open(os.path.join(samples, name), encoding="utf-8") as f:
+        doc = json.load(f)
+    doc["host"]["hostname"] = "lab-pc-%02d" % i
+    # The scenarios are Windows machines; this build of their logic names
+    # its own system.
+    doc["host"]["os"] = "windows"
+    with open(os.path.join(fleet, "lab-pc-%02d.json" % i), "w", encoding="utf-8") as f:
+        json.dump(doc, f, ensure_ascii=False)
+page = os.path.join(work, "fleet.html")
+made = subprocess.run([summary, "--html", page, fleet], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+if made.returncode != 0:
+    print("FAIL: netrouse-summary --html:", made.returncode, made.stderr.decode(errors="replace"))
+    sys.exit(1)
+
+
+class DevTools:
+    """The DevTools protocol on --remote-debugging-pipe: the browser reads
+    commands on its descriptor 3 and writes replies and events on 4, each
+    a JSON text ended by a NUL."""
+
+    def __init__(self, argv, log):
+        to_browser_r, self.to_browser = os.pipe()
+        self.from_browser, from_browser_w = os.pipe()
+        self.log = log
+        with open(log, "wb") as err:
+            # Python's pipes close on exec; the two dup2 put them where the
+            # browser looks for them.
+            self.pid = os.posix_spawn(argv[0], argv, os.environ,
+                                      file_actions=[(os.POSIX_SPAWN_DUP2, to_browser_r, 3),
+                                                    (os.POSIX_SPAWN_DUP2, from_browser_w, 4),
+                                                    (os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
+                                                    (os.POSIX_SPAWN_DUP2, err.fileno(), 1),
+                                                    (os.POSIX_SPAWN_DUP2, err.fileno(), 2)])
+        os.close(to_browser_r)
+        os.close(from_browser_w)
+        self.buffer, self.events, self.next_id = b"", [], 0
+
+    def _read(self, deadline):
+        while b"\0" not in self.buffer:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.from_browser], [], [], left)[0]:
+                raise TimeoutError("no answer from Chromium")
+            chunk = os.read(self.from_browser, 65536)
+            if not chunk:
+                with open(self.log, errors="replace") as f:
+                    raise EOFError("Chromium closed its pipe: " + f.read()[-2000:])
+            self.buffer += chunk
+        message, self.buffer = self.buffer.split(b"\0", 1)
+        return json.loads(message)
+
+    def call(self, method, params=None, session=None, timeout=30):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = session
+        os.write(self.to_browser, json.dumps(message).encode() + b"\0")
+        deadline = time.monotonic() + timeout
+        while True:
+            reply = self._read(deadline)
+            if reply.get("id") == self.next_id:
+                if "error" in reply:
+                    raise RuntimeError(f"{method}: {reply['error']}")
+                return reply["result"]
+            self.events.append(reply)
+
+    def wait_event(self, method, timeout=30):
+        deadline = time.monotonic() + timeout
+        while True:
+            for i, e in enumerate(self.events):
+                if e.get("method") == method:
+                    return self.events.pop(i)
+            self.events.append(self._read(deadline))
+
+    def close(self):
+        try:
+            self.call("Browser.close", timeout=10)
+        except (OSError, RuntimeError, TimeoutError, EOFError):
+            pass
+        for _ in range(200):
+            if os.waitpid(self.pid, os.WNOHANG)[0]:
+                return
+            time.sleep(0.1)
+        os.kill(self.pid, 9)
+        os.waitpid(self.pid, 0)
+
+
+profile = os.path.join(work, "profile")
+# --no-sandbox: Chromium refuses to run as root with its sandbox; the page
+# is our own file and the browser has no network.
+browser = DevTools([unshare, "--net", "--", chromium, "--headless=new", "--no-sandbox", "--disable-gpu",
+                    "--remote-debugging-pipe", "--user-data-dir=" + profile, "--no-first-run",
+                    "--disable-extensions", "--disable-background-networking", "--hide-scrollbars",
+                    "--window-size=1400,900", "about:blank"], os.path.join(work, "chromium.log"))
+try:
+    target = browser.call("Target.createTarget", {"url": "about:blank"})["targetId"]
+    session = browser.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+    for domain in ("Page", "Runtime", "Log"):
+        browser.call(domain + ".enable", session=session)
+    browser.call("Emulation.setDeviceMetricsOverride",
+                 {"width": 1400, "height": 900, "deviceScaleFactor": 1, "mobile": False}, session=session)
+    browser.call("Page.navigate", {"url": "file://" + page}, session=session)
+    browser.wait_event("Page.loadEventFired")
+
+    def evaluate(expression):
+        result = browser.call("Runtime.evaluate", {"expression": expression, "returnByValue": True}, session=session)
+        if "exceptionDetails" in result:
+            raise RuntimeError(result["exceptionDetails"])
+        return result["result"].get("value")
+
+    first_column = "Array.from(document.querySelectorAll('#fleet tbody tr')).map(r => r.cells[0].textContent)"
+    loaded = evaluate(first_column)
+    check("one row per machine", sorted(loaded) == ["lab-pc-%02d" % i for i in range(1, len(docs) + 1)], loaded)
+    colours = evaluate("['td.fail', 'td.warn'].map(s => { const c = document.querySelector(s);"
+                       " return c ? getComputedStyle(c).backgroundColor : ''; })")
+    check("failing and warning cells coloured by the page's own style",
+          colours == ["rgb(229, 57, 53)", "rgb(251, 192, 45)"], colours)
+    evaluate("document.querySelector('#fleet th').click()")
+    ascending = evaluate(first_column)
+    evaluate("document.querySelector('#fleet th').click()")
+    descending = evaluate(first_column)
+    check("a click on the machine column sorts by it, a second click the other way",
+          ascending == sorted(loaded) and descending == sorted(loaded, reverse=True), (ascending, descending))
+
+    shot = browser.call("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": True}, session=session)
+    png = base64.b64decode(shot["data"])
+    with open(os.path.join(work, "fleet-summary.png"), "wb") as f:
+        f.write(png)
+    check(f"a screenshot of the page ({len(png)} bytes, {os.path.join(work, 'fleet-summary.png')})",
+          png.startswith(b"\x89PNG\r\n\x1a\n") and len(png) > 10000, len(png))
+
+    time.sleep(0.2)  # late console messages
+    problems = [e["params"] for e in browser.events
+                if e.get("method") == "Runtime.exceptionThrown"
+                or (e.get("method") == "Log.entryAdded" and e["params"]["entry"]["level"] in ("error", "warning"))
+                or (e.get("method") == "Runtime.consoleAPICalled" and e["params"]["type"] in ("error", "warning"))]
+    check("no console error, no refused script or style", not problems, problems[:3])
+finally:
+    browser.close()
+
+sys.exit(1 if failures else 0)
