@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "render/json_line.h"
+#include "util/port_list.h"
 #include "util/text.h"
 #include "util/unicode.h"
 
@@ -78,15 +79,6 @@ PortFinding passageIn(const FirewallPolicy& policy, const FirewallProfileState& 
   // Without anything letting it in, the part a block rule names changes nothing.
   if (partBlock && f.passage != PortPassage::NoRule) return {port, PortPassage::PartlyBlocked, partBlock->name};
   return f;
-}
-
-std::string joinedPorts(const std::vector<std::uint16_t>& ports) {
-  std::string out;
-  for (auto p : ports) {
-    if (!out.empty()) out += ",";
-    out += std::to_string(p);
-  }
-  return out;
 }
 
 std::string profileLabels(const std::vector<FirewallProfile>& profiles) {
@@ -207,7 +199,7 @@ std::string firewallText(const FirewallFinding& f) {
     }
     // Only this program, only UDP, only these ports, only these profiles.
     text += "  以管理员身份运行以下命令可只为本程序放行这些端口:\n  netsh advfirewall firewall add rule name=\"netrouse-listen UDP " +
-            joinedPorts(missing) + "\" dir=in action=allow protocol=UDP localport=" + joinedPorts(missing) +
+            portListText(missing, ",") + "\" dir=in action=allow protocol=UDP localport=" + portListText(missing, ",") +
             " program=\"" + f.program + "\" profile=" + profileList + "\n";
   }
   return text;

@@ -117,41 +117,21 @@ void ListenSession::emitJSON(const std::string& line) {
   }
 }
 
-std::string describeFailure(const ListenFailure& f, ListenPlatform platform, bool udpListening) {
-  const ListenProblem& p = f.problem;
-  const bool raw = p.socket == "raw";
-  switch (p.kind) {
-    case ListenProblem::Kind::InUse:
-      // The holder's name comes from the system: shown with its control
-      // characters escaped.
-      return "无法监听 " + p.socket + "：端口已被" + (f.owner ? " " + escapeControls(*f.owner) + " " : "其他程序") +
-             "占用；请用 --ports 换一个端口，或停止该服务。";
-    case ListenProblem::Kind::Permission:
-      if (raw) {
-        return "无法接收原始帧：需要 root 权限或 CAP_NET_RAW（" + p.text + "）" +
-               (udpListening ? "；继续只监听 UDP。" : "。");
-      }
-      return "无法监听 " + p.socket + "：权限不足（" + p.text + "）。" +
-             (platform == ListenPlatform::Windows ? "该端口可能被系统保留或被其他程序独占。"
-                                                  : "绑定 1024 以下的端口需要 root 或 CAP_NET_BIND_SERVICE。");
-    case ListenProblem::Kind::Unsupported:
-      return (raw ? "无法接收原始帧：" : "无法监听 " + p.socket + "：") + "系统不支持（" + p.text + "）。";
-    case ListenProblem::Kind::Other:
-      break;
-  }
-  return (raw ? "无法接收原始帧：" : "无法监听 " + p.socket + "：") + p.text + "。";
-}
-
 namespace {
 
-// Why a socket is missing, in a few words for the probe's conclusion.
+ProbeSocket socketOf(const ListenProblem& p) {
+  return p.socket == "raw" ? ProbeSocket::Raw : p.v6 ? ProbeSocket::Udp6 : ProbeSocket::Udp4;
+}
+
+// Why a socket is missing, in a few words: the probe's conclusion says it
+// as such, the start message with the system's text and advice around it.
 std::string failureReason(const ListenFailure& f) {
   const ListenProblem& p = f.problem;
   switch (p.kind) {
     case ListenProblem::Kind::InUse:
       return "端口已被" + (f.owner ? " " + *f.owner + " " : std::string("其他程序")) + "占用";
     case ListenProblem::Kind::Permission:
-      return p.socket == "raw" ? "需要 root 权限或 CAP_NET_RAW" : "权限不足";
+      return socketOf(p) == ProbeSocket::Raw ? "需要 root 权限或 CAP_NET_RAW" : "权限不足";
     case ListenProblem::Kind::Unsupported:
       return "系统不支持";
     case ListenProblem::Kind::Other:
@@ -160,11 +140,30 @@ std::string failureReason(const ListenFailure& f) {
   return p.text;
 }
 
-ProbeSocket socketOf(const ListenProblem& p) {
-  return p.socket == "raw" ? ProbeSocket::Raw : p.v6 ? ProbeSocket::Udp6 : ProbeSocket::Udp4;
-}
-
 }  // namespace
+
+std::string describeFailure(const ListenFailure& f, ListenPlatform platform, bool udpListening) {
+  const ListenProblem& p = f.problem;
+  const bool raw = socketOf(p) == ProbeSocket::Raw;
+  const std::string prefix = raw ? "无法接收原始帧：" : "无法监听 " + p.socket + "：";
+  const std::string reason = failureReason(f);
+  switch (p.kind) {
+    case ListenProblem::Kind::InUse:
+      // The holder's name comes from the system: shown with its control
+      // characters escaped.
+      return prefix + escapeControls(reason) + "；请用 --ports 换一个端口，或停止该服务。";
+    case ListenProblem::Kind::Permission:
+      if (raw) return prefix + reason + "（" + p.text + "）" + (udpListening ? "；继续只监听 UDP。" : "。");
+      return prefix + reason + "（" + p.text + "）。" +
+             (platform == ListenPlatform::Windows ? "该端口可能被系统保留或被其他程序独占。"
+                                                  : "绑定 1024 以下的端口需要 root 或 CAP_NET_BIND_SERVICE。");
+    case ListenProblem::Kind::Unsupported:
+      return prefix + reason + "（" + p.text + "）。";
+    case ListenProblem::Kind::Other:
+      break;
+  }
+  return prefix + reason + "。";
+}
 
 ProbeHearing ListenSession::hearing() const {
   ProbeHearing h;

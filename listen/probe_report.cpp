@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "render/json_line.h"
+#include "util/port_list.h"
 #include "util/unicode.h"
 
 namespace netrouse {
@@ -14,15 +15,6 @@ bool arrivedWay(const std::vector<ProbeArrival>& arrived, ProbeWay way) {
 bool sentWay(const std::vector<ProbeArrival>& arrived, const std::vector<ProbeStream>& missing, ProbeWay way) {
   return arrivedWay(arrived, way) ||
          std::any_of(missing.begin(), missing.end(), [&](const ProbeStream& s) { return s.way == way; });
-}
-
-std::string portsText(const std::vector<std::uint16_t>& ports) {
-  std::string out;
-  for (auto p : ports) {
-    if (!out.empty()) out += "、";
-    out += std::to_string(p);
-  }
-  return out;
 }
 
 // UDP ports that arrived by no way at all, and those that arrived by some.
@@ -130,7 +122,7 @@ std::vector<std::string> pathFindings(const std::vector<ProbeArrival>& arrived, 
   }
   const auto [lost, reached] = portSplit(arrived, missing);
   if (!lost.empty() && !reached.empty()) {
-    parts.push_back("UDP " + portsText(lost) + " 哪种方式都没有到达，而 " + portsText(reached) +
+    parts.push_back("UDP " + portListText(lost, "、") + " 哪种方式都没有到达，而 " + portListText(reached, "、") +
                     " 可以：途中或本机的防火墙丢弃了该端口，请用端口 " + std::to_string(reached.front()) + " 发送");
   }
   // Ports that reached the card but no socket: a host firewall here, which
@@ -146,7 +138,7 @@ std::vector<std::string> pathFindings(const std::vector<ProbeArrival>& arrived, 
     }
   }
   if (!undelivered.empty()) {
-    parts.push_back("UDP " + portsText(undelivered) +
+    parts.push_back("UDP " + portListText(undelivered, "、") +
                     " 到达了本机网卡，却没有交给程序（本机防火墙拦截，或目的地址不是本机的）：睡眠时网卡仍会被它唤醒，"
                     "但要在开机时验证请放行该端口");
   }

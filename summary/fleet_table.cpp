@@ -101,6 +101,12 @@ const char* problemLabel(DocumentProblem p) {
   return "";
 }
 
+// "reports/pc-04.json: 无法读取：没有读取权限", the outside texts through
+// `escape` (the terminal's or the page's).
+std::string problemLine(const MachineRow& r, std::string (*escape)(std::string_view)) {
+  return escape(r.file) + ": " + problemLabel(r.problem) + (r.problemText.empty() ? "" : "：" + escape(r.problemText));
+}
+
 // Sorting by a column: a click sorts by it, a second click the other way.
 // The page's policy lets only this script run, by its SHA-256 (kSortScriptHash):
 // a change to it must change the hash, or the browser refuses it (the
@@ -150,8 +156,7 @@ std::string fleetText(const std::vector<MachineRow>& rows) {
     text += "\n无法使用的文件:\n";
     for (const auto& r : rows) {
       if (r.problem == DocumentProblem::None) continue;
-      text += "  " + escapeControls(r.file) + ": " + problemLabel(r.problem) +
-              (r.problemText.empty() ? "" : "：" + escapeControls(r.problemText)) + "\n";
+      text += "  " + problemLine(r, escapeControls) + "\n";
     }
   }
   return text + "\n" + tally(rows) + "\n";
@@ -211,8 +216,7 @@ std::string fleetHTML(const std::vector<MachineRow>& rows) {
     page += "<h2>无法使用的文件</h2>\n<ul id=\"problems\">\n";
     for (const auto& r : rows) {
       if (r.problem == DocumentProblem::None) continue;
-      page += "<li>" + html(r.file) + ": " + problemLabel(r.problem) +
-              (r.problemText.empty() ? "" : "：" + html(r.problemText)) + "</li>\n";
+      page += "<li>" + problemLine(r, html) + "</li>\n";
     }
     page += "</ul>\n";
   }

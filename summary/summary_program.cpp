@@ -76,7 +76,8 @@ int runSummary(const std::vector<std::string>& args, const SummarySystem& system
       continue;
     }
     for (const auto& e : *entries) {
-      rows.push_back(e.regular ? rowOf(e.path, system) : unreadableFile(e.path, "不是普通文件"));
+      rows.push_back(e.regular ? rowOf(e.path, system)
+                                : unreadableFile(e.path, readErrorText({ReadProblem::NotRegular, ""})));
     }
   }
   if (rows.empty()) {

@@ -22,6 +22,15 @@ tl::expected<std::vector<std::uint16_t>, const char*> parsePortList(std::string_
   return ports;
 }
 
+std::string portListText(const std::vector<std::uint16_t>& ports, std::string_view separator) {
+  std::string out;
+  for (auto p : ports) {
+    if (!out.empty()) out.append(separator);
+    out += std::to_string(p);
+  }
+  return out;
+}
+
 std::vector<std::uint16_t> portsWith(std::vector<std::uint16_t> first, const std::vector<std::uint16_t>& more) {
   for (auto p : more) {
     if (std::find(first.begin(), first.end(), p) == first.end()) first.push_back(p);

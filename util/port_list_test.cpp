@@ -20,5 +20,14 @@ TEST(PortList, Cases) {
   }
 }
 
+// The text reads back as the list it came from.
+TEST(PortList, Text) {
+  EXPECT_EQ(portListText({}, ","), "");
+  EXPECT_EQ(portListText({9}, ","), "9");
+  EXPECT_EQ(portListText({7, 9, 40000}, ","), "7,9,40000");
+  EXPECT_EQ(portListText({9, 7}, "、"), "9、7");
+  EXPECT_EQ(parsePortList(portListText({65535, 1, 9}, ",")), (std::vector<std::uint16_t>{65535, 1, 9}));
+}
+
 }  // namespace
 }  // namespace netrouse
