@@ -226,6 +226,23 @@ TEST(NetworkManagerOwners, ProfilesThatDoNotActivate) {
       .write("/etc/network/interfaces", "iface enp3s0 inet dhcp\n");
   fixtureProfile(d, "Wired connection 1.nmconnection");
   EXPECT_EQ(verdict(judge(d)), "unmanaged");
+  // Both must hold: the plugin with managed=false, and a stanza for the
+  // card. Otherwise the profile is NetworkManager's and decides.
+  const struct {
+    const char* conf;
+    const char* interfaces;
+    const char* verdict;
+  } cases[] = {
+      {"[main]\nplugins=ifupdown,keyfile\n\n[ifupdown]\nmanaged=false\n", "iface enp3s0 inet dhcp\n", "unmanaged"},
+      {"[main]\nplugins=ifupdown,keyfile\n\n[ifupdown]\nmanaged=false\n", "iface eth9 inet dhcp\n", "off@0"},
+      {"[main]\nplugins=ifupdown,keyfile\n\n[ifupdown]\nmanaged=false\n", "", "off@0"},
+      {"[main]\nplugins=ifupdown,keyfile\n\n[ifupdown]\nmanaged=true\n", "iface enp3s0 inet dhcp\n", "off@0"},
+      {"[main]\nplugins=keyfile\n\n[ifupdown]\nmanaged=false\n", "iface enp3s0 inet dhcp\n", "off@0"},
+  };
+  for (const auto& c : cases) {
+    d.write("/etc/NetworkManager/NetworkManager.conf", c.conf).write("/etc/network/interfaces", c.interfaces);
+    EXPECT_EQ(verdict(judge(d)), c.verdict) << c.conf << c.interfaces;
+  }
 }
 
 TEST(NetworkManagerOwners, RefusedProfilesAreNamedAndDoNothing) {

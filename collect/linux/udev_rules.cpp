@@ -136,27 +136,6 @@ std::vector<std::pair<int, std::string>> logicalLines(std::string_view text) {
   return out;
 }
 
-std::optional<EthtoolWol> ethtoolWol(std::string_view command) {
-  const std::vector<std::string> w = splitWords(command);
-  std::optional<EthtoolWol> found;
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    const std::string& word = w[i];
-    if (!word.ends_with("ethtool")) continue;
-    EthtoolWol e;
-    e.program = word;
-    for (std::size_t k = i + 1; k + 1 < w.size(); ++k) {
-      if (w[k] == "-s" || w[k] == "--change") e.device = w[k + 1];
-      if (w[k] == "wol") e.letters = w[k + 1];
-    }
-    if (!e.letters.empty()) found = e;
-  }
-  return found;
-}
-
-BootWake ethtoolLettersEffect(std::string_view letters) {
-  return letters.find('g') != std::string_view::npos ? BootWake::On : BootWake::Off;
-}
-
 bool isThisDevice(std::string_view device, const LinkFacts& link) {
   return device == link.name || device == "$name" || device == "%k" || device == "$kernel" ||
          device == "$env{INTERFACE}" || device == "%E{INTERFACE}" || device == "$IFACE" || device == "${IFACE}";

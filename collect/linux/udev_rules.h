@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "collect/linux/ethtool_command.h"
 #include "collect/linux/owner_basics.h"
 
 namespace netrouse {
@@ -22,14 +23,6 @@ struct RuleKey {
   std::string key, op, value;
 };
 std::vector<RuleKey> ruleKeys(std::string_view line);
-
-// The device and letters of "ethtool ... -s DEV ... wol LETTERS" in a
-// command line, and the program as written.
-struct EthtoolWol {
-  std::string program;
-  std::string device;
-  std::string letters;
-};
 
 // A rule that runs ethtool with "wol", parsed once.
 struct UdevRule {
@@ -59,9 +52,6 @@ void udevOwners(const UdevRules& rules, const LinkFacts& link, std::vector<WakeO
 // Lines with their numbers, a trailing backslash joining the next line.
 std::vector<std::pair<int, std::string>> logicalLines(std::string_view text);
 
-std::optional<EthtoolWol> ethtoolWol(std::string_view command);
-// The effect of ethtool's wol letters: on with "g", else off.
-BootWake ethtoolLettersEffect(std::string_view letters);
 // Whether an ethtool command's device is this interface: its own name, or
 // the device of the event or stanza it runs for.
 bool isThisDevice(std::string_view device, const LinkFacts& link);

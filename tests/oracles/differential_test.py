@@ -10,6 +10,7 @@ Usage: differential_test.py BUILD-DIR [PROGRAM...]
 """
 import sys
 
+import ethtool_cases
 import ifupdown_cases
 import link_cases
 import netplan_cases
@@ -18,7 +19,7 @@ import tlp_cases
 import udev_rules_cases
 from sandbox import Suite
 
-PROGRAMS = {"link": link_cases, "udev-rules": udev_rules_cases, "netplan": netplan_cases,
+PROGRAMS = {"ethtool": ethtool_cases, "link": link_cases, "udev-rules": udev_rules_cases, "netplan": netplan_cases,
             "networkmanager": nm_cases, "tlp": tlp_cases, "ifupdown": ifupdown_cases}
 
 suite = Suite(sys.argv[1])

@@ -15,7 +15,7 @@ from sandbox import tree
 VETH = "02:ab:cd:00:50:05"
 ETC = "/etc/NetworkManager/system-connections/"
 UUID = "11111111-2222-3333-4444-55555555555{}"
-NM_FOLDERS = ["/etc/NetworkManager", "/run/NetworkManager", "/usr/lib/NetworkManager"]
+NM_FOLDERS = ["/etc/NetworkManager", "/run/NetworkManager", "/usr/lib/NetworkManager", "/etc/network"]
 
 
 def profile(ident, wake=None, n=0, extra="", ethernet="", type_="ethernet"):
@@ -113,7 +113,11 @@ def activated(suite, root):
               "--intern-config=/run/nm-intern.conf 2>&1 || true\n"
               "i=$(cat /sys/class/net/wol0/ifindex); echo \"IFINDEX=$i\"; "
               "cat /run/NetworkManager/devices/$i 2>/dev/null | sed 's/^/RECORD:/'")
-    out = suite.sandbox(root, NM_FOLDERS, "ip link set wol0 up\n" + script, veths=[("wol0", VETH)], timeout=60,
+    # The daemon loads its settings plugins (Debian's ifupdown plugin) from
+    # the system's library folder: the fetched package's stands there.
+    plugins = "/usr/lib/x86_64-linux-gnu/NetworkManager"
+    load = f"mkdir -p {plugins} && mount --bind {suite.program(plugins)} {plugins}\n"
+    out = suite.sandbox(root, NM_FOLDERS, load + "ip link set wol0 up\n" + script, veths=[("wol0", VETH)], timeout=60,
                         sysfs="ro")
     m = re.search(r"device \(wol0\): Activation: starting connection '([^']*)'", out)
     refused = re.findall(r'keyfile: load: "([^"]*)": failed to load connection: (.*)', out)
@@ -129,7 +133,7 @@ def activation_case(suite, label, files, want, refused_paths=()):
     root = tree(files)
     real, refused, ifindex, record = activated(suite, root)
     ours = suite.netrouse(root, name="wol0", mac=VETH, kind="veth", driver="veth")
-    loads = ("NMInsecure", "NMInvalid", "NMGoneAtReboot", "NMAutoconnectOff")
+    loads = ("NMInsecure", "NMInvalid", "NMGoneAtReboot", "NMAutoconnectOff", "NMIfupdownUnmanaged")
     candidates = [o["profile"] for o in ours["owners"] if o["owner"] == "networkmanager" and
                   not any(r in o["reasons"] for r in loads)]
     ok = real == want and candidates == ([want] if want else [])
@@ -214,3 +218,12 @@ def run(suite):
     activation_case(suite, "any name in /etc", {ETC + "a": (profile("a", 0, 0, wol), 0o600)}, "a")
     activation_case(suite, "wifi profile", {ETC + "a.nmconnection": (profile("a", 0, 0, wol, type_="wifi"), 0o600)},
                     None)
+    # Debian's stock configuration: the ifupdown plugin leaves the cards of
+    # /etc/network/interfaces alone, and only those.
+    debian = "[main]\nplugins=ifupdown,keyfile\n\n[ifupdown]\nmanaged=false\n"
+    for label, interfaces, want in (("a card the interfaces file names", "iface wol0 inet manual\n", None),
+                                    ("a card the interfaces file does not name", "iface eth9 inet manual\n", "a")):
+        activation_case(suite, f"ifupdown plugin, {label}",
+                        {"/etc/NetworkManager/NetworkManager.conf": debian, "/sbin/ifup": "",
+                         "/etc/network/interfaces": interfaces,
+                         ETC + "a.nmconnection": (profile("a", 64, 0, wol), 0o600)}, want)
