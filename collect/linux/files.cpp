@@ -25,6 +25,9 @@ std::string RootedFiles::onDisk(std::string_view path) const { return root_ + st
 tl::expected<std::string, ReadError> RootedFiles::read(std::string_view path) const {
   return readRegularFile(onDisk(path), kFileLimit);
 }
+tl::expected<std::string, ReadError> RootedFiles::readStart(std::string_view path, std::size_t limit) const {
+  return readRegularFile(onDisk(path), std::min(limit, kFileLimit));
+}
 std::optional<std::string> RootedFiles::firstLine(std::string_view path) const {
   auto text = read(path);
   if (!text) return std::nullopt;

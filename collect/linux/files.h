@@ -24,6 +24,8 @@ class RootedFiles {
   // and nothing blocks. Fails with why: missing, denied, not a regular
   // file, or the system's message.
   tl::expected<std::string, ReadError> read(std::string_view path) const;
+  // At most the first `limit` bytes, as read() reads them.
+  tl::expected<std::string, ReadError> readStart(std::string_view path, std::size_t limit) const;
   // The file's first line without its line end; nothing when unreadable.
   std::optional<std::string> firstLine(std::string_view path) const;
   bool exists(std::string_view path) const;
