@@ -13,7 +13,7 @@ import sys
 
 # The programs and the libraries they need that a base system lacks.
 PACKAGES = ["netplan.io", "libnetplan0", "udev", "network-manager", "libnm0", "libndp0", "tlp", "ethtool",
-            "ifupdown"]
+            "ifupdown", "systemd", "libsystemd-shared", "cron"]
 
 
 def main():
