@@ -188,7 +188,8 @@ TEST(LinuxDiagnosis, TextReportAndSend) {
                      "      醒=enabled 出厂 MAC=3c:7c:3f:1a:2b:3c\n"
                      "      配置: networkmanager /etc/NetworkManager/system-connections/Wired connection "
                      "1.nmconnection:10 wake-on-lan=0 -> off\n"
-                     "            （interface-name=enp3s0；libnm 不可用，由 netrouse 解析）\n"
+                     "            （interface-name=enp3s0；libnm 不可用，由 netrouse 解析；之后被 tlp WOL_DISABLE 未设置\n"
+                      "            （TLP 默认 Y） 覆盖）\n"
                      "      配置: tlp WOL_DISABLE 未设置（TLP 默认 Y） -> off（TLP 对 PCI 有线网卡关闭 WoL）\n"),
             std::string::npos)
       << out;

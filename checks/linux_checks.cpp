@@ -113,7 +113,13 @@ std::string persistentFix(const WakeOwnerReport& o, const TLPReport& tlp) {
              "同名文件再改），然后重启。";
     case WakeOwner::Netplan: return newNetplanFile(o);
     case WakeOwner::TLP: return tlpFix(tlp);
-    case WakeOwner::Udev: return "把 " + where + " 的 ethtool 参数改为 wol g。";
+    case WakeOwner::Udev:
+    case WakeOwner::SystemdService:
+    case WakeOwner::RcLocal:
+    case WakeOwner::Cron:
+    case WakeOwner::IfupdownHook:
+    case WakeOwner::NMDispatcher:
+    case WakeOwner::NetworkdDispatcher: return "把 " + where + " 的 ethtool 参数改为 wol g。";
     case WakeOwner::Ifupdown: return "把 " + where + " 改为 ethernet-wol g（需要 ethtool 软件包）。";
   }
   return "";

@@ -72,6 +72,28 @@ std::string noteText(const OwnerNote& n) {
     case OwnerReason::IfupdownNotAtBoot: return "该接口没有 auto 或 allow-hotplug，开机时不会启用";
     case OwnerReason::IfupdownOptionNotRead:
       return "没有钩子读取 " + d + " 选项，它不起作用；ethtool 软件包的钩子读取的是 ethernet-wol";
+    case OwnerReason::ScriptRunBy: return d;
+    case OwnerReason::ScriptAfterExit: return "脚本在这一行之前已经 exit，这一行不会执行";
+    case OwnerReason::ScriptNoInterpreter:
+      return "文件不能直接执行（第一行没有 #!，或 #! 指定的解释器不存在），其中的命令不会执行";
+    case OwnerReason::EthtoolMissing: return "找不到 " + d + "（ethtool 未安装或不在该路径/PATH 中），这一行不起作用";
+    case OwnerReason::EthtoolRefused: return "ethtool 不接受 wol " + d + "（有效字母为 pumbagsfd），命令报错，不改变设置";
+    case OwnerReason::ScriptCondition: return "是否执行取决于条件 " + d + "（" + n.place + "），本程序无法判断";
+    case OwnerReason::ScriptLoop: return "位于循环 " + d + "（" + n.place + "）中，执行几次、对哪个网卡执行无法判断";
+    case OwnerReason::ScriptVariable: return d + "（" + n.place + "）的值在这里无法得知，不能判断它设置哪个网卡或什么值";
+    case OwnerReason::ScriptUnread: return "无法读取 " + d + "，不能判断其中是否设置 WoL";
+    case OwnerReason::ScriptOtherLanguage: return "由 " + d + " 解释执行，本程序不读这种语言，不能判断它是否设置 WoL";
+    case OwnerReason::ScriptStopped: return "脚本从 " + n.place + " 起无法读懂（" + d + "），其后是否设置 WoL 无法判断";
+    case OwnerReason::UnitNotEnabled: return d + " 未启用，开机时不会运行";
+    case OwnerReason::UnitMasked: return d + " 已被屏蔽（masked），不会运行";
+    case OwnerReason::UnitConditionFails: return d + " 不成立，systemd 跳过这个服务";
+    case OwnerReason::UnitConditionNotJudged: return d + " 本程序无法评估，服务是否运行无法判断";
+    case OwnerReason::UnitNotRoot: return "以用户 " + d + " 运行，ethtool 需要 root 权限才能修改设置，这一行不起作用";
+    case OwnerReason::UnitNotAtBoot: return d + " 开机时不启动，它不会设置";
+    case OwnerReason::RcLocalNotExecutable:
+      return "/etc/rc.local 没有可执行权限，systemd 开机时不运行它（sudo chmod +x /etc/rc.local）";
+    case OwnerReason::OverriddenBy: return "之后被 " + d + " 覆盖";
+    case OwnerReason::OrderUnknown: return "与 " + d + " 的先后顺序无法确定，最后生效的是哪一个无法判断";
   }
   return d;
 }
@@ -93,7 +115,13 @@ std::string settingText(const WakeOwnerReport& o) {
     case WakeOwner::Netplan: return "ethernets." + o.netplanID + ".wakeonlan: 未设置";
     case WakeOwner::TLP: return "WOL_DISABLE 未设置（TLP 默认 Y）";
     case WakeOwner::Udev:
-    case WakeOwner::Ifupdown: return "";
+    case WakeOwner::Ifupdown:
+    case WakeOwner::SystemdService:
+    case WakeOwner::RcLocal:
+    case WakeOwner::Cron:
+    case WakeOwner::IfupdownHook:
+    case WakeOwner::NMDispatcher:
+    case WakeOwner::NetworkdDispatcher: return "";
   }
   return "";
 }

@@ -160,7 +160,20 @@ struct WindowsReport {
 };
 
 // The programs that set Wake-on-LAN on Linux at boot or connection.
-enum class WakeOwner { SystemdLink, Netplan, Udev, Ifupdown, NetworkManager, TLP };
+enum class WakeOwner {
+  SystemdLink,
+  Netplan,
+  Udev,
+  Ifupdown,
+  NetworkManager,
+  TLP,
+  SystemdService,      // a service's Exec lines, or the scripts they run
+  RcLocal,             // /etc/rc.local
+  Cron,                // an @reboot line
+  IfupdownHook,        // a script in /etc/network/if-up.d or if-pre-up.d
+  NMDispatcher,        // a NetworkManager dispatcher script
+  NetworkdDispatcher,  // a networkd-dispatcher script
+};
 std::string_view ownerWord(WakeOwner owner);  // "systemd-link", "netplan", "udev", ...
 
 // Why an owner applies, does not apply or cannot be judged. The readers
@@ -228,6 +241,29 @@ enum class OwnerReason {
   IfupdownCommand,
   IfupdownNotAtBoot,          // neither auto nor allow-hotplug
   IfupdownOptionNotRead,      // detail: the option ("ethtool-wol"), which no hook reads
+  // Scripts and commands that run ethtool
+  ScriptRunBy,                // detail: what runs it, and when
+  ScriptAfterExit,            // the script has ended before this line
+  ScriptNoInterpreter,        // the file cannot be started: no #! line, or its interpreter is missing
+  EthtoolMissing,             // detail: the program as the command names it, which is not there
+  EthtoolRefused,             // detail: the letters, which ethtool refuses: it changes nothing
+  ScriptCondition,            // detail: the condition; place: file:line
+  ScriptLoop,                 // detail: the loop; place: file:line
+  ScriptVariable,             // detail: the word whose value is not known; place: file:line
+  ScriptUnread,               // detail: the file that cannot be read
+  ScriptOtherLanguage,        // detail: the interpreter, whose language is not read here
+  ScriptStopped,              // detail: why the rest cannot be read; place: file:line
+  // systemd units
+  UnitNotEnabled,             // detail: the unit, which nothing at boot starts
+  UnitMasked,                 // detail: the unit
+  UnitConditionFails,         // detail: the condition, which does not hold
+  UnitConditionNotJudged,     // detail: the condition
+  UnitNotRoot,                // detail: the user: ethtool needs root to set
+  UnitNotAtBoot,              // detail: the program's unit, which boot does not start
+  RcLocalNotExecutable,       // systemd's generator runs /etc/rc.local only when it is executable
+  // The order of the writers
+  OverriddenBy,               // detail: the owner that writes after it
+  OrderUnknown,               // detail: the owners whose order cannot be known
 };
 
 struct OwnerNote {

@@ -55,6 +55,12 @@ std::string_view ownerWord(WakeOwner owner) {
     case WakeOwner::Ifupdown: return "ifupdown";
     case WakeOwner::NetworkManager: return "networkmanager";
     case WakeOwner::TLP: return "tlp";
+    case WakeOwner::SystemdService: return "systemd-service";
+    case WakeOwner::RcLocal: return "rc-local";
+    case WakeOwner::Cron: return "cron";
+    case WakeOwner::IfupdownHook: return "ifupdown-hook";
+    case WakeOwner::NMDispatcher: return "networkmanager-dispatcher";
+    case WakeOwner::NetworkdDispatcher: return "networkd-dispatcher";
   }
   return "";
 }

@@ -94,6 +94,7 @@ void parseInterfaces(const std::string& path, std::string_view text, IfupdownCon
     } else if (first == "auto" || first == "allow-auto" || first == "allow-hotplug") {
       current = kNone;
       c.atBoot.insert(c.atBoot.end(), w.begin() + 1, w.end());
+      if (first == "allow-hotplug") c.hotplug.insert(c.hotplug.end(), w.begin() + 1, w.end());
     } else if (first.rfind("allow-", 0) == 0 || first == "mapping" || first == "rename" ||
                first == "no-auto-down" || first == "no-scripts") {
       current = kNone;
@@ -122,6 +123,15 @@ bool hasIfupdownStanza(const IfupdownConfig& c, std::string_view interfaceName) 
   if (!c.installed) return false;
   return std::any_of(c.stanzas.begin(), c.stanzas.end(),
                      [&](const IfupdownConfig::Stanza& s) { return s.interface == interfaceName; });
+}
+
+bool ifupdownAuto(const IfupdownConfig& c, std::string_view interfaceName) {
+  // "auto" and "allow-auto" put the card in atBoot without hotplug; a card
+  // named by both kinds is brought up by ifup -a all the same.
+  std::size_t named = 0, hotplugged = 0;
+  for (const auto& n : c.atBoot) named += n == interfaceName;
+  for (const auto& n : c.hotplug) hotplugged += n == interfaceName;
+  return named > hotplugged;
 }
 
 void ifupdownOwners(const IfupdownConfig& c, const LinkFacts& link, std::vector<WakeOwnerReport>& owners) {

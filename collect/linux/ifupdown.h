@@ -25,6 +25,7 @@ struct IfupdownConfig {
   };
   std::vector<Stanza> stanzas;
   std::vector<std::string> atBoot;  // named by auto, allow-auto or allow-hotplug
+  std::vector<std::string> hotplug;  // named by allow-hotplug: brought up when the card appears
   std::vector<ConfigFile> unreadable;  // the main file and what it sources
 };
 
@@ -36,6 +37,9 @@ IfupdownConfig readIfupdown(const RootedFiles& files);
 using SourceFollower = std::function<void(const std::string& target, bool directory)>;
 void parseInterfaces(const std::string& path, std::string_view text, IfupdownConfig& c, const SourceFollower& source);
 bool hasIfupdownStanza(const IfupdownConfig& config, std::string_view interfaceName);
+// Brought up by "ifup -a" (networking.service) rather than only when the
+// card appears (allow-hotplug alone).
+bool ifupdownAuto(const IfupdownConfig& config, std::string_view interfaceName);
 void ifupdownOwners(const IfupdownConfig& config, const LinkFacts& link, std::vector<WakeOwnerReport>& owners);
 
 }  // namespace netrouse

@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "collect/linux/boot_place.h"
 #include "collect/linux/ifupdown.h"
 #include "collect/linux/link_files.h"
 #include "collect/linux/netplan.h"
 #include "collect/linux/network_manager.h"
+#include "collect/linux/service_owners.h"
+#include "collect/linux/systemd_units.h"
 #include "collect/linux/tlp.h"
 #include "collect/linux/udev_rules.h"
 
@@ -31,6 +34,10 @@ struct PersistenceConfig {
   TLPConfig tlp;
   UdevRules udev;
   IfupdownConfig ifupdown;
+  // systemd's next boot (absent: no order known beyond the readers' own),
+  // and what its services run.
+  SystemdUnits units;
+  BootServices services;
 };
 
 PersistenceConfig readPersistence(const RootedFiles& files, const NMKeyfileRead& libnm);
@@ -43,8 +50,9 @@ struct BootRecords {
 // NetworkManager's record is read only where it is installed.
 BootRecords bootRecords(const RootedFiles& files, int ifindex, bool networkManager);
 
-// Every owner for the interface, in the order they act at boot: .link
-// files (udev), udev rules, ifupdown, NetworkManager, TLP; and the verdict.
+// Every owner for the interface and the verdict: the last writer decides.
+// Owners are listed in the order they act where that is known: .link
+// files (udev), udev rules, ifupdown, NetworkManager, the services, TLP.
 struct NextBootVerdict {
   BootWake wake = BootWake::None;
   std::optional<std::size_t> decider;  // the owner the verdict rests on
@@ -56,10 +64,12 @@ struct Persistence {
 Persistence interfacePersistence(const PersistenceConfig& config, const LinkFacts& link,
                                  const BootRecords& records = {});
 
-// The last owner that decides wins, with one exception: the owners in
-// [alternativesBegin, alternativesEnd) are NetworkManager's profiles, of
-// which one activates, so when they disagree the outcome is unknown.
-NextBootVerdict decideNextBoot(const std::vector<WakeOwnerReport>& owners, std::size_t alternativesBegin,
-                               std::size_t alternativesEnd);
+// Of the writers that write (effect other than None), those no other
+// writes after decide: one effect where they agree, unknown where they do
+// not or one is unknown. NetworkManager's profiles (`alternative`) are
+// one writer: one of them activates, so when they disagree the outcome is
+// unknown. The writers after which another writes are marked overridden,
+// and writers whose order cannot be told are named to each other.
+NextBootVerdict decideNextBoot(std::vector<BootWriter>& writers, const SystemdUnits& units);
 
 }  // namespace netrouse

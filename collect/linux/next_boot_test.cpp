@@ -8,6 +8,7 @@ namespace netrouse {
 namespace {
 
 using testing::FixtureTree;
+using testing::hasReason;
 using testing::judge;
 using testing::verdict;
 
@@ -36,23 +37,30 @@ TEST(NextBoot, OwnersActInOrder) {
 }
 
 TEST(NextBoot, AlternativesDisagreeOnlyAmongThemselves) {
-  auto owner = [](WakeOwner who, BootWake e) {
-    WakeOwnerReport o;
-    o.owner = who;
-    o.effect = e;
-    return o;
+  auto writer = [](WakeOwner who, BootWake e, bool alternative = false) {
+    BootWriter w;
+    w.owner.owner = who;
+    w.owner.effect = e;
+    w.place.alternative = alternative;
+    return w;
   };
-  const std::vector<WakeOwnerReport> list = {owner(WakeOwner::SystemdLink, BootWake::Off),
-                                             owner(WakeOwner::NetworkManager, BootWake::On),
-                                             owner(WakeOwner::NetworkManager, BootWake::None),
-                                             owner(WakeOwner::NetworkManager, BootWake::On),
-                                             owner(WakeOwner::TLP, BootWake::None)};
-  NextBootVerdict v = decideNextBoot(list, 1, 4);
+  const SystemdUnits none;  // no systemd: the order the readers list
+  std::vector<BootWriter> list = {writer(WakeOwner::SystemdLink, BootWake::Off),
+                                  writer(WakeOwner::NetworkManager, BootWake::On, true),
+                                  writer(WakeOwner::NetworkManager, BootWake::None, true),
+                                  writer(WakeOwner::NetworkManager, BootWake::On, true),
+                                  writer(WakeOwner::TLP, BootWake::None)};
+  NextBootVerdict v = decideNextBoot(list, none);
   EXPECT_EQ(v.wake, BootWake::On);
   EXPECT_EQ(v.decider, 1u);
-  v = decideNextBoot(list, 0, 0);  // no alternatives: the last decides
+  EXPECT_TRUE(hasReason(list[0].owner, OwnerReason::OverriddenBy));
+  list[3].owner.effect = BootWake::Off;
+  EXPECT_EQ(decideNextBoot(list, none).wake, BootWake::Unknown);
+  for (auto& w : list) w.place.alternative = false;  // no alternatives: the last decides
+  v = decideNextBoot(list, none);
   EXPECT_EQ(v.decider, 3u);
-  EXPECT_EQ(decideNextBoot({}, 0, 0).wake, BootWake::None);
+  std::vector<BootWriter> empty;
+  EXPECT_EQ(decideNextBoot(empty, none).wake, BootWake::None);
 }
 
 }  // namespace

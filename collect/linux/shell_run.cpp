@@ -126,7 +126,7 @@ class Runner {
     node.line = line;
     node.text = text;
     try {
-      runCommand(argv, {}, node, src, state, {});
+      runCommand(argv, {}, node, src, state, {}, ShellStart::Exec);
     } catch (const OutOfBudget&) {
     }
   }
@@ -619,11 +619,13 @@ class Runner {
       for (auto& [name, value] : assigned) s.variables[name].value = value;
       return Tri::True;
     }
-    return runCommand(argv, assigned, n, src, s, doubt);
+    return runCommand(argv, assigned, n, src, s, doubt, ShellStart::FromShell);
   }
 
+  // `start`: how the program is started, by a shell or directly (systemd
+  // and udev run a command's words without one).
   Tri runCommand(std::vector<ShellValue> argv, const std::vector<std::pair<std::string, ShellValue>>& assigned,
-                 const ShellNode& n, const Source& src, State& s, const Doubt& doubt) {
+                 const ShellNode& n, const Source& src, State& s, const Doubt& doubt, ShellStart start) {
     // Wrappers that run the rest as the command.
     bool replaces = false;
     std::vector<std::pair<std::string, ShellValue>> extra = assigned;
@@ -678,7 +680,7 @@ class Runner {
       return Tri::Unknown;
     }
     const std::string name = *argv[0];
-    Tri status = builtin(name, argv, extra, n, src, s, doubt);
+    Tri status = builtin(name, argv, extra, n, src, s, doubt, start);
     if (replaces && s.alive != Alive::No) {
       s.alive = Alive::No;
       s.ended = Ended::Exit;
@@ -692,7 +694,7 @@ class Runner {
 
   Tri builtin(const std::string& name, const std::vector<ShellValue>& argv,
               const std::vector<std::pair<std::string, ShellValue>>& assigned, const ShellNode& n,
-              const Source& src, State& s, const Doubt& doubt) {
+              const Source& src, State& s, const Doubt& doubt, ShellStart start) {
     const Doubt here = effective(doubt, s);
     if (name == ":" || name == "true" || name == "echo" || name == "printf" || name == "cd" || name == "logger" ||
         name == "sleep" || name == "wait" || name == "trap" || name == "umask") {
@@ -762,8 +764,7 @@ class Runner {
     if (const auto found = findProgram(name, pathOf(s), files_)) {
       State withAssigned = s;
       for (const auto& [k, v] : assigned) withAssigned.variables[k] = {v, true};
-      runProgram(*found, std::vector<ShellValue>(argv.begin() + 1, argv.end()), withAssigned, ShellStart::FromShell,
-                 src, n.line, here);
+      runProgram(*found, std::vector<ShellValue>(argv.begin() + 1, argv.end()), withAssigned, start, src, n.line, here);
     }
     return Tri::Unknown;
   }

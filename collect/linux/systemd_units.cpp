@@ -55,6 +55,8 @@ std::string expandSpecifiers(std::string_view value, std::string_view unitName) 
   const std::size_t at = withoutSuffix.find('@');
   const std::string prefix = at == std::string::npos ? withoutSuffix : withoutSuffix.substr(0, at);
   const std::string instance = instanceOf(name);
+  // A template itself has no instance yet: what %i stands for is not known.
+  const bool isTemplate = name.find("@.") != std::string::npos;
   std::string out;
   for (std::size_t i = 0; i < value.size(); ++i) {
     if (value[i] != '%' || i + 1 >= value.size()) {
@@ -64,8 +66,20 @@ std::string expandSpecifiers(std::string_view value, std::string_view unitName) 
     const char c = value[++i];
     switch (c) {
       case '%': out += '%'; break;
-      case 'i': out += instance; break;
-      case 'I': out += unescapeInstance(instance); break;
+      case 'i':
+        if (isTemplate) {
+          out += kUnknownMark;
+        } else {
+          out += instance;
+        }
+        break;
+      case 'I':
+        if (isTemplate) {
+          out += kUnknownMark;
+        } else {
+          out += unescapeInstance(instance);
+        }
+        break;
       case 'n': out += name; break;
       case 'N': out += withoutSuffix; break;
       case 'p': out += prefix; break;
@@ -328,10 +342,13 @@ class Loader {
       masked_.insert(name);
       return std::nullopt;
     }
-    if (found) {
-      u.fragment = found->path;
-      readInto(u, found->path);
+    // A name no file defines cannot be started ("not-found").
+    if (!found) {
+      masked_.insert(name);
+      return std::nullopt;
     }
+    u.fragment = found->path;
+    readInto(u, found->path);
     for (const auto& d : dropIns(u)) {
       u.dropIns.push_back(d);
       readInto(u, d);
@@ -353,7 +370,7 @@ class Loader {
     parse(u, path, *text);
   }
 
-  std::set<std::string> masked_;
+  std::set<std::string> masked_;  // masked, or defined by no file: never started
 
  private:
   const RootedFiles& files_;
@@ -463,6 +480,33 @@ SystemdUnits readSystemdUnits(const RootedFiles& files, const GeneratedWants& ge
   }
   addOrder(s);
   return s;
+}
+
+SystemdUnit readUnit(const RootedFiles& files, const std::string& name) {
+  SystemdUnits scratch;
+  Loader loader(files, scratch);
+  const auto loaded = loader.load(name);
+  if (!loaded) {
+    SystemdUnit masked;
+    masked.name = name;
+    masked.masked = true;
+    return masked;
+  }
+  return scratch.units.at(*loaded);
+}
+
+std::vector<std::string> localServiceNames(const RootedFiles& files) {
+  std::vector<std::string> names;
+  for (const char* folder : {"/etc/systemd/system", "/usr/local/lib/systemd/system"}) {
+    auto list = files.list(folder);
+    if (!list) continue;
+    for (auto& n : *list) {
+      if (n.ends_with(".service") && n[0] != '.' && std::find(names.begin(), names.end(), n) == names.end()) {
+        names.push_back(std::move(n));
+      }
+    }
+  }
+  return names;
 }
 
 std::string unescapeInstance(std::string_view instance) {

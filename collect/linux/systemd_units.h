@@ -69,6 +69,13 @@ using GeneratedWants = std::vector<std::pair<std::string, std::string>>;
 
 SystemdUnits readSystemdUnits(const RootedFiles& files, const GeneratedWants& generated = {});
 
+// One unit as boot would load it, whether or not boot pulls it in
+// (`masked` where it is masked).
+SystemdUnit readUnit(const RootedFiles& files, const std::string& name);
+// The services an administrator keeps (/etc/systemd/system and
+// /usr/local/lib/systemd/system), by name.
+std::vector<std::string> localServiceNames(const RootedFiles& files);
+
 // rc-local's generator: /etc/rc.local, when executable, is wanted by
 // multi-user.target as rc-local.service.
 GeneratedWants rcLocalGenerated(const RootedFiles& files);

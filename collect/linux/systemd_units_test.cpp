@@ -2,36 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/fixture_tree.h"
+#include "tests/support/systemd_boot.h"
 
 namespace netrouse {
 namespace {
 
 using testing::FixtureTree;
 
-const std::string kEtc = "/etc/systemd/system/";
-const std::string kLib = "/usr/lib/systemd/system/";
+const std::string& kEtc = testing::kEtcUnits;
+const std::string& kLib = testing::kLibUnits;
 
-// A small boot as Debian's units make it: graphical -> multi-user ->
-// basic -> sysinit; network-online.target only where something wants it.
-FixtureTree& boot(FixtureTree& t) {
-  return t.program("/usr/lib/systemd/systemd")
-      .link(kLib + "default.target", "graphical.target")
-      .write(kLib + "graphical.target", "[Unit]\nRequires=multi-user.target\nAfter=multi-user.target\n")
-      .write(kLib + "multi-user.target", "[Unit]\nRequires=basic.target\nAfter=basic.target\n")
-      .write(kLib + "basic.target", "[Unit]\nRequires=sysinit.target\nAfter=sysinit.target\n")
-      .write(kLib + "sysinit.target", "[Unit]\nDefaultDependencies=no\n")
-      .write(kLib + "network.target", "[Unit]\nDefaultDependencies=no\n")
-      .write(kLib + "network-online.target", "[Unit]\nDefaultDependencies=no\nAfter=network.target\n")
-      .write(kLib + "NetworkManager.service", "[Unit]\nWants=network.target\nBefore=network.target\n"
-                                             "[Service]\nType=dbus\nExecStart=/usr/sbin/NetworkManager --no-daemon\n")
-      .link(kEtc + "multi-user.target.wants/NetworkManager.service", kLib + "NetworkManager.service")
-      .write(kLib + "NetworkManager-wait-online.service",
-             "[Unit]\nRequires=NetworkManager.service\nAfter=NetworkManager.service\nBefore=network-online.target\n"
-             "[Service]\nType=oneshot\nExecStart=/usr/bin/nm-online -s -q\n")
-      .link(kEtc + "network-online.target.wants/NetworkManager-wait-online.service",
-            kLib + "NetworkManager-wait-online.service");
-}
+FixtureTree& boot(FixtureTree& t) { return testing::systemdBoot(t); }
+
 
 const char* const kWolUnit = "[Service]\nType=oneshot\nExecStart=/usr/sbin/ethtool -s %i wol g\n";
 

@@ -105,6 +105,13 @@ try:
     put("/etc/tlp.conf", fixture="tlp.conf")
     put("/etc/tlp.d/10-wol.conf", fixture="tlp.d-10-wol.conf")
     put("/etc/os-release", fixture="os-release")
+    # NetworkManager enabled, as its package leaves it (this machine's
+    # systemd reads /etc/systemd/system for the next boot).
+    put("/etc/systemd/system/NetworkManager.service",
+        "[Unit]\nBefore=network.target\n[Service]\nType=dbus\nExecStart=/usr/sbin/NetworkManager --no-daemon\n")
+    wants = os.path.join(tmp, "etc/systemd/system/multi-user.target.wants")
+    os.makedirs(wants, exist_ok=True)
+    os.symlink("/etc/systemd/system/NetworkManager.service", os.path.join(wants, "NetworkManager.service"))
     # A copy of the program that every user may run.
     binary = os.path.join(tmp, "netrouse")
     shutil.copy(program, binary)

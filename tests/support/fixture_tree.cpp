@@ -44,6 +44,11 @@ FixtureTree& FixtureTree::link(const std::string& path, const std::string& targe
   return *this;
 }
 
+FixtureTree& FixtureTree::remove(const std::string& path) {
+  fs::remove(at(path));
+  return *this;
+}
+
 FixtureTree& FixtureTree::folder(const std::string& path) {
   fs::create_directories(at(path));
   return *this;

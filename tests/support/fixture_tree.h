@@ -27,6 +27,7 @@ class FixtureTree {
   FixtureTree& fifo(const std::string& path);
   // An empty file: a program that is installed.
   FixtureTree& program(const std::string& path) { return write(path, ""); }
+  FixtureTree& remove(const std::string& path);
 
  private:
   std::filesystem::path at(const std::string& path) const;

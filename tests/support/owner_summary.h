@@ -50,6 +50,13 @@ inline std::string verdict(const Persistence& p) {
   return std::string(nextBootWord(p.verdict.wake)) + (p.verdict.decider ? "@" + std::to_string(*p.verdict.decider) : "");
 }
 
+// The owners one per line, for a test's message.
+inline std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\n";
+  return out;
+}
+
 inline bool hasReason(const WakeOwnerReport& o, OwnerReason reason) {
   return std::any_of(o.notes.begin(), o.notes.end(), [&](const OwnerNote& n) { return n.reason == reason; });
 }

@@ -1,0 +1,154 @@
+#include "collect/linux/service_owners.h"
+
+#include <algorithm>
+
+#include "collect/linux/script_owners.h"
+
+namespace netrouse {
+namespace {
+
+// The environment systemd gives a service: its own settings and the
+// manager's PATH; nothing else is set.
+ShellCall serviceCall(const SystemdUnit& u) {
+  ShellCall call;
+  call.environment = u.environment;
+  call.environmentComplete = u.environmentKnown;
+  call.path = kSystemPath;
+  return call;
+}
+
+void addUnitLines(const SystemdUnit& u, bool started, const std::optional<OwnerNote>& notStarted,
+                  const RootedFiles& files, BootServices& out) {
+  for (std::size_t i = 0; i < u.exec.size(); ++i) {
+    const UnitExec& e = u.exec[i];
+    const auto command = parseExecLine(e.command, u.name, u.environment, u.environmentKnown);
+    if (!command) continue;
+    ServiceExecWrites line;
+    line.unit = u.name;
+    line.started = started;
+    line.notStarted = notStarted;
+    line.execIndex = i;
+    line.exec = e;
+    line.writes = commandWordsWrites(command->words, e.file, e.line, e.key + "=" + e.command, serviceCall(u), files);
+    if (!line.writes.empty()) out.lines.push_back(std::move(line));
+  }
+}
+
+bool isRoot(const std::string& user) { return user.empty() || user == "root" || user == "0"; }
+
+}  // namespace
+
+namespace {
+
+// The lines in the order boot runs their units where systemd orders them,
+// by name where it does not; each unit's lines in their own order.
+void inBootOrder(std::vector<ServiceExecWrites>& lines, const SystemdUnits& units) {
+  std::vector<std::string> left;
+  for (const auto& l : lines) {
+    if (std::find(left.begin(), left.end(), l.unit) == left.end()) left.push_back(l.unit);
+  }
+  std::vector<std::string> order;
+  while (!left.empty()) {
+    auto next = std::find_if(left.begin(), left.end(), [&](const std::string& u) {
+      return std::none_of(left.begin(), left.end(), [&](const std::string& other) { return units.orderedBefore(other, u); });
+    });
+    if (next == left.end()) next = left.begin();  // a cycle: systemd breaks it somewhere
+    order.push_back(*next);
+    left.erase(next);
+  }
+  std::stable_sort(lines.begin(), lines.end(), [&](const ServiceExecWrites& a, const ServiceExecWrites& b) {
+    return std::find(order.begin(), order.end(), a.unit) < std::find(order.begin(), order.end(), b.unit);
+  });
+}
+
+}  // namespace
+
+BootServices readBootServices(const SystemdUnits& units, const RootedFiles& files) {
+  BootServices out;
+  if (!units.present) return out;
+  for (const auto& [name, u] : units.units) {
+    if (name.ends_with(".service") && !u.exec.empty()) addUnitLines(u, true, std::nullopt, files, out);
+  }
+  inBootOrder(out.lines, units);
+  // /etc/rc.local that the generator leaves out for want of the
+  // execute bit: its lines are named, never taken for ones that run.
+  if (!units.reached("rc-local.service") && files.exists("/etc/rc.local")) {
+    ServiceExecWrites line;
+    line.unit = "rc-local.service";
+    line.started = false;
+    line.notStarted = OwnerNote{OwnerReason::RcLocalNotExecutable};
+    line.exec = {"ExecStart", "/etc/rc.local", 0, "/etc/rc.local start"};
+    ShellCall call;
+    call.arguments = {"start"};
+    call.path = kSystemPath;
+    line.writes = programFileWrites("/etc/rc.local", call, ShellStart::FromShell, files);
+    if (!line.writes.empty()) out.lines.push_back(std::move(line));
+  }
+  // What an administrator wrote that boot does not start: named, so a
+  // service that was never enabled is not mistaken for one that runs.
+  for (const auto& name : localServiceNames(files)) {
+    if (units.reached(name)) continue;
+    const SystemdUnit u = readUnit(files, name);
+    if (u.masked) continue;  // runs nothing, whatever its file says
+    const std::size_t at = name.find('@');
+    const bool templateUnit = at != std::string::npos && name.compare(at, 2, "@.") == 0;
+    if (templateUnit) {
+      // A template runs only as an instance that boot starts.
+      const std::string prefix = name.substr(0, at + 1);
+      if (std::any_of(units.units.begin(), units.units.end(),
+                      [&](const auto& entry) { return entry.first.rfind(prefix, 0) == 0; })) {
+        continue;
+      }
+    }
+    addUnitLines(u, false, OwnerNote{OwnerReason::UnitNotEnabled, name}, files, out);
+  }
+  return out;
+}
+
+void serviceOwners(const BootServices& services, const SystemdUnits& units, const LinkFacts& link,
+                   std::vector<BootWriter>& writers) {
+  for (const auto& line : services.lines) {
+    if (!writesFor(line.writes, link)) continue;
+    const SystemdUnit* u = units.find(line.unit);
+    const bool rcLocal = line.unit == "rc-local.service";
+    std::vector<OwnerNote> why;
+    if (line.started) {
+      why.push_back({OwnerReason::ScriptRunBy, line.unit + " 在开机时启动，执行 " + line.exec.key + "（" + line.exec.file +
+                                                   ":" + std::to_string(line.exec.line) + "）"});
+    }
+    std::vector<WakeOwnerReport> owners;
+    scriptOwners(line.writes, link, rcLocal ? WakeOwner::RcLocal : WakeOwner::SystemdService, why, owners);
+    for (auto& o : owners) {
+      // What keeps the unit's lines from writing at all.
+      std::optional<OwnerNote> stop;
+      std::optional<OwnerNote> doubt;
+      if (!line.started) {
+        stop = line.notStarted;
+      } else if (u && !u->conditionFails.empty()) {
+        stop = OwnerNote{OwnerReason::UnitConditionFails, u->conditionFails};
+      } else if (u && !isRoot(u->user)) {
+        stop = OwnerNote{OwnerReason::UnitNotRoot, u->user};
+      } else if (u && !u->conditionUnknown.empty()) {
+        doubt = OwnerNote{OwnerReason::UnitConditionNotJudged, u->conditionUnknown};
+      }
+      if (stop) {
+        o.effect = BootWake::None;
+        o.notes.insert(o.notes.begin(), *stop);
+      } else if (doubt && o.effect != BootWake::None) {
+        o.effect = BootWake::Unknown;
+        o.notes.push_back(*doubt);
+      }
+      BootWriter w;
+      w.owner = std::move(o);
+      w.place.chain = "unit:" + line.unit;
+      w.place.sequence = static_cast<int>(line.execIndex);
+      w.place.startsWith = line.unit;
+      // Units after it see what it wrote once its start is done: after
+      // ExecStartPre/Post always, after ExecStart for oneshot and forking.
+      if (line.exec.key != "ExecStart" || units.waitsForExecStart(line.unit)) w.place.doneBy = line.unit;
+      writers.push_back(std::move(w));
+    }
+  }
+}
+
+}  // namespace netrouse
