@@ -89,7 +89,10 @@ BootServices readBootServices(const SystemdUnits& units, const RootedFiles& file
   for (const auto& name : localServiceNames(files)) {
     if (units.reached(name)) continue;
     const SystemdUnit u = readUnit(files, name);
-    if (u.masked) continue;  // runs nothing, whatever its file says
+    if (u.masked) {
+      addUnitLines(u, false, OwnerNote{OwnerReason::UnitMasked, name}, files, out);
+      continue;
+    }
     const std::size_t at = name.find('@');
     const bool templateUnit = at != std::string::npos && name.compare(at, 2, "@.") == 0;
     if (templateUnit) {

@@ -485,14 +485,20 @@ SystemdUnits readSystemdUnits(const RootedFiles& files, const GeneratedWants& ge
 SystemdUnit readUnit(const RootedFiles& files, const std::string& name) {
   SystemdUnits scratch;
   Loader loader(files, scratch);
-  const auto loaded = loader.load(name);
-  if (!loaded) {
-    SystemdUnit masked;
-    masked.name = name;
-    masked.masked = true;
-    return masked;
+  if (const auto loaded = loader.load(name)) return scratch.units.at(*loaded);
+  // Masked (or defined nowhere): what the file the mask hides would run,
+  // so the report can name it.
+  SystemdUnit masked;
+  masked.name = name;
+  masked.masked = true;
+  for (const auto& folder : kUnitFolders) {
+    const std::string path = folder + "/" + name;
+    if (!files.exists(path) || files.isMask(path)) continue;
+    masked.fragment = path;
+    loader.readInto(masked, path);
+    break;
   }
-  return scratch.units.at(*loaded);
+  return masked;
 }
 
 std::vector<std::string> localServiceNames(const RootedFiles& files) {

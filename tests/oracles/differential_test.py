@@ -15,12 +15,13 @@ import ifupdown_cases
 import link_cases
 import netplan_cases
 import nm_cases
+import systemd_cases
 import tlp_cases
 import udev_rules_cases
 from sandbox import Suite
 
 PROGRAMS = {"ethtool": ethtool_cases, "link": link_cases, "udev-rules": udev_rules_cases, "netplan": netplan_cases,
-            "networkmanager": nm_cases, "tlp": tlp_cases, "ifupdown": ifupdown_cases}
+            "networkmanager": nm_cases, "systemd": systemd_cases, "tlp": tlp_cases, "ifupdown": ifupdown_cases}
 
 suite = Suite(sys.argv[1])
 for name in sys.argv[2:] or PROGRAMS:

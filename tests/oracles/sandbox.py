@@ -95,13 +95,15 @@ class Suite:
         """Runs the shell `script` in a fresh sandbox where each of `folders`
         (absolute) is the case's copy under `root`; `veths` are (name, MAC)
         pairs made first; `sysfs` "ro" tells libudev users that no udev runs
-        here (NetworkManager then does not wait for it). Returns the output,
+        here (NetworkManager then does not wait for it), "host" keeps the
+        machine's (systemd needs its cgroups). Returns the output,
         stdout and stderr together."""
         scratch = tempfile.mkdtemp(prefix="netrouse-sandbox-")
         lines = ["set -e"]
         for i, (name, mac) in enumerate(veths):
             lines.append(f"ip link add {shlex.quote(name)} address {mac} type veth peer name oracle-peer{i}")
-        lines.append(f"mount -t sysfs -o {sysfs} sysfs /sys")
+        if sysfs != "host":  # "host": the machine's own, with its cgroups
+            lines.append(f"mount -t sysfs -o {sysfs} sysfs /sys")
         lines.append("mount -t tmpfs tmpfs /run")
         for top in ("/etc", "/usr", "/var"):
             upper, work = os.path.join(scratch, top[1:], "u"), os.path.join(scratch, top[1:], "w")
