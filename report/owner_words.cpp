@@ -90,6 +90,8 @@ std::string noteText(const OwnerNote& n) {
     case OwnerReason::UnitConditionNotJudged: return d + " 本程序无法评估，服务是否运行无法判断";
     case OwnerReason::UnitNotRoot: return "以用户 " + d + " 运行，ethtool 需要 root 权限才能修改设置，这一行不起作用";
     case OwnerReason::UnitNotAtBoot: return d + " 开机时不启动，它不会设置";
+    case OwnerReason::CronRefused: return "cron 不执行它：" + d;
+    case OwnerReason::CronSudo: return "以 " + d + " 身份通过 sudo 运行，能否不输密码执行无法判断";
     case OwnerReason::RcLocalNotExecutable:
       return "/etc/rc.local 没有可执行权限，systemd 开机时不运行它（sudo chmod +x /etc/rc.local）";
     case OwnerReason::OverriddenBy: return "之后被 " + d + " 覆盖";

@@ -261,6 +261,9 @@ enum class OwnerReason {
   UnitNotRoot,                // detail: the user: ethtool needs root to set
   UnitNotAtBoot,              // detail: the program's unit, which boot does not start
   RcLocalNotExecutable,       // systemd's generator runs /etc/rc.local only when it is executable
+  // cron
+  CronRefused,                // detail: why cron does not read the file or line
+  CronSudo,                   // detail: the user, who runs ethtool through sudo
   // The order of the writers
   OverriddenBy,               // detail: the owner that writes after it
   OrderUnknown,               // detail: the owners whose order cannot be known

@@ -70,6 +70,7 @@ PersistenceConfig readPersistence(const RootedFiles& files, const NMKeyfileRead&
   c.ifupdown = readIfupdown(files);
   c.units = readSystemdUnits(files, rcLocalGenerated(files));
   c.services = readBootServices(c.units, files);
+  c.cron = readCron(files);
   const auto boot = bootTime(files);
   const bool generated =
       std::any_of(c.links.files.begin(), c.links.files.end(),
@@ -172,6 +173,8 @@ Persistence interfacePersistence(const PersistenceConfig& c, const LinkFacts& li
 
   // The services systemd starts, rc-local's among them.
   serviceOwners(c.services, c.units, link, writers);
+  // cron's @reboot lines, once cron has started.
+  cronOwners(c.cron, c.units, link, writers);
 
   // TLP writes again at every change of power source (its udev rule runs
   // "tlp auto") and before suspend (its system-sleep hook): it is last.

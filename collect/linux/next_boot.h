@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "collect/linux/boot_place.h"
+#include "collect/linux/cron.h"
 #include "collect/linux/ifupdown.h"
 #include "collect/linux/link_files.h"
 #include "collect/linux/netplan.h"
@@ -38,6 +39,7 @@ struct PersistenceConfig {
   // and what its services run.
   SystemdUnits units;
   BootServices services;
+  CronConfig cron;
 };
 
 PersistenceConfig readPersistence(const RootedFiles& files, const NMKeyfileRead& libnm);

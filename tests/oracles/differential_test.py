@@ -10,6 +10,7 @@ Usage: differential_test.py BUILD-DIR [PROGRAM...]
 """
 import sys
 
+import cron_cases
 import ethtool_cases
 import ifupdown_cases
 import link_cases
@@ -20,7 +21,7 @@ import tlp_cases
 import udev_rules_cases
 from sandbox import Suite
 
-PROGRAMS = {"ethtool": ethtool_cases, "link": link_cases, "udev-rules": udev_rules_cases, "netplan": netplan_cases,
+PROGRAMS = {"cron": cron_cases, "ethtool": ethtool_cases, "link": link_cases, "udev-rules": udev_rules_cases, "netplan": netplan_cases,
             "networkmanager": nm_cases, "systemd": systemd_cases, "tlp": tlp_cases, "ifupdown": ifupdown_cases}
 
 suite = Suite(sys.argv[1])

@@ -91,13 +91,15 @@ class Suite:
 
     # --- The real programs' side ------------------------------------------
 
-    def sandbox(self, root, folders, script, veths=(), timeout=30, sysfs="rw"):
+    def sandbox(self, root, folders, script, veths=(), timeout=30, sysfs="rw", user_namespace=True):
         """Runs the shell `script` in a fresh sandbox where each of `folders`
         (absolute) is the case's copy under `root`; `veths` are (name, MAC)
         pairs made first; `sysfs` "ro" tells libudev users that no udev runs
         here (NetworkManager then does not wait for it), "host" keeps the
-        machine's (systemd needs its cgroups). Returns the output,
-        stdout and stderr together."""
+        machine's (systemd needs its cgroups). `user_namespace` False runs
+        as this machine's root (which must be who runs the tests), for
+        programs that change their user and groups, as cron does. Returns
+        the output, stdout and stderr together."""
         scratch = tempfile.mkdtemp(prefix="netrouse-sandbox-")
         lines = ["set -e"]
         for i, (name, mac) in enumerate(veths):
@@ -117,7 +119,8 @@ class Suite:
         lines.append(f"export LD_LIBRARY_PATH={shlex.quote(self.libraries)}")
         lines.append(script)
         try:
-            p = subprocess.run(["unshare", "-rnm", "sh", "-c", "\n".join(lines)], stdout=subprocess.PIPE,
+            p = subprocess.run(["unshare", "-rnm" if user_namespace else "-nm", "sh", "-c", "\n".join(lines)],
+                               stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT, text=True, timeout=timeout)
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
