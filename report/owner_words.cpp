@@ -72,6 +72,9 @@ std::string noteText(const OwnerNote& n) {
     case OwnerReason::IfupdownNotAtBoot: return "该接口没有 auto 或 allow-hotplug，开机时不会启用";
     case OwnerReason::IfupdownOptionNotRead:
       return "没有钩子读取 " + d + " 选项，它不起作用；ethtool 软件包的钩子读取的是 ethernet-wol";
+    case OwnerReason::HookNameSkipped:
+      return "run-parts 只运行由字母、数字、_ 和 - 组成的文件名，这个文件（例如带 .sh 后缀）不会运行";
+    case OwnerReason::HookNotExecutable: return "没有可执行权限，run-parts 不运行它";
     case OwnerReason::ScriptRunBy: return d;
     case OwnerReason::ScriptAfterExit: return "脚本在这一行之前已经 exit，这一行不会执行";
     case OwnerReason::ScriptNoInterpreter:

@@ -241,6 +241,8 @@ enum class OwnerReason {
   IfupdownCommand,
   IfupdownNotAtBoot,          // neither auto nor allow-hotplug
   IfupdownOptionNotRead,      // detail: the option ("ethtool-wol"), which no hook reads
+  HookNameSkipped,            // run-parts runs only names of letters, digits, "_" and "-"
+  HookNotExecutable,          // run-parts runs only executable files
   // Scripts and commands that run ethtool
   ScriptRunBy,                // detail: what runs it, and when
   ScriptAfterExit,            // the script has ended before this line

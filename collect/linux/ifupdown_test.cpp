@@ -26,7 +26,7 @@ TEST(Ifupdown, StanzasAndSources) {
   EXPECT_EQ(p.owners[0].notes[0].detail, "/etc/network/if-up.d/ethtool");
   // "source" brings in stanzas at its place, before the main file's.
   i.write("/etc/network/interfaces.d/enp3s0",
-          "iface enp3s0 inet6 auto\n    post-up /usr/sbin/ethtool -s $IFACE \\\n      wol d\n");
+          "iface enp3s0 inet6 auto\n    post-up /sbin/ethtool -s $IFACE \\\n      wol d\n");
   EXPECT_EQ(owners(judge(i)), (std::vector<std::string>{"ifupdown /etc/network/interfaces.d/enp3s0:2 off",
                                                          "ifupdown /etc/network/interfaces:11 on"}));
   // A relative path is taken from the sourcing file's folder.

@@ -289,23 +289,30 @@ class Runner {
       case ShellWordPart::Kind::Default: {
         const ShellValue v = lookup(p.text, s);
         if (!v) return std::nullopt;
-        return v->empty() ? p.fallback : *v;
+        return v->empty() ? partsValue(p.word, s) : *v;
+      }
+      case ShellWordPart::Kind::Alternate: {
+        const ShellValue v = lookup(p.text, s);
+        if (!v) return std::nullopt;
+        return v->empty() ? ShellValue("") : partsValue(p.word, s);
       }
       case ShellWordPart::Kind::Opaque: return std::nullopt;
     }
     return std::nullopt;
   }
 
-  // The word as one value, without splitting.
-  ShellValue wordValue(const ShellWord& w, const State& s) const {
+  ShellValue partsValue(const std::vector<ShellWordPart>& parts, const State& s) const {
     std::string out;
-    for (const auto& p : w.parts) {
+    for (const auto& p : parts) {
       const ShellValue v = partValue(p, s);
       if (!v) return std::nullopt;
       out += *v;
     }
     return out;
   }
+
+  // The word as one value, without splitting.
+  ShellValue wordValue(const ShellWord& w, const State& s) const { return partsValue(w.parts, s); }
 
   // The fields a word expands to; nothing where a part is not known (the
   // word then stands as one unknown field).

@@ -127,6 +127,17 @@ TEST(ShellRun, WhatRunsAndWhatCannotBeKnown) {
       {"the rest cannot be read", "ethtool -s eth0 wol g\n(( n = 1 ))\nethtool -s eth0 wol d\n",
        {"1 eth0 g", "2 ? ? stopped(@2 arithmetic (( )) is not read)"}},
       {"set -- from a value", "set -- $IF_ETHERNET_WOL\nethtool -s eth0 wol $1\n", {"2 eth0 ? variable(@2 $1)"}},
+      {"the ethtool package's hook", "set -- $IF_ETHERNET_WOL\nS=\"${1:+ wol $1}${2:+ sopass $2}\"\n"
+                                     "[ -z \"$S\" ] || ethtool --change \"$IFACE\" $S\n",
+       {"3 eth0 g"}, [] {
+         ShellCall c;
+         c.environment = {{"IFACE", "eth0"}, {"IF_ETHERNET_WOL", "g"}};
+         c.environmentComplete = true;
+         return c;
+       }()},
+      {"the same hook where ethernet-wol is not set", "set -- $IF_ETHERNET_WOL\nS=\"${1:+ wol $1}\"\n"
+                                                     "[ -z \"$S\" ] || ethtool --change \"$IFACE\" $S\n",
+       {}, eth0Up},
       {"set -- from text", "set -- g x\nethtool -s eth0 wol $1\n", {"2 eth0 g"}},
   };
   runCases(cases, t);

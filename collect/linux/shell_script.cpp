@@ -189,7 +189,7 @@ class Lexer {
 
   void addText(ShellWord& w, char c, bool quoted) {
     if (w.parts.empty() || w.parts.back().kind != ShellWordPart::Kind::Text || w.parts.back().quoted != quoted) {
-      w.parts.push_back({ShellWordPart::Kind::Text, "", quoted, ""});
+      w.parts.push_back({ShellWordPart::Kind::Text, "", quoted, {}});
     }
     w.parts.back().text += c;
   }
@@ -212,7 +212,7 @@ class Lexer {
         for (std::size_t i = p_ + 1; i < close; ++i) {
           if (t_[i] == '\n') ++line_;
         }
-        w.parts.push_back({ShellWordPart::Kind::Text, std::string(t_.substr(p_ + 1, close - p_ - 1)), true, ""});
+        w.parts.push_back({ShellWordPart::Kind::Text, std::string(t_.substr(p_ + 1, close - p_ - 1)), true, {}});
         p_ = close + 1;
       } else if (c == '"') {
         ++p_;
@@ -232,7 +232,7 @@ class Lexer {
   void doubleQuoted(ShellWord& w) {
     const int startLine = line_;
     // An empty "" still makes a word.
-    w.parts.push_back({ShellWordPart::Kind::Text, "", true, ""});
+    w.parts.push_back({ShellWordPart::Kind::Text, "", true, {}});
     for (;;) {
       if (p_ >= t_.size()) {
         line_ = startLine;
@@ -289,7 +289,7 @@ class Lexer {
   }
 
   void opaque(ShellWord& w, std::size_t from, bool quoted) {
-    w.parts.push_back({ShellWordPart::Kind::Opaque, std::string(t_.substr(from, p_ - from)), quoted, ""});
+    w.parts.push_back({ShellWordPart::Kind::Opaque, std::string(t_.substr(from, p_ - from)), quoted, {}});
   }
 
   void backquoted(ShellWord& w, bool quoted) {
@@ -320,11 +320,11 @@ class Lexer {
     } else if (isNameStart(d)) {
       std::size_t e = p_ + 1;
       while (isNameChar(at(e))) ++e;
-      w.parts.push_back({ShellWordPart::Kind::Variable, std::string(t_.substr(p_ + 1, e - p_ - 1)), quoted, ""});
+      w.parts.push_back({ShellWordPart::Kind::Variable, std::string(t_.substr(p_ + 1, e - p_ - 1)), quoted, {}});
       p_ = e;
     } else if ((d >= '0' && d <= '9') || d == '@' || d == '*' || d == '#' || d == '?' || d == '$' || d == '!' ||
                d == '-') {
-      w.parts.push_back({ShellWordPart::Kind::Variable, std::string(1, d), quoted, ""});
+      w.parts.push_back({ShellWordPart::Kind::Variable, std::string(1, d), quoted, {}});
       p_ += 2;
     } else if (d == '\'' && !quoted) {
       // bash's $'...': C escapes, not read here.
@@ -338,7 +338,8 @@ class Lexer {
     }
   }
 
-  // ${NAME}, ${NAME:-word}, ${NAME-word}; anything else is opaque.
+  // ${NAME}, ${NAME:-word}, ${NAME-word}, ${NAME:+word}, ${NAME+word};
+  // anything else is opaque.
   void braced(ShellWord& w, std::size_t from, bool quoted) {
     const std::string_view inner = t_.substr(from + 2, p_ - from - 3);
     std::size_t n = 0;
@@ -349,19 +350,49 @@ class Lexer {
     }
     const std::string name(inner.substr(0, n));
     if (!name.empty() && n == inner.size()) {
-      w.parts.push_back({ShellWordPart::Kind::Variable, name, quoted, ""});
+      w.parts.push_back({ShellWordPart::Kind::Variable, name, quoted, {}});
       return;
     }
     std::string_view rest = inner.substr(n);
-    if (!name.empty() && (rest.starts_with(":-") || rest.starts_with("-"))) {
-      rest.remove_prefix(rest[0] == ':' ? 2 : 1);
-      // Only a plain default is read: no quotes or expansions inside.
-      if (rest.find_first_of("$`\"'\\") == std::string_view::npos) {
-        w.parts.push_back({ShellWordPart::Kind::Default, name, quoted, std::string(rest)});
-        return;
+    if (!rest.empty() && rest[0] == ':') rest.remove_prefix(1);
+    if (name.empty() || rest.empty() || (rest[0] != '-' && rest[0] != '+')) {
+      opaque(w, from, quoted);
+      return;
+    }
+    const auto kind = rest[0] == '-' ? ShellWordPart::Kind::Default : ShellWordPart::Kind::Alternate;
+    Lexer nested(rest.substr(1));
+    nested.line_ = line_;
+    ShellWord word = nested.content(quoted);
+    w.parts.push_back({kind, name, quoted, std::move(word.parts)});
+  }
+
+  // All the text as the word of ${NAME:-word}: quotes and expansions read,
+  // blanks kept.
+  ShellWord content(bool quoted) {
+    ShellWord w;
+    while (p_ < t_.size()) {
+      const char c = t_[p_];
+      if (c == '\\' && p_ + 1 < t_.size()) {
+        addText(w, t_[p_ + 1], true);
+        p_ += 2;
+      } else if (c == '\'' && !quoted) {
+        const std::size_t close = t_.find('\'', p_ + 1);
+        if (close == std::string_view::npos) fail("quote ' left open");
+        w.parts.push_back({ShellWordPart::Kind::Text, std::string(t_.substr(p_ + 1, close - p_ - 1)), true, {}});
+        p_ = close + 1;
+      } else if (c == '"' && !quoted) {
+        ++p_;
+        doubleQuoted(w);
+      } else if (c == '$') {
+        dollar(w, quoted);
+      } else if (c == '`') {
+        backquoted(w, quoted);
+      } else {
+        addText(w, c, quoted);
+        ++p_;
       }
     }
-    opaque(w, from, quoted);
+    return w;
   }
 
   std::string_view t_;
@@ -793,7 +824,7 @@ class Parser {
       }
       if (testBrackets && t.type == Token::Type::Op) {
         ShellWord w;
-        w.parts.push_back({ShellWordPart::Kind::Text, t.op, true, ""});
+        w.parts.push_back({ShellWordPart::Kind::Text, t.op, true, {}});
         w.written = t.op;
         node.words.push_back(std::move(w));
         end = take().end;

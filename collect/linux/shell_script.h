@@ -18,13 +18,14 @@ struct ShellWordPart {
   enum class Kind {
     Text,      // literal characters
     Variable,  // $NAME, ${NAME}, $1, $@ ...; `text` is the name
-    Default,   // ${NAME:-WORD} or ${NAME-WORD}: `text` the name, `fallback` the word's text
-    Opaque,    // $(...), `...`, $((...)) and other expansions whose value is not read here
+    Default,    // ${NAME:-WORD} or ${NAME-WORD}: `text` the name, `word` the word
+    Alternate,  // ${NAME:+WORD} or ${NAME+WORD}: the word where NAME is not empty
+    Opaque,     // $(...), `...`, $((...)) and other expansions whose value is not read here
   };
   Kind kind = Kind::Text;
   std::string text;
   bool quoted = false;  // inside quotes: no field splitting, no pattern
-  std::string fallback;
+  std::vector<ShellWordPart> word;  // Default and Alternate: the word's own parts
 };
 
 struct ShellWord {

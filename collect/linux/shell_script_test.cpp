@@ -105,7 +105,7 @@ TEST(ShellScript, WordParts) {
   EXPECT_EQ(w[2].parts[1].text, "IFACE");
   EXPECT_EQ(w[3].parts[0].text, "1");
   EXPECT_EQ(w[4].parts[0].kind, ShellWordPart::Kind::Default);
-  EXPECT_EQ(w[4].parts[0].fallback, "eth0");
+  EXPECT_EQ(w[4].parts[0].word[0].text, "eth0");
   EXPECT_EQ(w[5].parts[0].kind, ShellWordPart::Kind::Opaque);
   EXPECT_EQ(w[6].parts[0].kind, ShellWordPart::Kind::Opaque);
   EXPECT_EQ(w[7].parts.size(), 2u);

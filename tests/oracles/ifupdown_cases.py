@@ -39,7 +39,7 @@ def effect(letters):
 
 
 def case(suite, label, interfaces, card="wol0", cards=("wol0",), hook=True, ethtool=True, extra=None):
-    files = {"/sbin/ifup": "", "/etc/network/interfaces": interfaces}
+    files = {"/sbin/ifup": "", "/bin/sh": "", "/etc/network/interfaces": interfaces}
     for hooks in ("if-pre-up.d", "if-up.d", "if-down.d", "if-post-down.d"):  # as the package ships them
         files[f"/etc/network/{hooks}/.placeholder"] = ""
     if hook:
@@ -82,3 +82,24 @@ def run(suite):
          extra={"/etc/network/more/main": "source extra\n",
                 "/etc/network/more/extra": "auto wol0\niface wol0 inet manual\n  ethernet-wol g\n"})
     case(suite, "another card's stanza", "auto wol1\niface wol1 inet manual\n  ethernet-wol g\n", cards=("wol0", "wol1"))
+
+    # Hook scripts: run-parts runs those with plain names that are
+    # executable, in name order, for each interface ifup brings up and once
+    # more with IFACE=--all; the ethtool package's hook (which carries out
+    # ethernet-wol) stands among them by its name.
+    auto = "auto wol0\niface wol0 inet manual\n"
+    own = "#!/bin/sh\n[ \"$IFACE\" = wol0 ] || exit 0\nethtool -s \"$IFACE\" wol {}\n"
+    up = "/etc/network/if-up.d/"
+    case(suite, "a hook of its own", auto, extra={up + "wol": (own.format("g"), 0o755)})
+    case(suite, "a hook named wol.sh", auto, extra={up + "wol.sh": (own.format("g"), 0o755)})
+    case(suite, "a hook that is not executable", auto, extra={up + "wol": (own.format("g"), 0o644)})
+    case(suite, "a hook before the ethtool package's", auto + "  ethernet-wol g\n",
+         extra={up + "00-wol": (own.format("d"), 0o755)})
+    case(suite, "a hook after the ethtool package's", auto + "  ethernet-wol g\n",
+         extra={up + "zz-wol": (own.format("d"), 0o755)})
+    case(suite, "if-pre-up.d after the pre-up command", auto + "  pre-up /sbin/ethtool -s wol0 wol d\n",
+         extra={"/etc/network/if-pre-up.d/wol": (own.format("g"), 0o755)})
+    case(suite, "a hook that names the card, run for another interface",
+         "auto lo\niface lo inet loopback\n", extra={up + "wol": ("#!/bin/sh\nethtool -s wol0 wol g\n", 0o755)})
+    case(suite, "a hook for $IFACE, which is never this card", "auto lo\niface lo inet loopback\n",
+         extra={up + "wol": ("#!/bin/sh\n[ \"$IFACE\" = lo ] && exit 0\nethtool -s \"$IFACE\" wol g\n", 0o755)})
