@@ -95,6 +95,11 @@ std::string noteText(const OwnerNote& n) {
     case OwnerReason::UnitNotAtBoot: return d + " 开机时不启动，它不会设置";
     case OwnerReason::CronRefused: return "cron 不执行它：" + d;
     case OwnerReason::CronSudo: return "以 " + d + " 身份通过 sudo 运行，能否不输密码执行无法判断";
+    case OwnerReason::DispatcherRefused: return "dispatcher 不运行它：" + d;
+    case OwnerReason::DispatcherOtherEvents:
+      return "NetworkManager 开机时不在这块网卡上激活连接，脚本只会因其他设备的事件运行，是否运行无法判断";
+    case OwnerReason::NetworkdManagesNotJudged:
+      return "只在 systemd-networkd 管理该网卡时运行（本程序不读 .network 文件），无法判断";
     case OwnerReason::RcLocalNotExecutable:
       return "/etc/rc.local 没有可执行权限，systemd 开机时不运行它（sudo chmod +x /etc/rc.local）";
     case OwnerReason::OverriddenBy: return "之后被 " + d + " 覆盖";

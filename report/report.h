@@ -266,6 +266,10 @@ enum class OwnerReason {
   // cron
   CronRefused,                // detail: why cron does not read the file or line
   CronSudo,                   // detail: the user, who runs ethtool through sudo
+  // Dispatcher scripts
+  DispatcherRefused,          // detail: why the dispatcher does not run the script
+  DispatcherOtherEvents,      // NetworkManager does not activate the card: it runs only for other devices' events
+  NetworkdManagesNotJudged,   // runs only for links systemd-networkd manages, which is not judged here
   // The order of the writers
   OverriddenBy,               // detail: the owner that writes after it
   OrderUnknown,               // detail: the owners whose order cannot be known

@@ -71,6 +71,8 @@ PersistenceConfig readPersistence(const RootedFiles& files, const NMKeyfileRead&
   c.units = readSystemdUnits(files, rcLocalGenerated(files));
   c.services = readBootServices(c.units, files);
   c.cron = readCron(files);
+  c.dispatchers = readDispatchers(files, c.units);
+  c.files = files;
   const auto boot = bootTime(files);
   const bool generated =
       std::any_of(c.links.files.begin(), c.links.files.end(),
@@ -169,7 +171,10 @@ Persistence interfacePersistence(const PersistenceConfig& c, const LinkFacts& li
   nm.alternative = true;
   nm.startsWith = "NetworkManager.service";
   if (c.units.reached("NetworkManager-wait-online.service")) nm.doneBy = "NetworkManager-wait-online.service";
+  const NMActivation activation = nmActivation(owners);
   for (auto& o : owners) writers.push_back({std::move(o), nm});
+  // Then the scripts NetworkManager's dispatcher (and networkd-dispatcher) run.
+  dispatcherOwners(c.dispatchers, c.files, link, activation, nm, writers);
 
   // The services systemd starts, rc-local's among them.
   serviceOwners(c.services, c.units, link, writers);

@@ -10,6 +10,7 @@
 
 #include "collect/linux/boot_place.h"
 #include "collect/linux/cron.h"
+#include "collect/linux/dispatchers.h"
 #include "collect/linux/ifupdown.h"
 #include "collect/linux/link_files.h"
 #include "collect/linux/netplan.h"
@@ -40,6 +41,10 @@ struct PersistenceConfig {
   SystemdUnits units;
   BootServices services;
   CronConfig cron;
+  DispatcherConfig dispatchers;
+  // The machine's files, for the scripts that are read per card (they see
+  // the card's name).
+  RootedFiles files;
 };
 
 PersistenceConfig readPersistence(const RootedFiles& files, const NMKeyfileRead& libnm);
