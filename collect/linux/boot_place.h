@@ -27,6 +27,9 @@ struct BootPlace {
   std::string doneBy;
   // One of NetworkManager's profiles for the card, of which one activates.
   bool alternative = false;
+  // Runs alongside the others with nothing waiting for it or ordering it
+  // (cron's jobs, which it starts all at once; networkd-dispatcher).
+  bool racing = false;
 };
 
 // An owner with its place in the boot.

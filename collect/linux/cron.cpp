@@ -217,9 +217,11 @@ void cronOwners(const CronConfig& cron, const SystemdUnits& units, const LinkFac
       }
       BootWriter w;
       w.owner = std::move(o);
-      // Its jobs start once cron has; nothing waits for them.
+      // cron starts its @reboot jobs all at once, after its own start;
+      // nothing waits for them, not even each other.
       w.place.chain = "cron:" + r.file + ":" + std::to_string(r.line);
       w.place.startsWith = "cron.service";
+      w.place.racing = true;
       writers.push_back(std::move(w));
     }
   }

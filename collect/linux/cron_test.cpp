@@ -59,6 +59,9 @@ TEST(Cron, WhatCronRunsAtBoot) {
       {"/etc/cron.d others may write", "/etc/cron.d/wol", "@reboot root /usr/sbin/ethtool -s enp3s0 wol g\n", 0666,
        "unmanaged"},
       {"/etc/crontab", "/etc/crontab", "@reboot root /usr/sbin/ethtool -s enp3s0 wol d\n", 0644, "off@0"},
+      // cron starts the @reboot jobs at once: which writes last is not known.
+      {"two lines that disagree", "/var/spool/cron/crontabs/root",
+       "@reboot /usr/sbin/ethtool -s enp3s0 wol g\n@reboot /usr/sbin/ethtool -s enp3s0 wol d\n", 0600, "unknown@1"},
   };
   for (const auto& c : cases) {
     FixtureTree t;

@@ -178,6 +178,7 @@ void dispatcherOwners(const DispatcherConfig& d, const RootedFiles& files, const
       w.owner = std::move(o);
       w.place.chain = "networkd-dispatcher";
       w.place.startsWith = "networkd-dispatcher.service";
+      w.place.racing = true;
       writers.push_back(std::move(w));
     }
   }

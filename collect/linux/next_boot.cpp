@@ -116,9 +116,10 @@ bool writesBefore(const BootWriter& a, std::size_t ia, const BootWriter& b, std:
   if (pa.stage != pb.stage) return pa.stage < pb.stage;
   // udev's order is the order of its files and rules; TLP is one writer.
   if (pa.stage != BootPlace::Stage::Boot) return ia < ib;
-  // Without systemd's units nothing else tells: the order the readers list.
-  if (!units.present) return ia < ib;
   if (pa.chain == pb.chain) return pa.sequence < pb.sequence || (pa.sequence == pb.sequence && ia < ib);
+  // Without systemd's units nothing else tells: the order the readers list,
+  // but for what runs alongside the rest.
+  if (!units.present) return !pa.racing && !pb.racing && ia < ib;
   return !pa.doneBy.empty() && !pb.startsWith.empty() && units.orderedBefore(pa.doneBy, pb.startsWith);
 }
 

@@ -73,6 +73,14 @@ def run(suite):
          "@reboot nosuchuser /usr/sbin/ethtool -s wol0 wol g\n", mode=0o644)
     case(suite, "/etc/crontab", "/etc/crontab", "@reboot root /usr/sbin/ethtool -s wol0 wol d\n", mode=0o644)
     case(suite, "the command ends at %", SPOOL + "/root", "@reboot /usr/sbin/ethtool -s wol0 wol g%d\n")
-    case(suite, "a later line turns it off", SPOOL + "/root", on + "@reboot /usr/sbin/ethtool -s wol0 wol d\n")
+    # cron starts the jobs of its @reboot lines all at once: which writes
+    # last is not known (seen here both ways), so Netrouse must say unknown.
+    both = on + "@reboot /usr/sbin/ethtool -s wol0 wol d\n"
+    root = tree({SPOOL + "/root": (both, 0o600), "/usr/sbin/cron": "", "/usr/sbin/ethtool": "", "/bin/sh": "",
+                 "/etc/passwd": open("/etc/passwd").read(), "/etc/cron.d/.placeholder": ""})
+    ran = {cron_runs(suite, root)[0] for _ in range(3)}
+    ours = suite.netrouse(root, name="wol0", mac="02:00:00:00:50:00", kind="veth", driver="veth")
+    suite.check("cron: two @reboot lines that disagree", ours["next_boot"] == "unknown" and ran <= {"on", "off"},
+                f"cron gave {ran}; netrouse {ours['next_boot']}")
     case(suite, "a script it runs", SPOOL + "/root", "@reboot /usr/local/sbin/wol wol0\n",
          files={"/usr/local/sbin/wol": ("#!/bin/sh\n/usr/sbin/ethtool -s \"$1\" wol g\n", 0o755)})
