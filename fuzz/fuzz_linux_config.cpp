@@ -15,6 +15,7 @@ using namespace netrouse;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   PersistenceConfig config;
+  config.files = RootedFiles("/nonexistent-netrouse-fuzz-root");  // no files: the input is all there is
   LinkFile link = parseLinkFile("/etc/systemd/network/50-x.link", text);
   applyLinkDropIn(link, "/etc/systemd/network/50-x.link.d/x.conf", text);
   config.links.files.push_back(std::move(link));

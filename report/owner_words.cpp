@@ -13,6 +13,8 @@ std::string noteText(const OwnerNote& n) {
     case OwnerReason::UnreadableOther: return "无法读取（" + d + "），不能判断它是否设置 WoL";
     case OwnerReason::LinkAppliedAtBoot: return "udev 开机时已应用（/run/udev/data 的记录）";
     case OwnerReason::LinkChangedSinceBoot: return ".link 文件在开机后改动过，下次开机可能不同：以下按文件预测";
+    case OwnerReason::LinkGoneAtReboot:
+      return "本次开机应用的 " + d + " 只在 /run 中，重启后消失：以下按其余 .link 文件预测";
     case OwnerReason::LinkFirstMatch: return "预测：第一个匹配的 .link 文件";
     case OwnerReason::LinkFirstSureMatch: return "预测：第一个确定匹配的 .link 文件";
     case OwnerReason::LinkBeatenBy: return "被 " + d + " 抢先匹配，不生效";
@@ -66,6 +68,9 @@ std::string noteText(const OwnerNote& n) {
       return "RUN 中的 ethtool 没有绝对路径，udev 会找 /usr/lib/udev/ethtool，它不存在，规则不会生效";
     case OwnerReason::UdevNotOnAdd: return d + " 不是开机时的 add 事件，开机时不会执行";
     case OwnerReason::UdevKeyNotJudged: return d + " 本程序无法评估";
+    case OwnerReason::UdevOldName:
+      return "udev 在读取规则时代入网卡的内核原名，命令在改名之后执行，找不到该网卡，不起作用（规则放在 80-net-setup-link.rules "
+             "之后并用 $name）";
     case OwnerReason::IfupdownHook: return "接口启用（ifup）时由 " + d + " 执行";
     case OwnerReason::IfupdownNoHook: return "没有 " + d + "（ethtool 软件包），该选项不起作用";
     case OwnerReason::IfupdownCommand: return "接口启用（ifup）时执行";

@@ -188,6 +188,7 @@ enum class OwnerReason {
   // systemd .link files, as udev applies them
   LinkAppliedAtBoot,          // udev's record of this boot names it
   LinkChangedSinceBoot,       // .link files changed after boot: predicted for the next one
+  LinkGoneAtReboot,           // detail: the /run file udev applied at this boot, gone at the next
   LinkFirstMatch,             // predicted: the first file that matches
   LinkFirstSureMatch,         // predicted: the first that surely matches, after ones that may
   LinkBeatenBy,               // detail: the file name that matches first
@@ -235,6 +236,7 @@ enum class OwnerReason {
   UdevRelativeEthtool,        // RUN with a relative ethtool: /usr/lib/udev/ethtool does not exist
   UdevNotOnAdd,               // detail: the ACTION test
   UdevKeyNotJudged,           // detail: the condition
+  UdevOldName,                // the command names the card by the name it had before it was renamed
   // ifupdown
   IfupdownHook,               // detail: the hook that carries it out
   IfupdownNoHook,             // detail: the hook that would

@@ -276,6 +276,16 @@ MatchResult matchLink(const LinkMatch& match, const LinkFacts& link) {
   return result;
 }
 
+namespace {
+
+// /run is gone at reboot; netplan's generator writes its files there again
+// at every boot.
+bool goneAtReboot(const std::string& path) {
+  return path.rfind("/run/", 0) == 0 && fileName(path).rfind("10-netplan-", 0) != 0;
+}
+
+}  // namespace
+
 LinkFiles readLinkFiles(const RootedFiles& files) {
   LinkFiles c;
   auto note = [&](std::string_view path) {
@@ -284,12 +294,12 @@ LinkFiles readLinkFiles(const RootedFiles& files) {
   for (const auto& folder : kLinkFolders) note(folder);
   // Drop-ins by name across the folders, an earlier folder's hiding a
   // later one's of the same name.
-  for (const auto& path : mergedFolders(files, kLinkFolders, isLinkName, c.folders)) {
+  for (const auto& path : mergedFolders(files, kLinkFolders, isLinkName, c.folders, goneAtReboot)) {
     note(path);
     std::vector<std::string> dropInFolders;
     for (const auto& folder : kLinkFolders) dropInFolders.push_back(folder + "/" + fileName(path) + ".d");
     std::vector<FolderError> unlisted;  // a drop-in folder that cannot be listed adds nothing
-    const std::vector<std::string> dropIns = mergedFolders(files, dropInFolders, isConfName, unlisted);
+    const std::vector<std::string> dropIns = mergedFolders(files, dropInFolders, isConfName, unlisted, goneAtReboot);
     auto text = files.read(path);
     if (!text) {
       LinkFile f;
@@ -368,7 +378,11 @@ void linkFileOwners(const LinkFiles& links, const LinkFacts& link, const std::op
     // The file udev applied is gone: the next boot will differ.
   }
   std::vector<OwnerNote> lead;
-  if (applied) lead.push_back({OwnerReason::LinkChangedSinceBoot});
+  if (applied && goneAtReboot(applied->file)) {
+    lead.push_back({OwnerReason::LinkGoneAtReboot, applied->file});
+  } else if (applied) {
+    lead.push_back({OwnerReason::LinkChangedSinceBoot});
+  }
   predictedOwners(links, link, owners, lead);
 }
 

@@ -245,3 +245,29 @@ TEST(LinkFiles, WhatCannotBeReadIsNamedAndNothingHangs) {
 
 }  // namespace
 }  // namespace netrouse
+
+namespace netrouse {
+namespace {
+
+// A .link file only in /run decides this boot and is gone at the next:
+// the /usr/lib file of the same name applies then.
+TEST(LinkFiles, RunIsGoneAtReboot) {
+  testing::FixtureTree t;
+  t.write("/usr/lib/systemd/network/50-wol.link", "[Match]\nOriginalName=enp3s0\n[Link]\nWakeOnLan=off\n")
+      .write("/run/systemd/network/50-wol.link", "[Match]\nOriginalName=enp3s0\n[Link]\nWakeOnLan=magic\n");
+  Persistence p = testing::judge(t);
+  EXPECT_EQ(testing::verdict(p), "off@0");
+  EXPECT_EQ(p.owners[0].file, "/usr/lib/systemd/network/50-wol.link");
+  // What udev recorded for this boot names the /run file: said, and predicted without it.
+  t.write("/run/udev/data/n2", "E:ID_NET_LINK_FILE=/run/systemd/network/50-wol.link\n");
+  p = testing::judge(t);
+  EXPECT_EQ(testing::verdict(p), "off@0");
+  EXPECT_TRUE(testing::hasReason(p.owners[0], OwnerReason::LinkGoneAtReboot));
+  // netplan's own files there are written again at every boot.
+  testing::FixtureTree n;
+  n.write("/run/systemd/network/10-netplan-enp3s0.link", "[Match]\nOriginalName=enp3s0\n[Link]\nWakeOnLan=magic\n");
+  EXPECT_EQ(testing::verdict(testing::judge(n)), "on@0");
+}
+
+}  // namespace
+}  // namespace netrouse

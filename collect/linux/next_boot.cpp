@@ -135,7 +135,7 @@ Persistence interfacePersistence(const PersistenceConfig& c, const LinkFacts& li
   // udev sets up the card: the .link file (netplan's among them), then
   // the RUN commands of the rules.
   linkFileOwners(c.links, link, records.link, c.linksChanged, owners);
-  udevOwners(c.udev, link, owners);
+  udevOwners(c.udev, c.files, link, owners);
   place(std::move(owners), udev, writers);
 
   // Then the interface is brought up: by ifupdown or NetworkManager.

@@ -29,13 +29,14 @@ void eachWanted(const RootedFiles& files, const std::vector<std::string>& folder
 }  // namespace
 
 std::vector<std::string> mergedFolders(const RootedFiles& files, const std::vector<std::string>& folders,
-                                       bool (*wanted)(std::string_view name),
-                                       std::vector<FolderError>& errors) {
+                                       bool (*wanted)(std::string_view name), std::vector<FolderError>& errors,
+                                       bool (*skip)(const std::string& path)) {
   std::map<std::string, std::string> chosen;  // name -> path; sorted by name
   std::vector<std::string> masked;
   eachWanted(files, folders, wanted, errors, [&](const std::string& folder, const std::string& name) {
     if (chosen.count(name) || std::find(masked.begin(), masked.end(), name) != masked.end()) return;
     const std::string path = folder + "/" + name;
+    if (skip && skip(path)) return;
     if (files.isMask(path)) {
       masked.push_back(name);
     } else {

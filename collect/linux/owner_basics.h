@@ -57,8 +57,10 @@ struct FolderError {
 // The files of a set of folders where a name in an earlier folder hides
 // the same name in later ones and a mask (empty or /dev/null) hides it
 // everywhere: paths in file-name order, then folder order.
+// `skip`: paths left out, as if not there (what is gone at reboot).
 std::vector<std::string> mergedFolders(const RootedFiles& files, const std::vector<std::string>& folders,
-                                       bool (*wanted)(std::string_view name), std::vector<FolderError>& errors);
+                                       bool (*wanted)(std::string_view name), std::vector<FolderError>& errors,
+                                       bool (*skip)(const std::string& path) = nullptr);
 // Every wanted file of each folder, folder by folder.
 std::vector<std::string> allInFolders(const RootedFiles& files, const std::vector<std::string>& folders,
                                       bool (*wanted)(std::string_view name), std::vector<FolderError>& errors);

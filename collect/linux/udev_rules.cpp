@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "collect/linux/script_owners.h"
+#include "collect/linux/shell_run.h"
 #include "util/glob.h"
 #include "util/text.h"
 #include "util/unicode.h"
@@ -11,9 +13,6 @@ namespace {
 
 bool isRulesName(std::string_view name) { return name.ends_with(".rules") && name[0] != '.'; }
 
-bool mentionsWol(std::string_view line) {
-  return line.find("ethtool") != std::string_view::npos && line.find("wol") != std::string_view::npos;
-}
 
 }  // namespace
 
@@ -65,7 +64,8 @@ std::string writtenKey(const RuleKey& k) { return k.key + k.op + "\"" + k.value 
 
 }  // namespace
 
-MatchResult udevRuleMatches(const std::vector<RuleKey>& keys, const LinkFacts& link, bool nameMayBeSet) {
+MatchResult udevRuleMatches(const std::vector<RuleKey>& keys, const LinkFacts& link,
+                            const std::optional<std::vector<std::string>>& names) {
   // The event first: a rule for another event never runs at boot, whatever
   // else it tests.
   for (const auto& k : keys) {
@@ -87,13 +87,20 @@ MatchResult udevRuleMatches(const std::vector<RuleKey>& keys, const LinkFacts& l
             std::any_of(link.parentSubsystems.begin(), link.parentSubsystems.end(),
                         [&](const std::string& s) { return udevGlob(k.value, s); });
     } else if (k.key == "NAME") {
-      // The name an earlier rule assigned (80-net-setup-link.rules for most
+      // What earlier rules assigned (80-net-setup-link.rules for most
       // cards); before any did, nothing.
-      if (!nameMayBeSet) hit = udevGlob(k.value, "");
-    } else if (k.key == "KERNEL") {
+      if (names) {
+        const auto hits = std::count_if(names->begin(), names->end(),
+                                        [&](const std::string& n) { return udevGlob(k.value, n); });
+        if (hits == 0 || hits == static_cast<std::ptrdiff_t>(names->size())) hit = hits > 0;
+      }
+    } else if (k.key == "KERNEL" || k.key == "ENV{INTERFACE}") {
+      // The kernel's name: the card's own unless it was renamed, when it
+      // is gone (a pattern that takes any name still holds).
       hit = udevGlob(k.value, link.name);
-      // The kernel's name is gone once the card was renamed.
-      if (!*hit && link.renamed) hit.reset();
+      if (link.renamed && !udevGlob(k.value, "")) {
+        if (!(*hit && k.value == "*")) hit.reset();
+      }
     } else if (k.key == "ATTR{address}" || k.key == "ATTRS{address}") {
       hit = udevGlob(k.value, link.mac);  // case counts: sysfs writes lower case
     } else if (k.key == "DRIVERS") {
@@ -136,18 +143,26 @@ std::vector<std::pair<int, std::string>> logicalLines(std::string_view text) {
   return out;
 }
 
-bool isThisDevice(std::string_view device, const LinkFacts& link) {
-  return device == link.name || device == "$name" || device == "%k" || device == "$kernel" ||
-         device == "$env{INTERFACE}" || device == "%E{INTERFACE}" || device == "$IFACE" || device == "${IFACE}";
+
+namespace {
+
+// netplan's generator writes this one again at every boot.
+bool goneAtReboot(const std::string& path) {
+  return path.rfind("/run/", 0) == 0 && !path.ends_with("/90-netplan.rules");
 }
+
+bool namesProgram(std::string_view run) {
+  return run.find("ethtool") != std::string_view::npos;
+}
+
+}  // namespace
 
 UdevRules readUdevRules(const RootedFiles& files) {
   UdevRules c;
-  bool nameSet = false;  // a rule read so far assigns NAME
   for (const auto& path : mergedFolders(files,
                                         {"/etc/udev/rules.d", "/run/udev/rules.d", "/usr/lib/udev/rules.d",
                                          "/lib/udev/rules.d"},
-                                        isRulesName, c.folders)) {
+                                        isRulesName, c.folders, goneAtReboot)) {
     auto text = files.read(path);
     if (!text) {
       c.unreadable.push_back({path, {}, text.error()});
@@ -156,14 +171,30 @@ UdevRules readUdevRules(const RootedFiles& files) {
     for (auto& [number, line] : logicalLines(*text)) {
       const std::string_view t = trimSpace(line);
       if (t.empty() || t[0] == '#') continue;
-      if (mentionsWol(t)) {
+      if (t.find("NAME") != std::string_view::npos) {
+        std::vector<RuleKey> keys = ruleKeys(t);
+        for (const auto& k : keys) {
+          if (k.key != "NAME" || (k.op != "=" && k.op != ":=")) continue;
+          UdevNameRule n;
+          n.source = {path, number, std::string(t)};
+          n.keys = keys;
+          n.value = k.value;
+          n.final = k.op == ":=";
+          n.setupLink = k.value == "$env{ID_NET_NAME}" || k.value == "%E{ID_NET_NAME}";
+          c.names.push_back(std::move(n));
+        }
+      }
+      if (namesProgram(t)) {
         if (auto rule = parseUdevRule({path, number, std::string(t)})) {
-          rule->nameMayBeSet = nameSet;
+          rule->namesBefore = c.names.size();
+          // A rule that assigns NAME itself matches with the NAME before it.
+          while (rule->namesBefore > 0 && c.names[rule->namesBefore - 1].source.file == path &&
+                 c.names[rule->namesBefore - 1].source.line == number) {
+            --rule->namesBefore;
+          }
           c.rules.push_back(std::move(*rule));
         }
       }
-      if (nameSet || t.find("NAME") == std::string_view::npos) continue;
-      for (const auto& k : ruleKeys(t)) nameSet = nameSet || (k.key == "NAME" && (k.op == "=" || k.op == ":="));
     }
   }
   for (const char* folder : {"/usr/lib/udev", "/lib/udev"}) {
@@ -175,48 +206,194 @@ UdevRules readUdevRules(const RootedFiles& files) {
 std::optional<UdevRule> parseUdevRule(ScriptLine source) {
   UdevRule rule;
   rule.keys = ruleKeys(source.text);
-  bool found = false;
   for (const auto& k : rule.keys) {
-    if (k.key.rfind("RUN", 0) == 0 && (k.op == "+=" || k.op == "=" || k.op == ":=")) {
-      if (auto w = ethtoolWol(k.value)) {
-        rule.wol = *w;
-        found = true;
-      }
-    }
+    if (k.key.rfind("RUN", 0) != 0 || (k.op != "+=" && k.op != "=" && k.op != ":=")) continue;
+    if (!namesProgram(k.value)) continue;
+    rule.runs.push_back(k.value);
+    if (auto w = ethtoolWol(k.value); w && rule.wol.program.empty()) rule.wol = *w;
   }
-  if (!found) return std::nullopt;
+  if (rule.runs.empty()) return std::nullopt;
   rule.source = std::move(source);
   return rule;
 }
 
-void udevOwners(const UdevRules& c, const LinkFacts& link, std::vector<WakeOwnerReport>& owners) {
+std::optional<std::vector<std::string>> nameValues(const UdevRules& rules, std::size_t before, const LinkFacts& link) {
+  std::vector<std::string> values = {""};
+  auto add = [&](const std::string& v) {
+    if (std::find(values.begin(), values.end(), v) == values.end()) values.push_back(v);
+  };
+  for (std::size_t i = 0; i < before && i < rules.names.size(); ++i) {
+    const UdevNameRule& n = rules.names[i];
+    const MatchResult m = udevRuleMatches(n.keys, link, values);
+    if (m.match == Match::No) continue;
+    std::string value = n.value;
+    if (n.setupLink) {
+      // The name the .link file chose (ID_NET_NAME, which the net_setup_link
+      // builtin sets): a renamed card's name is it; a card that kept its
+      // name may have been given that same name, or none.
+      if (link.renamed) {
+        values = {link.name};
+      } else {
+        add(link.name);
+      }
+      continue;
+    }
+    if (value.find_first_of("$%") != std::string::npos) return std::nullopt;
+    if (m.match == Match::CannotJudge) {
+      add(value);
+      continue;
+    }
+    values = {value};
+    if (n.final) break;
+  }
+  return values;
+}
+
+namespace {
+
+// udev's substitutions in a RUN value, as it makes them while it reads the
+// rules: $name is the NAME assigned so far (else the kernel's name), %k
+// and $kernel the kernel's name, which a renamed card no longer has.
+constexpr char kOldName[] = "\x02";  // a name the card no longer has
+std::optional<std::string> substitute(std::string_view run, const std::optional<std::vector<std::string>>& names,
+                                      const LinkFacts& link) {
+  const std::string kernel = link.renamed ? kOldName : link.name;
+  // $name where NAME may hold more than one value is not known.
+  std::optional<std::string> name = kernel;
+  if (!names || names->size() > 1) {
+    name.reset();
+  } else if (!(*names)[0].empty()) {
+    name = (*names)[0];
+  }
+  std::string out;
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    auto take = [&](std::string_view word) {
+      if (run.substr(i, word.size()) != word) return false;
+      i += word.size() - 1;
+      return true;
+    };
+    if (take("$name")) {
+      if (!name) return std::nullopt;
+      out += *name;
+    } else if (take("$kernel") || take("%k") || take("$env{INTERFACE}") || take("%E{INTERFACE}")) {
+      out += kernel;
+    } else if (take("$$") || take("%%")) {
+      out += run[i];
+    } else if (run[i] == '$' || run[i] == '%') {
+      return std::nullopt;  // an attribute, a property, a result: not known here
+    } else {
+      out += run[i];
+    }
+  }
+  return out;
+}
+
+// The words udev runs: split at blanks, quotes kept together.
+std::vector<ShellValue> runWords(std::string_view command) {
+  std::vector<ShellValue> words;
+  std::size_t i = 0;
+  while (i < command.size()) {
+    while (i < command.size() && isPatternSpace(command[i])) ++i;
+    if (i >= command.size()) break;
+    std::string w;
+    char quote = 0;
+    for (; i < command.size(); ++i) {
+      const char c = command[i];
+      if (quote) {
+        if (c == quote) {
+          quote = 0;
+        } else {
+          w += c;
+        }
+      } else if (c == '\'' || c == '"') {
+        quote = c;
+      } else if (isPatternSpace(c)) {
+        break;
+      } else {
+        w += c;
+      }
+    }
+    words.emplace_back(std::move(w));
+  }
+  return words;
+}
+
+}  // namespace
+
+namespace {
+
+// The writes of one RUN value for the card, as udev runs it.
+std::vector<ShellWrite> runWrites(const std::string& run, const std::optional<std::vector<std::string>>& names,
+                                  const LinkFacts& link, const RootedFiles& files, const ScriptLine& source) {
+  const auto command = substitute(run, names, link);
+  if (!command) {
+    ShellWrite w;
+    w.file = source.file;
+    w.line = source.line;
+    w.text = run;
+    w.doubt = ShellDoubt::Variable;
+    w.doubtDetail = run;
+    w.doubtFile = source.file;
+    w.doubtLine = source.line;
+    return {w};
+  }
+  std::vector<ShellValue> words = runWords(*command);
+  if (words.empty() || !words[0]) return {};
+  // A relative program is udev's own helper: /usr/lib/udev/NAME.
+  if (words[0]->find('/') == std::string::npos) {
+    const std::string name = *words[0];
+    words[0] = files.exists("/lib/udev/" + name) ? "/lib/udev/" + name : "/usr/lib/udev/" + name;
+  }
+  ShellCall call;
+  call.path = kSystemPath;
+  call.environment = {{"INTERFACE", link.renamed ? std::string(kOldName) : link.name}};
+  return commandWordsWrites(words, source.file, source.line, run, call, files);
+}
+
+}  // namespace
+
+void udevOwners(const UdevRules& c, const RootedFiles& files, const LinkFacts& link,
+                std::vector<WakeOwnerReport>& owners) {
   for (const auto& f : c.folders) owners.push_back(unreadableOwner(WakeOwner::Udev, f.path, f.error));
   for (const auto& f : c.unreadable) owners.push_back(unreadableOwner(WakeOwner::Udev, f.path, *f.error));
   for (const auto& rule : c.rules) {
-    const EthtoolWol& wol = rule.wol;
-    if (!isThisDevice(wol.device, link)) continue;
-    MatchResult m = udevRuleMatches(rule.keys, link, rule.nameMayBeSet);
-    // A command that names the card runs whichever device the rule matched:
-    // only the event it waits for counts.
-    if (wol.device == link.name && !m.reason) m = {};
-    if (m.match == Match::No && !m.reason) continue;
-    WakeOwnerReport o;
-    o.owner = WakeOwner::Udev;
-    o.file = rule.source.file;
-    o.line = rule.source.line;
-    o.setting = wol.program + " wol " + wol.letters;
-    if (m.match == Match::No) {
-      o.notes.push_back({*m.reason, m.condition});  // listed: it looks as if it ran at boot
-    } else if (wol.program[0] != '/' && c.programs.empty()) {
-      o.notes.push_back({OwnerReason::UdevRelativeEthtool});
-    } else if (m.match == Match::CannotJudge) {
-      o.effect = BootWake::Unknown;
-      o.notes.push_back({OwnerReason::UdevKeyNotJudged, m.condition});
-    } else {
-      o.effect = ethtoolLettersEffect(wol.letters);
-      o.notes.push_back({OwnerReason::UdevRunsOnAdd});
+    const auto names = nameValues(c, rule.namesBefore, link);
+    const MatchResult m = udevRuleMatches(rule.keys, link, names);
+    for (const auto& run : rule.runs) {
+      const bool relative = runWords(run).empty() || runWords(run)[0]->find('/') == std::string::npos;
+      for (ShellWrite& w : runWrites(run, names, link, files, rule.source)) {
+        WakeOwnerReport o;
+        o.owner = WakeOwner::Udev;
+        if (w.device && *w.device == kOldName) {
+          // Run after the card was renamed: its old name reaches no card.
+          o.notes.push_back({OwnerReason::UdevOldName});
+        } else {
+          std::vector<WakeOwnerReport> one;
+          scriptOwners({w}, link, WakeOwner::Udev, {}, one);
+          if (one.empty()) continue;
+          o = std::move(one[0]);
+          if (relative && w.never == ShellNever::NoProgram) o.notes = {{OwnerReason::UdevRelativeEthtool}};
+        }
+        o.file = rule.source.file;
+        o.line = rule.source.line;
+        o.setting = run;
+        // A command that names the card runs whichever device the rule
+        // matched: only the event it waits for counts.
+        MatchResult here = m;
+        if (w.device && *w.device == link.name && run.find(link.name) != std::string::npos && !here.reason) here = {};
+        if (here.match == Match::No && !here.reason) continue;
+        if (here.match == Match::No) {
+          o.effect = BootWake::None;
+          o.notes = {{*here.reason, here.condition}};  // listed: it looks as if it ran at boot
+        } else if (here.match == Match::CannotJudge && o.effect != BootWake::None) {
+          o.effect = BootWake::Unknown;
+          o.notes.push_back({OwnerReason::UdevKeyNotJudged, here.condition});
+        } else if (o.effect != BootWake::None) {
+          o.notes.insert(o.notes.begin(), {OwnerReason::UdevRunsOnAdd});
+        }
+        owners.push_back(std::move(o));
+      }
     }
-    owners.push_back(std::move(o));
   }
 }
 

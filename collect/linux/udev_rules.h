@@ -24,36 +24,51 @@ struct RuleKey {
 };
 std::vector<RuleKey> ruleKeys(std::string_view line);
 
-// A rule that runs ethtool with "wol", parsed once.
+// A rule that runs ethtool (directly or through a shell), parsed once.
 struct UdevRule {
   ScriptLine source;
   std::vector<RuleKey> keys;
-  EthtoolWol wol;
-  bool nameMayBeSet = false;  // a rule before it assigns NAME (NAME== compares with that, else with nothing)
+  EthtoolWol wol;                 // the first ethtool write as written, for the report
+  std::vector<std::string> runs;  // the RUN values that name ethtool or a shell, as written
+  std::size_t namesBefore = 0;    // NAME assignments read before this rule
+};
+
+// A rule that assigns NAME: what later NAME== keys compare with.
+struct UdevNameRule {
+  ScriptLine source;
+  std::vector<RuleKey> keys;
+  std::string value;
+  bool final = false;      // NAME:= ; later assignments are ignored
+  bool setupLink = false;  // the name the card's .link file chose (80-net-setup-link.rules)
 };
 
 struct UdevRules {
   std::vector<UdevRule> rules;
+  std::vector<UdevNameRule> names;
   std::vector<FolderError> folders;
   std::vector<ConfigFile> unreadable;
   std::vector<std::string> programs;  // the helpers udev finds by a relative name (/usr/lib/udev/...)
 };
 
+// Rules in /run are gone at reboot, but for netplan's, which its generator
+// writes again at every boot.
 UdevRules readUdevRules(const RootedFiles& files);
-// The rule's ethtool command, where it runs one with "wol".
+// The rule's ethtool command, where it runs one.
 std::optional<UdevRule> parseUdevRule(ScriptLine source);
+// The values NAME may hold when the rule is reached, for the card: each
+// earlier NAME assignment whose rule matches; nothing where that cannot
+// be known.
+std::optional<std::vector<std::string>> nameValues(const UdevRules& rules, std::size_t before, const LinkFacts& link);
 // Whether the rule runs for the card's "add" event at boot: ACTION,
-// SUBSYSTEM(S), KERNEL, NAME, ATTR{address} (case counts), DRIVER(S).
-// NAME== compares with the name an earlier rule assigned: with nothing
-// where none did (`nameMayBeSet` false), else it cannot be judged.
-MatchResult udevRuleMatches(const std::vector<RuleKey>& keys, const LinkFacts& link, bool nameMayBeSet);
-void udevOwners(const UdevRules& rules, const LinkFacts& link, std::vector<WakeOwnerReport>& owners);
+// SUBSYSTEM(S), KERNEL and ENV{INTERFACE} (the kernel's name, gone once the
+// card was renamed), NAME (the values earlier rules assigned),
+// ATTR{address} (case counts), DRIVER(S).
+MatchResult udevRuleMatches(const std::vector<RuleKey>& keys, const LinkFacts& link,
+                            const std::optional<std::vector<std::string>>& names);
+void udevOwners(const UdevRules& rules, const RootedFiles& files, const LinkFacts& link,
+                std::vector<WakeOwnerReport>& owners);
 
 // Lines with their numbers, a trailing backslash joining the next line.
 std::vector<std::pair<int, std::string>> logicalLines(std::string_view text);
-
-// Whether an ethtool command's device is this interface: its own name, or
-// the device of the event or stanza it runs for.
-bool isThisDevice(std::string_view device, const LinkFacts& link);
 
 }  // namespace netrouse

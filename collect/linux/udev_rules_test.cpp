@@ -21,7 +21,7 @@ TEST(UdevRule, Conditions) {
   const struct {
     const char* rule;
     const char* result;
-    bool nameMayBeSet = false;
+    std::optional<std::vector<std::string>> names = std::vector<std::string>{""};
   } cases[] = {
       {R"(ACTION=="add", SUBSYSTEM=="net", KERNEL=="enp*")", "yes"},
       {R"(SUBSYSTEM=="net")", "yes"},                        // every event, add among them
@@ -37,14 +37,19 @@ TEST(UdevRule, Conditions) {
       {R"(DRIVER=="r8169")", "no"},                         // the interface itself has no driver
       {R"(NAME=="enp3s0")", "no"},                          // no rule before it assigned NAME
       {R"(NAME=="")", "yes"},
-      {R"(NAME=="enp3s0")", "cannot judge", true},
+      {R"(NAME=="enp3s0")", "cannot judge", std::nullopt},
+      {R"(NAME=="enp3s0")", "yes", std::vector<std::string>{"enp3s0"}},
+      {R"(NAME=="enp*")", "cannot judge", std::vector<std::string>{"", "enp3s0"}},
+      {R"(NAME=="?*")", "cannot judge", std::vector<std::string>{"", "enp3s0"}},
+      {R"(NAME=="*")", "yes", std::vector<std::string>{"", "enp3s0"}},
+      {R"(ENV{INTERFACE}=="enp3s0")", "yes"},
       {R"(ENV{ID_NET_DRIVER}=="r8169")", "cannot judge"},
       {R"(ENV{ID_NET_DRIVER}=="r8169", KERNEL=="eth*")", "no"},
   };
   for (const auto& c : cases) {
-    EXPECT_STREQ(matchWord(udevRuleMatches(ruleKeys(c.rule), enp3s0(), c.nameMayBeSet).match), c.result) << c.rule;
+    EXPECT_STREQ(matchWord(udevRuleMatches(ruleKeys(c.rule), enp3s0(), c.names).match), c.result) << c.rule;
   }
-  const MatchResult remove = udevRuleMatches(ruleKeys(R"(ACTION=="remove")"), enp3s0(), false);
+  const MatchResult remove = udevRuleMatches(ruleKeys(R"(ACTION=="remove")"), enp3s0(), std::vector<std::string>{""});
   EXPECT_EQ(remove.reason, OwnerReason::UdevNotOnAdd);
   EXPECT_EQ(remove.condition, R"(ACTION=="remove")");
 }
@@ -57,7 +62,7 @@ TEST(UdevRule, ParsedOnce) {
   EXPECT_EQ(rule->wol.device, "$name");
   EXPECT_EQ(rule->wol.letters, "g");
   EXPECT_EQ(rule->keys.size(), 3u);
-  EXPECT_FALSE(parseUdevRule({"x", 1, R"(ACTION=="add", RUN+="/bin/echo wol ethtool")"}));
+  EXPECT_FALSE(parseUdevRule({"x", 1, R"(ACTION=="add", RUN+="/bin/echo wol")"}));
   EXPECT_EQ(logicalLines("a \\\n  b\nc\n"), (std::vector<std::pair<int, std::string>>{{1, "a   b"}, {3, "c"}}));
 }
 
@@ -65,7 +70,7 @@ TEST(UdevRules, WhatRunsAtBoot) {
   FixtureTree t;
   // The fixture tests NAME in 70-*, before anything assigned NAME: at boot
   // it never matches (udevadm test shows it runs nothing).
-  t.put("/etc/udev/rules.d/70-wol.rules", "70-wol.rules");
+  t.put("/etc/udev/rules.d/70-wol.rules", "70-wol.rules").program("/sbin/ethtool").program("/usr/bin/ethtool");
   Persistence p = judge(t);
   EXPECT_TRUE(p.owners.empty());
   // After a rule that assigns NAME, it cannot be judged.
@@ -101,6 +106,61 @@ TEST(UdevRules, UnreadableFilesAreNamed) {
   u.folder("/etc/udev/rules.d/70-locked.rules").fifo("/etc/udev/rules.d/71-pipe.rules");
   EXPECT_EQ(owners(judge(u)), (std::vector<std::string>{"udev /etc/udev/rules.d/70-locked.rules:0 unknown",
                                                         "udev /etc/udev/rules.d/71-pipe.rules:0 unknown"}));
+}
+
+}  // namespace
+}  // namespace netrouse
+
+namespace netrouse {
+namespace {
+
+// udev substitutes %k and $name while it reads the rules; a card renamed by
+// 80-net-setup-link.rules is renamed after that, so a command for its old
+// kernel name reaches no card, and $name is the new name only after the
+// rule that assigned it (the order udevadm test shows; the rename itself
+// cannot happen on a veth in a namespace here).
+TEST(UdevRules, RenamedCards) {
+  LinkFacts renamed = testing::enp3s0();
+  renamed.renamed = true;
+  const std::string setupLink = "SUBSYSTEM==\"net\", ACTION==\"add\", NAME==\"\", ENV{ID_NET_NAME}!=\"\", "
+                                "NAME=\"$env{ID_NET_NAME}\"\n";
+  const struct {
+    const char* file;
+    const char* rule;
+    const char* effect;
+    std::optional<OwnerReason> reason;
+  } cases[] = {
+      {"70-wol.rules", "ACTION==\"add\", SUBSYSTEM==\"net\", RUN+=\"/usr/sbin/ethtool -s %k wol g\"", "none",
+       OwnerReason::UdevOldName},
+      {"70-wol.rules", "ACTION==\"add\", SUBSYSTEM==\"net\", RUN+=\"/usr/sbin/ethtool -s $name wol g\"", "none",
+       OwnerReason::UdevOldName},
+      {"81-wol.rules", "ACTION==\"add\", SUBSYSTEM==\"net\", NAME==\"enp*\", RUN+=\"/usr/sbin/ethtool -s $name wol g\"",
+       "on", std::nullopt},
+      {"81-wol.rules", "ACTION==\"add\", KERNEL==\"eth*\", RUN+=\"/usr/sbin/ethtool -s $name wol g\"", "unknown",
+       OwnerReason::UdevKeyNotJudged},
+  };
+  for (const auto& c : cases) {
+    FixtureTree t;
+    t.program("/usr/sbin/ethtool")
+        .write("/usr/lib/udev/rules.d/80-net-setup-link.rules", setupLink)
+        .write(std::string("/etc/udev/rules.d/") + c.file, std::string(c.rule) + "\n");
+    const Persistence p = judge(t, renamed);
+    ASSERT_EQ(p.owners.size(), 1u) << c.rule;
+    EXPECT_EQ(bootWakeWord(p.owners[0].effect), c.effect) << c.rule;
+    if (c.reason) {
+      EXPECT_TRUE(hasReason(p.owners[0], *c.reason)) << c.rule;
+    }
+  }
+}
+
+TEST(UdevRules, RunIsGoneAtReboot) {
+  FixtureTree t;
+  t.program("/usr/sbin/ethtool")
+      .write("/run/udev/rules.d/70-wol.rules", "ACTION==\"add\", RUN+=\"/usr/sbin/ethtool -s %k wol g\"\n");
+  EXPECT_TRUE(judge(t).owners.empty());
+  // netplan writes its rules again at every boot.
+  t.write("/run/udev/rules.d/90-netplan.rules", "ACTION==\"add\", RUN+=\"/usr/sbin/ethtool -s %k wol g\"\n");
+  EXPECT_EQ(testing::verdict(judge(t)), "on@0");
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ def real_effect(suite, letters):
 def run(suite):
     for letters in LETTERS:
         real, detail = real_effect(suite, letters)
-        root = tree({"/etc/udev/rules.d/70-wol.rules": f'ACTION=="add", RUN+="/usr/sbin/ethtool -s %k wol {letters}"\n'})
+        root = tree({"/etc/udev/rules.d/70-wol.rules": f'ACTION=="add", RUN+="/usr/sbin/ethtool -s %k wol {letters}"\n',
+                     "/usr/sbin/ethtool": ""})
         ours = suite.netrouse(root, name="wol0", mac="02:00:00:00:50:00", kind="veth", driver="veth")
         udev = [o for o in ours["owners"] if o["owner"] == "udev"]
         got = udev[0]["effect"] if udev else "no owner"

@@ -12,11 +12,12 @@ VETH = "02:00:00:00:50:05"
 
 
 def udev_decision(suite, root, name, mac=VETH, renamed_from=None):
-    """The .link file udev applies to the card and the WakeOnLan it sets
-    (None: not set)."""
+    """The .link file udev applies to the card at the next boot and the
+    WakeOnLan it sets (None: not set). /run is an empty tmpfs at every boot:
+    the case's /run folder stays out."""
     first = renamed_from or name
     rename = f"ip link set {first} name {name}\n" if renamed_from else ""
-    out = suite.sandbox(root, LINK_FOLDERS,
+    out = suite.sandbox(root, [f for f in LINK_FOLDERS if not f.startswith("/run/")],
                         rename + f"{suite.program('/bin/udevadm')} test-builtin net_setup_link /sys/class/net/{name}",
                         veths=[(first, mac)])
     decision = {"file": None, "wol": None}
@@ -74,12 +75,18 @@ def run(suite):
     case(suite, "WakeOnLan= alone leaves the card", {E + "50-wol.link": link(m, "WakeOnLan=")})
     case(suite, "no WakeOnLan in the winner", {E + "10-name.link": link(m, "MTUBytes=1400"),
                                                E + "50-wol.link": link(m, "WakeOnLan=magic")})
-    case(suite, "first match in file-name order", {R + "10-off.link": link(m, "WakeOnLan=off"),
+    L = "/usr/local/lib/systemd/network/"
+    case(suite, "first match in file-name order", {L + "10-off.link": link(m, "WakeOnLan=off"),
                                                    E + "50-wol.link": link(m, "WakeOnLan=magic")})
     case(suite, "/etc hides the same name in /usr/lib", {U + "50-wol.link": link(m, "WakeOnLan=off"),
                                                          E + "50-wol.link": link(m, "WakeOnLan=magic")})
-    case(suite, "/run hides the same name in /usr/lib", {U + "50-wol.link": link(m, "WakeOnLan=magic"),
+    case(suite, "/usr/local/lib hides the same name in /usr/lib", {U + "50-wol.link": link(m, "WakeOnLan=magic"),
+                                                                   L + "50-wol.link": link(m, "WakeOnLan=off")})
+    # /run decides this boot only: at the next one the /usr/lib file applies.
+    case(suite, "a /run file is gone at the next boot", {U + "50-wol.link": link(m, "WakeOnLan=magic"),
                                                          R + "50-wol.link": link(m, "WakeOnLan=off")})
+    case(suite, "a /run file first in name order is gone too", {R + "10-off.link": link(m, "WakeOnLan=off"),
+                                                                E + "50-wol.link": link(m, "WakeOnLan=magic")})
     case(suite, "a /dev/null link masks", {U + "10-off.link": link(m, "WakeOnLan=off"),
                                            E + "10-off.link": ("link", "/dev/null"),
                                            E + "50-wol.link": link(m, "WakeOnLan=magic")})

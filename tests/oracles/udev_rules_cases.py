@@ -13,11 +13,11 @@ def udev_runs(suite, root, name):
     out = suite.sandbox(root, RULE_FOLDERS,
                         f"{suite.program('/bin/udevadm')} test --action=add /sys/class/net/{name} 2>&1",
                         veths=[(name, VETH)])
-    return [line.split("'", 2)[1] for line in out.splitlines() if line.startswith("run: '")]
+    return [line[len("run: '"):-1] for line in out.splitlines() if line.startswith("run: '") and line.endswith("'")]
 
 
 def case(suite, label, rules, want_runs, name="wol0", extra=None):
-    files = {RULES: rules}
+    files = {RULES: rules, "/usr/sbin/ethtool": "", "/bin/sh": ""}
     files.update(extra or {})
     root = tree(files)
     real = [c for c in udev_runs(suite, root, name) if "wol" in c]
@@ -62,9 +62,21 @@ def run(suite):
     suite.check("udev rules: relative ethtool does nothing",
                 real == ["ethtool -s wol0 wol g"] and owner and owner[0]["effect"] == "none" and
                 "UdevRelativeEthtool" in owner[0]["reasons"], owner)
-    # After a rule that assigns NAME, NAME== cannot be judged here.
-    case(suite, "NAME after a rule that sets it", f'ACTION=="add", NAME=="wol0", {on}\n', None,
+    # NAME== compares with what an earlier rule assigned: here for every card.
+    case(suite, "NAME after a rule that sets it", f'ACTION=="add", NAME=="wol0", {on}\n', True,
          extra={"/usr/lib/udev/rules.d/60-name.rules": 'SUBSYSTEM=="net", NAME="wol0"\n'})
+    case(suite, "NAME after a rule that sets another name", f'ACTION=="add", NAME=="wol0", {on}\n', False,
+         extra={"/usr/lib/udev/rules.d/60-name.rules": 'SUBSYSTEM=="net", NAME="lan0"\n'})
+    # A rule assigning NAME for another card only leaves NAME unset here.
+    case(suite, "NAME after a rule for another card", f'ACTION=="add", NAME=="", {on}\n', True,
+         extra={"/usr/lib/udev/rules.d/60-name.rules": 'SUBSYSTEM=="net", KERNEL=="eth9", NAME="lan0"\n'})
+    # After a rule that may or may not have named the card: not judged.
+    case(suite, "NAME after a rule not judged here", f'ACTION=="add", NAME=="wol0", {on}\n', None,
+         extra={"/usr/lib/udev/rules.d/60-name.rules": 'SUBSYSTEM=="net", ENV{ID_BUS}=="pci", NAME="wol0"\n'})
+    case(suite, "ENV{INTERFACE} is the kernel's name", f'ACTION=="add", ENV{{INTERFACE}}=="wol0", {on}\n', True)
+    case(suite, "ENV{INTERFACE} of another card", f'ACTION=="add", ENV{{INTERFACE}}=="eth*", {on}\n', False)
+    # A shell: udev runs /bin/sh with the quoted command.
+    case(suite, "RUN through /bin/sh -c", 'ACTION=="add", RUN+="/bin/sh -c \'/usr/sbin/ethtool -s $name wol g\'"\n', True)
     # The package's own rules, as on a machine: 80-net-setup-link.rules
     # assigns NAME (for cards with a predictable name: not a veth).
     real = {"/usr/lib/udev/rules.d/" + n: open(suite.program("/lib/udev/rules.d/" + n)).read()
