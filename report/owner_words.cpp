@@ -56,6 +56,12 @@ std::string noteText(const OwnerNote& n) {
     case OwnerReason::NMActivatedAtBoot: return "NetworkManager 本次开机在该网卡上激活的连接";
     case OwnerReason::NMShadowedUntilReboot: return "本次开机被 " + d + "（同一 UUID）取代，重启后按本文件";
     case OwnerReason::NMGoneAtReboot: return "只在 /run 中，重启后消失，不影响下次开机";
+    case OwnerReason::NMDeviceUnmanaged:
+      return "NetworkManager 不管理这块网卡（" + d + (n.place.empty() ? "" : "，" + n.place) + "），不会激活连接";
+    case OwnerReason::NMDeviceMaybeUnmanaged: return d + " 是否包含这块网卡本程序无法判断，NetworkManager 是否管理它无法判断";
+    case OwnerReason::NMNotChosen: return "NetworkManager 在这块网卡上激活的是 " + d + "，不是这个连接";
+    case OwnerReason::NMAutoDefault:
+      return "没有可用于这块网卡的连接，NetworkManager 每次开机自动创建 “Wired connection”（不含 wake-on-lan）";
     case OwnerReason::NMReadByLibnm: return "由 NetworkManager 自己的 libnm 解析";
     case OwnerReason::NMReadByNetrouse: return "libnm 不可用，由 netrouse 解析";
     case OwnerReason::TLPDisables: return "TLP 对 PCI 有线网卡关闭 WoL";

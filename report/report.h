@@ -223,6 +223,10 @@ enum class OwnerReason {
   NMActivatedAtBoot,          // the device record of this boot names this profile
   NMShadowedUntilReboot,      // detail: the /run profile that shadows it until reboot
   NMGoneAtReboot,             // a /run profile netplan does not write: it does not survive a reboot
+  NMDeviceUnmanaged,          // detail: the setting that leaves the card alone; place: file:line where known
+  NMDeviceMaybeUnmanaged,     // detail: the setting, whose devices are not judged here
+  NMNotChosen,                // detail: the profile NetworkManager activates instead, and why
+  NMAutoDefault,              // NetworkManager makes "Wired connection" itself at every boot
   NMReadByLibnm,
   NMReadByNetrouse,           // libnm could not be used
   // TLP

@@ -61,10 +61,15 @@ TEST(Dispatchers, WhenTheDispatcherDoesNotRunForTheCard) {
   // devices' events.
   FixtureTree t;
   networkManager(t).write(kDispatcher + "90-wol", "#!/bin/sh\nethtool -s enp3s0 wol g\n").mode(kDispatcher + "90-wol", 0755);
-  t.write(kProfile, "[connection]\nid=lan\ntype=ethernet\ninterface-name=eth9\n").mode(kProfile, 0600);
+  t.write(kProfile, "[connection]\nid=lan\ntype=ethernet\ninterface-name=eth9\n").mode(kProfile, 0600)
+      .write("/etc/NetworkManager/conf.d/no-default.conf", "[main]\nno-auto-default=*\n");
   Persistence p = judge(t);
   EXPECT_EQ(verdict(p), "unknown@0");
   EXPECT_TRUE(hasReason(p.owners[0], OwnerReason::DispatcherOtherEvents));
+  // Without no-auto-default NetworkManager makes its own profile for the
+  // card, and the script runs for it.
+  t.remove("/etc/NetworkManager/conf.d/no-default.conf");
+  EXPECT_EQ(verdict(judge(t)), "on@1");
   // With systemd: the dispatcher's D-Bus alias not enabled.
   FixtureTree u;
   testing::systemdBoot(networkManager(u))

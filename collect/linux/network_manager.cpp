@@ -142,8 +142,10 @@ std::vector<std::string> configFiles(const RootedFiles& files) {
 
 // ethernet.wake-on-lan in force: [connection-*] sections are searched
 // first, those of later files before those of earlier ones, and
-// [connection] last, where the last file's value wins.
-NMGlobal readGlobal(const std::vector<ConfigFile>& configs) {
+// [connection] last, where the last file's value wins. A section limited
+// by match-device counts where its devices hold the card; without a card
+// (or where that cannot be judged) it leaves the value uncertain.
+NMGlobal readGlobal(const std::vector<ConfigFile>& configs, const LinkFacts* link) {
   NMGlobal fallback;
   for (auto file = configs.rbegin(); file != configs.rend(); ++file) {
     std::vector<std::string> sections;  // in order of appearance
@@ -154,14 +156,17 @@ NMGlobal readGlobal(const std::vector<ConfigFile>& configs) {
       }
     }
     for (const auto& section : sections) {
-      const bool limited = lastEntry(file->entries, section, "match-device") != nullptr;
+      const IniEntry* device = lastEntry(file->entries, section, "match-device");
+      const Match holds = !device ? Match::Yes : link ? nmDeviceSpecMatches(device->value, *link) : Match::CannotJudge;
+      if (holds == Match::No) continue;
+      const bool limited = holds == Match::CannotJudge;
       const IniEntry* wol = lastEntry(file->entries, section, "ethernet.wake-on-lan");
       if (!wol) {
-        // A section for some devices that stops the search there: whether
-        // it holds for this card is not judged, so neither is the value.
+        // A section for some devices that stops the search there.
         const IniEntry* stop = lastEntry(file->entries, section, "stop-match");
-        if (limited && stop && !isFalse(stop->value)) {
-          return {std::nullopt, "", file->path, stop->line, true};
+        if (device && stop && !isFalse(stop->value)) {
+          if (limited) return {std::nullopt, "", file->path, stop->line, true};
+          return {};  // it holds for the card: the search ends here, with no value
         }
         continue;
       }
@@ -189,7 +194,8 @@ WakeOwnerReport profileOwner(const NMProfile& p) {
 }
 
 // The effect of a profile that activates.
-void judgeProfile(const NMConfig& nm, const NMProfile& p, bool ifupdownStanza, WakeOwnerReport& o) {
+void judgeProfile(const NMConfig& nm, const LinkFacts& link, const NMProfile& p, bool ifupdownStanza,
+                  WakeOwnerReport& o) {
   if (!p.autoconnect) {
     o.notes.push_back({OwnerReason::NMAutoconnectOff});
     return;
@@ -203,8 +209,103 @@ void judgeProfile(const NMConfig& nm, const NMProfile& p, bool ifupdownStanza, W
     case NMWake::On: o.effect = BootWake::On; break;
     case NMWake::Off: o.effect = BootWake::Off; break;
     case NMWake::Ignore: o.notes.push_back({OwnerReason::NMIgnore}); break;
-    case NMWake::Default: resolveNMDefault(nm, o); break;
+    case NMWake::Default: resolveNMDefault(nm, link, o); break;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// One entry of a device list (NetworkManager.conf(5), "Device List
+// Format").
+Match oneSpec(std::string_view spec, const LinkFacts& link) {
+  if (spec == "*") return Match::Yes;
+  auto after = [&](std::string_view prefix) -> std::optional<std::string_view> {
+    if (spec.rfind(prefix, 0) != 0) return std::nullopt;
+    return spec.substr(prefix.size());
+  };
+  if (auto name = after("interface-name:")) {
+    if (!name->empty() && (*name)[0] == '=') return name->substr(1) == link.name ? Match::Yes : Match::No;
+    if (!name->empty() && (*name)[0] == '~') {
+      return globMatch(toLower(name->substr(1)), toLower(link.name)) ? Match::Yes : Match::No;
+    }
+    return globMatch(*name, link.name) ? Match::Yes : Match::No;
+  }
+  std::optional<std::string_view> mac = after("mac:");
+  if (!mac && spec.find(':') != std::string_view::npos && normalizeMAC(std::string(spec))) mac = spec;
+  if (mac) {
+    // The device's permanent address: a card without one (a veth) matches
+    // no mac: entry (the daemon in tests/oracles shows it).
+    const auto want = normalizeMAC(std::string(*mac));
+    return want && !link.permanentMAC.empty() && *want == link.permanentMAC ? Match::Yes : Match::No;
+  }
+  if (auto type = after("type:")) {
+    const bool ethernet = link.type == "ether" && !link.wireless && link.kind.empty();
+    if (*type == "ethernet") return ethernet ? Match::Yes : Match::No;
+    if (*type == "wifi") return link.wireless ? Match::Yes : Match::No;
+    if (*type == "veth") return link.kind == "veth" ? Match::Yes : Match::No;
+    return Match::CannotJudge;
+  }
+  if (auto driver = after("driver:")) {
+    if (driver->find('/') != std::string_view::npos) return Match::CannotJudge;  // a driver version: not read
+    return globMatch(*driver, link.driver) ? Match::Yes : Match::No;
+  }
+  return Match::CannotJudge;  // s390-subchannels:, dhcp-plugin: and what is not known here
+}
+
+}  // namespace
+
+Match nmDeviceSpecMatches(std::string_view list, const LinkFacts& link) {
+  bool positive = false, positiveUnknown = false, anyPositive = false, negativeUnknown = false;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t end = list.find_first_of(",;", start);
+    if (end == std::string_view::npos) end = list.size();
+    std::string_view spec = trimSpace(list.substr(start, end - start));
+    start = end + 1;
+    if (spec.empty()) continue;
+    if (spec.rfind("except:", 0) == 0) {
+      // A negative match wins over the positive ones.
+      const Match m = oneSpec(spec.substr(7), link);
+      if (m == Match::Yes) return Match::No;
+      negativeUnknown = negativeUnknown || m == Match::CannotJudge;
+      continue;
+    }
+    anyPositive = true;
+    const Match m = oneSpec(spec, link);
+    positive = positive || m == Match::Yes;
+    positiveUnknown = positiveUnknown || m == Match::CannotJudge;
+  }
+  // A list of negative matches alone holds for every other device.
+  const Match positives = !anyPositive || positive ? Match::Yes : positiveUnknown ? Match::CannotJudge : Match::No;
+  if (positives == Match::No) return Match::No;
+  if (negativeUnknown || positives == Match::CannotJudge) return Match::CannotJudge;
+  return Match::Yes;
+}
+
+namespace {
+
+// Whether NetworkManager leaves the card alone: [keyfile]
+// unmanaged-devices, then the [device*] sections with managed=, the first
+// that holds for the card deciding.
+std::optional<OwnerNote> unmanagedBy(const NMConfig& nm, const LinkFacts& link) {
+  if (!nm.unmanagedDevices.empty()) {
+    const Match m = nmDeviceSpecMatches(nm.unmanagedDevices, link);
+    if (m == Match::Yes) return OwnerNote{OwnerReason::NMDeviceUnmanaged, "[keyfile] unmanaged-devices=" + nm.unmanagedDevices};
+    if (m == Match::CannotJudge) {
+      return OwnerNote{OwnerReason::NMDeviceMaybeUnmanaged, "[keyfile] unmanaged-devices=" + nm.unmanagedDevices};
+    }
+  }
+  for (const auto& d : nm.deviceSections) {
+    const Match m = d.matchDevice.empty() ? Match::Yes : nmDeviceSpecMatches(d.matchDevice, link);
+    if (m == Match::No) continue;
+    const std::string where = d.file + ":" + std::to_string(d.line);
+    if (m == Match::CannotJudge) return OwnerNote{OwnerReason::NMDeviceMaybeUnmanaged, "match-device=" + d.matchDevice, where};
+    if (!d.managed) return OwnerNote{OwnerReason::NMDeviceUnmanaged, "managed=false（match-device=" + d.matchDevice + "）", where};
+    return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -238,6 +339,13 @@ NMProfile parseNMProfile(std::string path, std::string_view text) {
   p.interfaceName = value(entries, {"connection"}, "interface-name");
   p.macAddress = value(entries, {"ethernet", "802-3-ethernet"}, "mac-address");
   p.autoconnect = !isFalse(value(entries, {"connection"}, "autoconnect"));
+  const std::string priority(trimSpace(value(entries, {"connection"}, "autoconnect-priority")));
+  if (!priority.empty() && priority.size() < 12) {
+    char* end = nullptr;
+    const long long v = std::strtoll(priority.c_str(), &end, 10);
+    if (*end == '\0') p.autoconnectPriority = v;
+  }
+
   if (const IniEntry* wol = findEntry(entries, {"ethernet", "802-3-ethernet"}, "wake-on-lan")) {
     p.wakeWritten = wol->value;
     p.wakeLine = wol->line;
@@ -315,8 +423,53 @@ NMConfig readNetworkManager(const RootedFiles& files, const NMKeyfileRead& libnm
       if (e.section == "ifupdown" && e.key == "managed") ifupdownManaged = !isFalse(e.value);
     }
   }
-  nm.global = readGlobal(configs);
+  nm.global = readGlobal(configs, nullptr);
   nm.leavesIfupdownAlone = ifupdownPlugin && !ifupdownManaged;
+  for (const auto& file : configs) {
+    for (const auto& e : file.entries) {
+      if (e.section == "keyfile" && e.key == "unmanaged-devices") nm.unmanagedDevices = e.value;
+      if (e.section == "main" && e.key == "no-auto-default") nm.noAutoDefault = e.value;
+    }
+    std::vector<std::string> sections;
+    for (const auto& e : file.entries) {
+      if (e.section.rfind("device", 0) == 0 &&
+          std::find(sections.begin(), sections.end(), e.section) == sections.end()) {
+        sections.push_back(e.section);
+      }
+    }
+    for (const auto& section : sections) {
+      const IniEntry* managed = lastEntry(file.entries, section, "managed");
+      if (!managed) continue;
+      const IniEntry* device = lastEntry(file.entries, section, "match-device");
+      nm.deviceSections.push_back({device ? device->value : "", !isFalse(managed->value), file.path, managed->line});
+    }
+  }
+  // When each profile was last active: NetworkManager's own record (the
+  // keyfile's timestamp= is not read back, nm-settings-nmcli(5), and the
+  // daemon in tests/oracles picks without it).
+  if (auto stamps = files.read("/var/lib/NetworkManager/timestamps")) {
+    for (const auto& e : parseIni(*stamps)) {
+      if (e.section != "timestamps" || e.value.empty() || e.value.size() > 19 ||
+          !std::all_of(e.value.begin(), e.value.end(), isDecimalDigit)) {
+        continue;
+      }
+      for (auto& p : nm.profiles) {
+        if (!p.uuid.empty() && p.uuid == e.key) p.timestamp = std::stoull(e.value);
+      }
+    }
+  }
+  if (auto state = files.read("/var/lib/NetworkManager/no-auto-default.state")) {
+    for (const auto& entry : splitWords(*state)) {
+      std::string_view rest = entry;
+      while (!rest.empty()) {
+        const std::size_t comma = rest.find_first_of(",;");
+        if (comma != 0) nm.noAutoDefaultState.emplace_back(rest.substr(0, comma));
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+      }
+    }
+  }
+  nm.configs = std::move(configs);
   return nm;
 }
 
@@ -330,8 +483,10 @@ std::optional<std::string> activatedProfile(const RootedFiles& files, int ifinde
   return std::nullopt;
 }
 
-void resolveNMDefault(const NMConfig& nm, WakeOwnerReport& owner) {
-  const NMGlobal& g = nm.global;
+NMGlobal nmGlobalFor(const NMConfig& nm, const LinkFacts& link) { return readGlobal(nm.configs, &link); }
+
+void resolveNMDefault(const NMConfig& nm, const LinkFacts& link, WakeOwnerReport& owner) {
+  const NMGlobal g = nmGlobalFor(nm, link);
   if (g.written.empty() && !g.uncertain) {
     owner.notes.push_back({OwnerReason::NMGlobalUnset});
     return;
@@ -358,15 +513,68 @@ void resolveNMDefault(const NMConfig& nm, WakeOwnerReport& owner) {
   owner.effect = effect == NMWake::On ? BootWake::On : effect == NMWake::Off ? BootWake::Off : BootWake::None;
 }
 
+namespace {
+
+// A profile that may activate on the card, with its owner.
+struct Candidate {
+  std::size_t owner;
+  const NMProfile* profile;
+  bool sure;  // its match holds for certain
+};
+
+// NetworkManager activates, of the profiles that may autoconnect on the
+// card, the one of the highest autoconnect-priority, then the one used
+// most recently (nm_utils_cmp_connection_by_autoconnect_priority): the
+// others on the card stay unused.
+void chooseAmong(const std::vector<Candidate>& candidates, std::vector<WakeOwnerReport>& owners) {
+  const Candidate* best = nullptr;
+  for (const auto& c : candidates) {
+    if (!c.sure) continue;
+    if (!best || c.profile->autoconnectPriority > best->profile->autoconnectPriority ||
+        (c.profile->autoconnectPriority == best->profile->autoconnectPriority &&
+         c.profile->timestamp > best->profile->timestamp)) {
+      best = &c;
+    }
+  }
+  if (!best) return;
+  for (const auto& c : candidates) {
+    if (&c == best || !c.sure) continue;
+    const bool lowerPriority = c.profile->autoconnectPriority < best->profile->autoconnectPriority;
+    if (!lowerPriority && c.profile->timestamp >= best->profile->timestamp) continue;  // a tie: either may
+    WakeOwnerReport& o = owners[c.owner];
+    o.effect = BootWake::None;
+    const std::string why =
+        lowerPriority ? "autoconnect-priority " + std::to_string(best->profile->autoconnectPriority) + " > " +
+                            std::to_string(c.profile->autoconnectPriority)
+                      : "同优先级，最近一次使用较晚";
+    o.notes.insert(o.notes.begin(), {OwnerReason::NMNotChosen, profileName(*best->profile) + "（" + why + "）"});
+  }
+}
+
+// Whether NetworkManager makes its own "Wired connection" for the card:
+// a wired card it manages that no profile can be used on, unless
+// no-auto-default names it (or a user deleted the one it made).
+bool makesDefault(const NMConfig& nm, const LinkFacts& link) {
+  if (link.type != "ether" || link.wireless) return false;
+  if (!nm.noAutoDefault.empty() && nmDeviceSpecMatches(nm.noAutoDefault, link) != Match::No) return false;
+  for (const auto& entry : nm.noAutoDefaultState) {
+    if (nmDeviceSpecMatches(entry, link) != Match::No) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void networkManagerOwners(const NMConfig& nm, const LinkFacts& link, bool ifupdownStanza,
                           const std::optional<std::string>& activatedUUID, std::vector<WakeOwnerReport>& owners) {
   if (!nm.installed) return;  // profiles on disk do nothing without NetworkManager
   for (const auto& folder : nm.folders) {
     owners.push_back(unreadableOwner(WakeOwner::NetworkManager, folder.path, folder.error));
   }
+  const std::optional<OwnerNote> unmanaged = unmanagedBy(nm, link);
   // The profile NetworkManager activated at this boot is the owner, in the
   // file that will be there after a reboot.
-  if (activatedUUID) {
+  if (activatedUUID && !unmanaged) {
     const NMProfile* chosen = nullptr;
     for (const auto& p : nm.profiles) {
       if (p.error || !p.insecure.empty() || p.invalidWake || p.uuid != *activatedUUID || p.gone) continue;
@@ -377,14 +585,18 @@ void networkManagerOwners(const NMConfig& nm, const LinkFacts& link, bool ifupdo
       WakeOwnerReport o = profileOwner(*chosen);
       o.notes.push_back({OwnerReason::NMActivatedAtBoot});
       o.notes.push_back({chosen->readByLibnm ? OwnerReason::NMReadByLibnm : OwnerReason::NMReadByNetrouse});
-      judgeProfile(nm, *chosen, ifupdownStanza, o);
+      judgeProfile(nm, link, *chosen, ifupdownStanza, o);
       owners.push_back(std::move(o));
       return;
     }
   }
+  const std::size_t first = owners.size();
+  std::vector<Candidate> candidates;
+  bool compatible = false, maybeCompatible = false;  // a profile NetworkManager could use on the card
   for (const auto& p : nm.profiles) {
     if (p.error) {
       owners.push_back(unreadableOwner(WakeOwner::NetworkManager, p.path, *p.error));
+      maybeCompatible = true;
       continue;
     }
     std::string why;
@@ -406,6 +618,7 @@ void networkManagerOwners(const NMConfig& nm, const LinkFacts& link, bool ifupdo
       owners.push_back(std::move(o));
       continue;
     }
+    (m.match == Match::Yes ? compatible : maybeCompatible) = true;
     for (const auto& other : nm.profiles) {
       if (other.gone && !other.error && !p.uuid.empty() && other.uuid == p.uuid) {
         o.notes.push_back({OwnerReason::NMShadowedUntilReboot, other.path});
@@ -414,13 +627,39 @@ void networkManagerOwners(const NMConfig& nm, const LinkFacts& link, bool ifupdo
     if (m.match == Match::CannotJudge) {
       o.effect = BootWake::Unknown;
       o.notes.push_back({OwnerReason::NMMatchNotJudged, m.condition});
+      candidates.push_back({owners.size(), &p, false});
       owners.push_back(std::move(o));
       continue;
     }
     o.notes.push_back(why.empty() ? OwnerNote{OwnerReason::NMUnrestricted} : OwnerNote{OwnerReason::NMMatchedBy, why});
     if (!p.predicted) o.notes.push_back({p.readByLibnm ? OwnerReason::NMReadByLibnm : OwnerReason::NMReadByNetrouse});
-    judgeProfile(nm, p, ifupdownStanza, o);
+    judgeProfile(nm, link, p, ifupdownStanza, o);
+    if (p.autoconnect && !(ifupdownStanza && nm.leavesIfupdownAlone)) candidates.push_back({owners.size(), &p, true});
     owners.push_back(std::move(o));
+  }
+  chooseAmong(candidates, owners);
+  if (!compatible && !maybeCompatible && !unmanaged && makesDefault(nm, link) &&
+      !(ifupdownStanza && nm.leavesIfupdownAlone)) {
+    // Made at every boot and kept in /run: it carries no wake-on-lan, so
+    // the global setting decides.
+    WakeOwnerReport o;
+    o.owner = WakeOwner::NetworkManager;
+    o.profile = "Wired connection 1";
+    o.notes.push_back({OwnerReason::NMAutoDefault});
+    resolveNMDefault(nm, link, o);
+    owners.push_back(std::move(o));
+  }
+  if (!unmanaged) return;
+  for (std::size_t i = first; i < owners.size(); ++i) {
+    WakeOwnerReport& o = owners[i];
+    if (o.effect == BootWake::None) continue;
+    if (unmanaged->reason == OwnerReason::NMDeviceUnmanaged) {
+      o.effect = BootWake::None;
+      o.notes.insert(o.notes.begin(), *unmanaged);
+    } else {
+      o.effect = BootWake::Unknown;
+      o.notes.push_back(*unmanaged);
+    }
   }
 }
 

@@ -26,6 +26,8 @@ struct NMProfile {
   std::vector<std::string> matchInterfaceNames;  // [match] interface-name, one pattern each
   std::vector<std::string> unevaluatedMatch;     // other [match] conditions, as written
   bool autoconnect = true;
+  std::int64_t autoconnectPriority = 0;          // the higher activates first
+  std::uint64_t timestamp = 0;                   // when last activated, as NetworkManager records it
   std::optional<std::uint32_t> wakeOnLan;        // the flags; nothing: unset, which is "default"
   std::string wakeWritten;                       // wake-on-lan as written, when written
   int wakeLine = 0;
@@ -43,13 +45,36 @@ struct NMGlobal {
   bool uncertain = false;  // in a [connection-*] section limited by match-device
 };
 
+// A device list of NetworkManager.conf ("interface-name:eth*,mac:...,
+// except:type:wifi"): whether it names the card.
+Match nmDeviceSpecMatches(std::string_view list, const LinkFacts& link);
+
 struct NMConfig {
   bool installed = false;
   std::vector<NMProfile> profiles;
   std::vector<FolderError> folders;
-  NMGlobal global;
+  NMGlobal global;  // where no [connection-*] section limited to some devices is in the way
+  std::vector<ConfigFile> configs;  // the merged configuration's files, in the order they are read
   bool leavesIfupdownAlone = false;  // ifupdown plugin with managed=false
+  // The cards NetworkManager leaves alone: [keyfile] unmanaged-devices and
+  // [device*] managed=false for their match-device.
+  std::string unmanagedDevices;
+  struct DeviceSection {
+    std::string matchDevice;  // empty: every device
+    bool managed = true;
+    std::string file;
+    int line = 0;
+  };
+  std::vector<DeviceSection> deviceSections;
+  // The cards it makes no "Wired connection" for: [main] no-auto-default,
+  // and those whose made-up profile a user deleted.
+  std::string noAutoDefault;
+  std::vector<std::string> noAutoDefaultState;
 };
+
+// ethernet.wake-on-lan in force for the card: [connection-*] sections with
+// match-device judged for it.
+NMGlobal nmGlobalFor(const NMConfig& nm, const LinkFacts& link);
 
 // The keyfile parser to use: NetworkManager's own (libnm) where it can be
 // loaded, else nothing and this program's.
@@ -88,6 +113,6 @@ void networkManagerOwners(const NMConfig& nm, const LinkFacts& link, bool ifupdo
 std::optional<std::string> activatedProfile(const RootedFiles& files, int ifindex);
 
 // Fills in the effect of a profile that defers to the global setting.
-void resolveNMDefault(const NMConfig& nm, WakeOwnerReport& owner);
+void resolveNMDefault(const NMConfig& nm, const LinkFacts& link, WakeOwnerReport& owner);
 
 }  // namespace netrouse

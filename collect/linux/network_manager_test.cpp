@@ -91,16 +91,17 @@ TEST(NetworkManagerOwners, ProfilesByNameAndPermanentMAC) {
   EXPECT_EQ(verdict(judge(t, [] { auto f = enp3s0(); f.name = "eth1"; return f; }())), "unmanaged");
 
   // The MAC profile matches the permanent address, even when the card
-  // runs with another one now; it disagrees with the first profile, and
-  // which one activates is up to NetworkManager.
+  // runs with another one now; of the two, NetworkManager activates the
+  // one of the higher autoconnect-priority (0 over the first one's -999).
   fixtureProfile(t, "office-lan.nmconnection");
   LinkFacts cloned = enp3s0();
   cloned.mac = "02:00:00:00:00:01";
   p = judge(t, cloned);
   EXPECT_EQ(owners(p), (std::vector<std::string>{
-                           "networkmanager " + kProfiles + "Wired connection 1.nmconnection:10 off",
+                           "networkmanager " + kProfiles + "Wired connection 1.nmconnection:10 none",
                            "networkmanager " + kProfiles + "office-lan.nmconnection:8 on"}));
-  EXPECT_EQ(verdict(p), "unknown@0");
+  EXPECT_TRUE(hasReason(p.owners[0], OwnerReason::NMNotChosen));
+  EXPECT_EQ(verdict(p), "on@1");
   LinkFacts other = enp3s0("00:11:22:33:44:55");
   other.mac = "00:11:22:33:44:55";
   other.name = "eth9";
@@ -126,10 +127,20 @@ TEST(NetworkManagerOwners, DefaultDefersToTheGlobalSetting) {
       {"wake-on-lan=1\n", "[connection]\nethernet.wake-on-lan=0x40\n", "on", OwnerReason::NMGlobalDecides},
       {"wake-on-lan=1\n", "[connection]\nethernet.wake-on-lan=0\n", "off", OwnerReason::NMGlobalDecides},
       {"wake-on-lan=32768\n", "[connection]\nethernet.wake-on-lan=64\n", "unmanaged", OwnerReason::NMIgnore},
-      {"", "[connection-eth]\nmatch-device=interface-name:enp*\nethernet.wake-on-lan=64\n", "unknown",
-       OwnerReason::NMGlobalUncertain},
+      // A section for some devices counts where its devices hold the card
+      // (NetworkManager.conf(5), "Device List Format").
+      {"", "[connection-eth]\nmatch-device=interface-name:enp*\nethernet.wake-on-lan=64\n", "on",
+       OwnerReason::NMGlobalDecides},
+      {"", "[connection-eth]\nmatch-device=interface-name:eth*\nethernet.wake-on-lan=0\n[connection]\n"
+           "ethernet.wake-on-lan=64\n", "on", OwnerReason::NMGlobalDecides},
+      {"", "[connection-eth]\nmatch-device=except:interface-name:enp*\nethernet.wake-on-lan=0\n", "unmanaged",
+       OwnerReason::NMGlobalUnset},
+      {"", "[connection-eth]\nmatch-device=mac:3c:7c:3f:1a:2b:3c,interface-name:eth*\nethernet.wake-on-lan=64\n", "on",
+       OwnerReason::NMGlobalDecides},
       {"", "[connection-eth]\nmatch-device=interface-name:enp*\nstop-match=yes\n[connection]\nethernet.wake-on-lan=64\n",
-       "unknown", OwnerReason::NMGlobalUncertain},
+       "unmanaged", OwnerReason::NMGlobalUnset},
+      {"", "[connection-eth]\nmatch-device=s390-subchannels:0.0.1\nethernet.wake-on-lan=64\n", "unknown",
+       OwnerReason::NMGlobalUncertain},
       // A word where a number belongs is no value: the fixture's
       // "magic" is the common mistake (NetworkManager --print-config shows
       // it, and the device code reads no number from it).
@@ -252,7 +263,9 @@ TEST(NetworkManagerOwners, RefusedProfilesAreNamedAndDoNothing) {
   // Readable by others: NetworkManager refuses it ("insecure").
   t.write(kProfiles + "on.nmconnection", on).mode(kProfiles + "on.nmconnection", 0644);
   Persistence p = judge(t);
-  ASSERT_EQ(p.owners.size(), 1u);
+  // With no profile it can use, NetworkManager makes its own.
+  ASSERT_EQ(p.owners.size(), 2u);
+  EXPECT_TRUE(hasReason(p.owners[1], OwnerReason::NMAutoDefault));
   EXPECT_EQ(p.owners[0].effect, BootWake::None);
   EXPECT_TRUE(hasReason(p.owners[0], OwnerReason::NMInsecure));
   EXPECT_EQ(p.owners[0].notes[0].detail, "mode 0644");
@@ -287,8 +300,9 @@ TEST(NetworkManagerOwners, ProfileActivatedAtThisBoot) {
   t.program("/usr/sbin/NetworkManager");
   fixtureProfile(t, "Wired connection 1.nmconnection");
   fixtureProfile(t, "office-lan.nmconnection");
-  // Two profiles fit and disagree; the device record says which one runs.
-  EXPECT_EQ(verdict(judge(t)), "unknown@0");
+  // Two profiles fit and disagree; NetworkManager picks by priority, and
+  // the device record says which one ran.
+  EXPECT_EQ(verdict(judge(t)), "on@1");
   t.write("/run/NetworkManager/devices/2",
           "[device]\nmanaged=true\nperm-hw-addr-fake=3C:7C:3F:1A:2B:3C\nconnection-uuid=0f6d1c2a-7e3b-4b8e-a1d4-3c5e9b2f7a61\n");
   Persistence p = judge(t);
@@ -297,7 +311,71 @@ TEST(NetworkManagerOwners, ProfileActivatedAtThisBoot) {
   // A record of a profile that is not on disk (in memory, or gone):
   // predicted from the files.
   t.write("/run/NetworkManager/devices/2", "[device]\nconnection-uuid=99999999-0000-0000-0000-000000000000\n");
-  EXPECT_EQ(verdict(judge(t)), "unknown@0");
+  EXPECT_EQ(verdict(judge(t)), "on@1");
+}
+
+// Which profile NetworkManager activates on the card, and the one it makes
+// itself where none can be used (the same cases run through the daemon in
+// tests/oracles/nm_cases.py).
+TEST(NetworkManagerOwners, WhichProfileActivates) {
+  auto lan = [](const char* id, int priority, const char* wake, const char* extra = "") {
+    return std::string("[connection]\nid=") + id + "\nuuid=" + id + "-uuid\ntype=ethernet\ninterface-name=enp3s0\n" +
+           "autoconnect-priority=" + std::to_string(priority) + "\n" + extra + "[ethernet]\nwake-on-lan=" + wake + "\n";
+  };
+  const struct {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> files;
+    const char* verdict;
+  } cases[] = {
+      {"the higher priority", {{"a", lan("a", 0, "0")}, {"b", lan("b", 10, "64")}}, "on@1"},
+      {"the same priority: the most recent", {{"a", lan("a", 5, "0")}, {"b", lan("b", 5, "64")},
+                                               {"/var/lib/NetworkManager/timestamps", "[timestamps]\na-uuid=200\nb-uuid=100\n"}},
+       "off@0"},
+      {"the same priority and time: either", {{"a", lan("a", 5, "0")}, {"b", lan("b", 5, "64")}}, "unknown@0"},
+      // The keyfile's own timestamp= is not read back.
+      {"timestamp= in the keyfile", {{"a", lan("a", 5, "0", "timestamp=200\n")}, {"b", lan("b", 5, "64", "timestamp=100\n")}},
+       "unknown@0"},
+      {"autoconnect=false does not compete", {{"a", lan("a", 50, "0", "autoconnect=false\n")}, {"b", lan("b", 0, "64")}},
+       "on@1"},
+      {"no profile: Wired connection, the global setting decides",
+       {{"/etc/NetworkManager/conf.d/wol.conf", "[connection]\nethernet.wake-on-lan=64\n"}}, "on@0"},
+      {"no profile, no-auto-default",
+       {{"/etc/NetworkManager/conf.d/wol.conf", "[main]\nno-auto-default=*\n[connection]\nethernet.wake-on-lan=64\n"}},
+       "unmanaged"},
+      {"no profile, no-auto-default names its permanent address",
+       {{"/etc/NetworkManager/conf.d/wol.conf", "[main]\nno-auto-default=mac:3c:7c:3f:1a:2b:3c\n[connection]\n"
+                                                "ethernet.wake-on-lan=64\n"}}, "unmanaged"},
+      {"no profile, the card's default deleted by a user",
+       {{"/etc/NetworkManager/conf.d/wol.conf", "[connection]\nethernet.wake-on-lan=64\n"},
+        {"/var/lib/NetworkManager/no-auto-default.state", "3c:7c:3f:1a:2b:3c,\n"}}, "unmanaged"},
+      {"a profile with autoconnect=false still stops the default",
+       {{"a", lan("a", 0, "64", "autoconnect=false\n")},
+        {"/etc/NetworkManager/conf.d/wol.conf", "[connection]\nethernet.wake-on-lan=64\n"}}, "unmanaged"},
+      {"unmanaged-devices", {{"b", lan("b", 0, "64")},
+                             {"/etc/NetworkManager/conf.d/u.conf", "[keyfile]\nunmanaged-devices=interface-name:enp3s0\n"}},
+       "unmanaged"},
+      {"[device] managed=false", {{"b", lan("b", 0, "64")},
+                                  {"/etc/NetworkManager/conf.d/u.conf",
+                                   "[device-wol]\nmatch-device=mac:3c:7c:3f:1a:2b:3c\nmanaged=false\n"}},
+       "unmanaged"},
+      {"[device] for another card", {{"b", lan("b", 0, "64")},
+                                     {"/etc/NetworkManager/conf.d/u.conf",
+                                      "[device-wol]\nmatch-device=interface-name:eth*\nmanaged=false\n"}},
+       "on@0"},
+  };
+  for (const auto& c : cases) {
+    FixtureTree t;
+    t.program("/usr/sbin/NetworkManager");
+    for (const auto& [name, text] : c.files) {
+      if (name[0] == '/') {
+        t.write(name, text);
+      } else {
+        profile(t, kProfiles + name + ".nmconnection", text);
+      }
+    }
+    const Persistence p = judge(t);
+    EXPECT_EQ(verdict(p), c.verdict) << c.label << "\n" << testing::joined(owners(p));
+  }
 }
 
 TEST(NetworkManagerOwners, LibnmReadsTheFileWhereItCan) {

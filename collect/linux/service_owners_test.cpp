@@ -129,9 +129,9 @@ TEST(ServiceOwners, TheLastWriterDecides) {
   };
   for (const auto& c : cases) {
     FixtureTree t;
-    enabledService(withEthtool(t).program("/usr/sbin/NetworkManager"), "wol.service", c.service);
+    enabledService(withEthtool(t), "wol.service", c.service);
     if (*c.second) enabledService(t, "late.service", c.second);
-    if (c.nmProfile) t.write(kProfile, off).mode(kProfile, 0600);
+    if (c.nmProfile) t.program("/usr/sbin/NetworkManager").write(kProfile, off).mode(kProfile, 0600);
     const Persistence p = judge(t);
     EXPECT_EQ(verdict(p), c.verdict) << c.label << "\n" << testing::joined(owners(p));
     if (std::string(c.verdict).rfind("unknown", 0) == 0) {

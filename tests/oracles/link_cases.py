@@ -11,13 +11,14 @@ R = "/run/systemd/network/"
 VETH = "02:00:00:00:50:05"
 
 
-def udev_decision(suite, root, name, mac=VETH, renamed_from=None):
+def udev_decision(suite, root, name, mac=VETH, renamed_from=None, run=False):
     """The .link file udev applies to the card at the next boot and the
     WakeOnLan it sets (None: not set). /run is an empty tmpfs at every boot:
-    the case's /run folder stays out."""
+    the case's /run folder stays out, unless `run` (what netplan's generator
+    writes there at every boot)."""
     first = renamed_from or name
     rename = f"ip link set {first} name {name}\n" if renamed_from else ""
-    out = suite.sandbox(root, [f for f in LINK_FOLDERS if not f.startswith("/run/")],
+    out = suite.sandbox(root, [f for f in LINK_FOLDERS if run or not f.startswith("/run/")],
                         rename + f"{suite.program('/bin/udevadm')} test-builtin net_setup_link /sys/class/net/{name}",
                         veths=[(first, mac)])
     decision = {"file": None, "wol": None}

@@ -39,7 +39,7 @@ def real_verdict(suite, generated, name):
     which with no global setting leaves the card as udev set it). That
     last step is NetworkManager's rule, which cannot be run on a veth: the
     NetworkManager cases hold Netrouse's reading of it."""
-    real = link_cases.udev_decision(suite, generated, name, VETH)
+    real = link_cases.udev_decision(suite, generated, name, VETH, run=True)
     verdict = link_cases.effect_of_wol(real["wol"])
     profiles = glob.glob(generated + "/run/NetworkManager/system-connections/netplan-*.nmconnection")
     for p in profiles:

@@ -15,7 +15,8 @@ from sandbox import tree
 VETH = "02:ab:cd:00:50:05"
 ETC = "/etc/NetworkManager/system-connections/"
 UUID = "11111111-2222-3333-4444-55555555555{}"
-NM_FOLDERS = ["/etc/NetworkManager", "/run/NetworkManager", "/usr/lib/NetworkManager", "/etc/network"]
+NM_FOLDERS = ["/etc/NetworkManager", "/run/NetworkManager", "/usr/lib/NetworkManager", "/etc/network",
+              "/var/lib/NetworkManager"]
 
 
 def profile(ident, wake=None, n=0, extra="", ethernet="", type_="ethernet"):
@@ -105,12 +106,40 @@ def global_case(suite, label, files, want, reason=None):
     suite.check(f"NetworkManager global: {label}", ok, f"print-config {sections}; netrouse {nm}")
 
 
+# A system bus of the sandbox's own, open to everyone in it: the daemon
+# runs as it does at boot (not in initrd mode), so it also makes its own
+# "Wired connection" for a card no profile can be used on.
+BUS = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=/run/dbus/system_bus_socket</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+  </policy>
+</busconfig>
+"""
+
+
 def activated(suite, root):
-    """The profile the daemon activates on wol0 (id or None), the keyfiles it
-    refuses, and its record of the device (ifindex, text)."""
-    script = (f"{suite.program('/usr/sbin/NetworkManager')} --debug --configure-and-quit=initrd "
-              "--log-level=DEBUG --log-domains=SETTINGS,DEVICE,CORE --state-file=/run/nm.state "
-              "--intern-config=/run/nm-intern.conf 2>&1 || true\n"
+    """The profile the daemon activates on wol0 (id or None, "default" for
+    one it made itself), the keyfiles it refuses, and its record of the
+    device (ifindex, text)."""
+    with open(os.path.join(root, "oracle-bus.conf"), "w") as f:
+        f.write(BUS)
+    # The bus runs in the sandbox's shell and is stopped with it: a bus
+    # left running would keep its inotify watches and starve later cases.
+    script = ("mkdir -p /run/dbus\n"
+              f"dbus-daemon --config-file={root}/oracle-bus.conf --nofork & bus=$!\n"
+              "for i in $(seq 100); do [ -S /run/dbus/system_bus_socket ] && break; sleep 0.02; done\n"
+              "export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/run/dbus/system_bus_socket\n"
+              f"timeout 2 {suite.program('/usr/sbin/NetworkManager')} --no-daemon --debug --log-level=DEBUG "
+              "--log-domains=SETTINGS,DEVICE,CORE 2>&1 || true\n"
+              "kill $bus; wait $bus 2>/dev/null || true\n"
               "i=$(cat /sys/class/net/wol0/ifindex); echo \"IFINDEX=$i\"; "
               "cat /run/NetworkManager/devices/$i 2>/dev/null | sed 's/^/RECORD:/'")
     # The daemon loads its settings plugins (Debian's ifupdown plugin) from
@@ -120,10 +149,12 @@ def activated(suite, root):
     out = suite.sandbox(root, NM_FOLDERS, load + "ip link set wol0 up\n" + script, veths=[("wol0", VETH)], timeout=60,
                         sysfs="ro")
     m = re.search(r"device \(wol0\): Activation: starting connection '([^']*)'", out)
+    made = set(re.findall(r"\(wol0\): created default wired connection '([^']*)'", out))
     refused = re.findall(r'keyfile: load: "([^"]*)": failed to load connection: (.*)', out)
     ifindex = int(re.search(r"^IFINDEX=(\d+)", out, re.M).group(1))
     record = "".join(line[7:] + "\n" for line in out.splitlines() if line.startswith("RECORD:"))
-    return (m.group(1) if m else None), refused, ifindex, record
+    name = m.group(1) if m else None
+    return ("default" if name in made else name), refused, ifindex, record
 
 
 def activation_case(suite, label, files, want, refused_paths=()):
@@ -133,9 +164,10 @@ def activation_case(suite, label, files, want, refused_paths=()):
     root = tree(files)
     real, refused, ifindex, record = activated(suite, root)
     ours = suite.netrouse(root, name="wol0", mac=VETH, kind="veth", driver="veth")
-    loads = ("NMInsecure", "NMInvalid", "NMGoneAtReboot", "NMAutoconnectOff", "NMIfupdownUnmanaged")
-    candidates = [o["profile"] for o in ours["owners"] if o["owner"] == "networkmanager" and
-                  not any(r in o["reasons"] for r in loads)]
+    loads = ("NMInsecure", "NMInvalid", "NMGoneAtReboot", "NMAutoconnectOff", "NMIfupdownUnmanaged", "NMNotChosen",
+             "NMDeviceUnmanaged")
+    candidates = ["default" if "NMAutoDefault" in o["reasons"] else o["profile"] for o in ours["owners"]
+                  if o["owner"] == "networkmanager" and not any(r in o["reasons"] for r in loads)]
     ok = real == want and candidates == ([want] if want else [])
     ok = ok and sorted(p for p, _ in refused) == sorted(refused_paths)
     for path in refused_paths:
@@ -144,7 +176,7 @@ def activation_case(suite, label, files, want, refused_paths=()):
     suite.check(f"NetworkManager activates: {label}", ok,
                 f"daemon activated {real}, refused {refused}; netrouse candidates {candidates} "
                 f"{[(o['file'], o['reasons']) for o in ours['owners']]}")
-    if real and record:
+    if real and real != "default" and record:
         # The daemon's record of this boot names the profile: read, it
         # makes that profile the owner.
         with open(os.path.join(root, f"run/NetworkManager/devices/{ifindex}"), "w") as f:
@@ -195,29 +227,29 @@ def run(suite):
                      ETC + "b.nmconnection": (profile("b", 64, 1, wol), 0o600)}, "b",
                     refused_paths=[ETC + "a.nmconnection"])
     activation_case(suite, "exclusive flags make the profile invalid",
-                    {ETC + "a.nmconnection": (profile("a", "0x8040", 0, wol), 0o600)}, None,
+                    {ETC + "a.nmconnection": (profile("a", "0x8040", 0, wol), 0o600)}, "default",
                     refused_paths=[ETC + "a.nmconnection"])
     activation_case(suite, "autoconnect=false", {ETC + "a.nmconnection": (profile("a", 0, 0, wol + "autoconnect=false\n"),
                                                                           0o600)}, None)
     activation_case(suite, "another interface-name", {ETC + "a.nmconnection": (profile("a", 0, 0, "interface-name=eth9\n"),
-                                                                               0o600)}, None)
+                                                                               0o600)}, "default")
     activation_case(suite, "mac-address of the card", {ETC + "a.nmconnection": (profile("a", 0, 0, "",
                                                                                         f"mac-address={VETH.upper()}\n"),
                                                                                 0o600)}, "a")
     activation_case(suite, "another mac-address", {ETC + "a.nmconnection": (profile("a", 0, 0, "",
                                                                                     "mac-address=00:11:22:33:44:55\n"),
-                                                                            0o600)}, None)
+                                                                            0o600)}, "default")
     activation_case(suite, "[match] interface-name excluded",
                     {ETC + "a.nmconnection": (profile("a", 0, 0, "") + "\n[match]\ninterface-name=!wol*;\n", 0o600)},
-                    None)
+                    "default")
     activation_case(suite, "[match] interface-name glob",
                     {ETC + "a.nmconnection": (profile("a", 0, 0, "") + "\n[match]\ninterface-name=eth*;wol*;\n",
                                               0o600)}, "a")
     activation_case(suite, "a backup file is no profile", {ETC + "a.nmconnection~": (profile("a", 0, 0, wol), 0o600)},
-                    None)
+                    "default")
     activation_case(suite, "any name in /etc", {ETC + "a": (profile("a", 0, 0, wol), 0o600)}, "a")
     activation_case(suite, "wifi profile", {ETC + "a.nmconnection": (profile("a", 0, 0, wol, type_="wifi"), 0o600)},
-                    None)
+                    "default")
     # Debian's stock configuration: the ifupdown plugin leaves the cards of
     # /etc/network/interfaces alone, and only those.
     debian = "[main]\nplugins=ifupdown,keyfile\n\n[ifupdown]\nmanaged=false\n"
@@ -227,3 +259,42 @@ def run(suite):
                         {"/etc/NetworkManager/NetworkManager.conf": debian, "/sbin/ifup": "",
                          "/etc/network/interfaces": interfaces,
                          ETC + "a.nmconnection": (profile("a", 64, 0, wol), 0o600)}, want)
+
+    # Which profile of several, and the one it makes itself.
+    def ranked(ident, n, priority, extra=""):
+        return (profile(ident, 64 if ident == "b" else 0, n, wol + f"autoconnect-priority={priority}\n" + extra), 0o600)
+    activation_case(suite, "the higher autoconnect-priority", {ETC + "a.nmconnection": ranked("a", 0, 10),
+                                                              ETC + "b.nmconnection": ranked("b", 1, 0)}, "a")
+    activation_case(suite, "a negative priority", {ETC + "a.nmconnection": ranked("a", 0, -5),
+                                                  ETC + "b.nmconnection": ranked("b", 1, 0)}, "b")
+    for first, second, want in ((100, 400, "b"), (400, 100, "a")):
+        activation_case(suite, f"the same priority: the most recent ({want})",
+                        {ETC + "a.nmconnection": ranked("a", 0, 5), ETC + "b.nmconnection": ranked("b", 1, 5),
+                         "/var/lib/NetworkManager/timestamps":
+                         f"[timestamps]\n{UUID.format(0)}={first}\n{UUID.format(1)}={second}\n"}, want)
+    activation_case(suite, "autoconnect=false stops the default", {ETC + "a.nmconnection": ranked("a", 0, 0, "autoconnect=false\n")},
+                    None)
+    activation_case(suite, "no profile: the default", {}, "default")
+    activation_case(suite, "no profile, no-auto-default=*",
+                    {"/etc/NetworkManager/NetworkManager.conf": "[main]\nplugins=keyfile\nno-auto-default=*\n"}, None)
+    activation_case(suite, "no profile, no-auto-default names the card",
+                    {"/etc/NetworkManager/NetworkManager.conf":
+                     "[main]\nplugins=keyfile\nno-auto-default=interface-name:wol*\n"}, None)
+    # mac: entries name permanent addresses, which a veth has not.
+    activation_case(suite, "no profile, no-auto-default names a veth's address",
+                    {"/etc/NetworkManager/NetworkManager.conf":
+                     f"[main]\nplugins=keyfile\nno-auto-default=mac:{VETH.lower()}\n"}, "default")
+    activation_case(suite, "no profile, no-auto-default names another card",
+                    {"/etc/NetworkManager/NetworkManager.conf":
+                     "[main]\nplugins=keyfile\nno-auto-default=interface-name:eth9\n"}, "default")
+    activation_case(suite, "unmanaged-devices", {"/etc/NetworkManager/NetworkManager.conf":
+                                                 "[main]\nplugins=keyfile\n[keyfile]\nunmanaged-devices=interface-name:wol0\n",
+                                                 ETC + "a.nmconnection": (profile("a", 64, 0, wol), 0o600)}, None)
+    activation_case(suite, "[device] managed=false", {"/etc/NetworkManager/NetworkManager.conf":
+                                                     "[main]\nplugins=keyfile\n[device-wol]\nmatch-device=interface-name:wol*\n"
+                                                     "managed=false\n",
+                                                     ETC + "a.nmconnection": (profile("a", 64, 0, wol), 0o600)}, None)
+    activation_case(suite, "[device] for another card", {"/etc/NetworkManager/NetworkManager.conf":
+                                                        "[main]\nplugins=keyfile\n[device-eth]\n"
+                                                        "match-device=interface-name:eth*\nmanaged=false\n",
+                                                        ETC + "a.nmconnection": (profile("a", 64, 0, wol), 0o600)}, "a")
