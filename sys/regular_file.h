@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <tl/expected.hpp>
 
@@ -34,5 +35,9 @@ struct FileStatus {
 // What stat says, following links; nothing when it fails. POSIX only: the
 // Linux collectors are its users.
 std::optional<FileStatus> fileStatus(const std::string& path);
+
+// The names in a folder, "." and ".." left out, in no order; a folder that
+// does not exist (or is no folder) fails as Missing. POSIX only, as above.
+tl::expected<std::vector<std::string>, ReadError> folderNames(const std::string& path);
 
 }  // namespace netrouse

@@ -1,6 +1,7 @@
 #include "sys/regular_file.h"
 
 #include <fcntl.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,21 @@ std::optional<FileStatus> fileStatus(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return FileStatus{S_ISREG(st.st_mode), S_ISDIR(st.st_mode), static_cast<std::uint32_t>(st.st_mode & 07777),
                     static_cast<std::uint32_t>(st.st_uid), static_cast<std::int64_t>(st.st_mtime)};
+}
+
+tl::expected<std::vector<std::string>, ReadError> folderNames(const std::string& path) {
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return tl::unexpected(errorOf(errno));
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  const int failed = errno;
+  ::closedir(dir);
+  if (failed != 0) return tl::unexpected(errorOf(failed));
+  return names;
 }
 
 }  // namespace netrouse

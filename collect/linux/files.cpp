@@ -8,17 +8,7 @@
 namespace fs = std::filesystem;
 
 namespace netrouse {
-namespace {
 
-ReadError errorOf(const std::error_code& ec) {
-  if (ec == std::errc::no_such_file_or_directory) return {ReadProblem::Missing, ""};
-  if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted) {
-    return {ReadProblem::Denied, ""};
-  }
-  return {ReadProblem::Other, ec.message()};
-}
-
-}  // namespace
 
 std::string RootedFiles::onDisk(std::string_view path) const { return root_ + std::string(path); }
 
@@ -41,16 +31,12 @@ bool RootedFiles::exists(std::string_view path) const {
 }
 
 tl::expected<std::vector<std::string>, ReadError> RootedFiles::list(std::string_view folder) const {
-  std::vector<std::string> names;
-  std::error_code ec;
-  fs::directory_iterator it(onDisk(folder), ec);
-  if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return names;
-  if (ec) return tl::unexpected(errorOf(ec));
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return tl::unexpected(errorOf(ec));
-    names.push_back(it->path().filename().string());
+  auto names = folderNames(onDisk(folder));
+  if (!names) {
+    if (names.error().problem == ReadProblem::Missing) return std::vector<std::string>();
+    return tl::unexpected(names.error());
   }
-  std::sort(names.begin(), names.end());
+  std::sort(names->begin(), names->end());
   return names;
 }
 

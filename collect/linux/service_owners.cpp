@@ -86,9 +86,12 @@ BootServices readBootServices(const SystemdUnits& units, const RootedFiles& file
   }
   // What an administrator wrote that boot does not start: named, so a
   // service that was never enabled is not mistaken for one that runs.
+  std::vector<std::string> notStarted;
   for (const auto& name : localServiceNames(files)) {
-    if (units.reached(name)) continue;
-    const SystemdUnit u = readUnit(files, name);
+    if (!units.reached(name)) notStarted.push_back(name);
+  }
+  for (const SystemdUnit& u : readUnits(files, notStarted)) {
+    const std::string& name = u.name;
     if (u.masked) {
       addUnitLines(u, false, OwnerNote{OwnerReason::UnitMasked, name}, files, out);
       continue;

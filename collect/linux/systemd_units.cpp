@@ -41,6 +41,14 @@ std::string instanceOf(std::string_view name) {
   return std::string(name.substr(at + 1, dot - at - 1));
 }
 
+// systemd trims the blanks of its own syntax: ASCII only (and cheaper
+// than the Unicode trim, over hundreds of units).
+std::string_view trimBlank(std::string_view t) {
+  while (!t.empty() && isPatternSpace(t.front())) t.remove_prefix(1);
+  while (!t.empty() && isPatternSpace(t.back())) t.remove_suffix(1);
+  return t;
+}
+
 bool isFalse(std::string_view v) {
   const std::string t = toLower(trimSpace(v));
   return t == "no" || t == "false" || t == "0" || t == "off";
@@ -159,10 +167,10 @@ class Loader {
     bool masked = false;
     std::string aliasOf;
   };
-  std::optional<Found> lookup(const std::string& name) const {
+  std::optional<Found> lookup(const std::string& name) {
     for (const auto& folder : kUnitFolders) {
+      if (!inFolder(folder, name)) continue;
       const std::string path = folder + "/" + name;
-      if (!files_.exists(path)) continue;
       Found f;
       f.path = path;
       if (files_.isMask(path)) {
@@ -177,6 +185,23 @@ class Loader {
     return std::nullopt;
   }
 
+  // Whether a folder holds a name: each folder is listed once, so the
+  // hundreds of names boot pulls in cost no search of their own.
+  bool inFolder(const std::string& folder, const std::string& name) {
+    auto it = listings_.find(folder);
+    if (it == listings_.end()) {
+      std::set<std::string> names;
+      // Where /lib is a link into /usr (Debian since 12), its folder is
+      // /usr/lib's, already listed.
+      const bool merged = folder.rfind("/lib/", 0) == 0 && files_.linkName("/lib");
+      if (!merged) {
+        if (auto list = files_.list(folder)) names.insert(list->begin(), list->end());
+      }
+      it = listings_.emplace(folder, std::move(names)).first;
+    }
+    return it->second.count(name) > 0;
+  }
+
   // The drop-ins of a name (and its template and type), later folders
   // hidden by earlier ones of the same file name, in file-name order.
   std::vector<std::string> dropIns(const SystemdUnit& u) {
@@ -184,8 +209,11 @@ class Loader {
     const std::string tmpl = templateOf(u.name);
     for (const std::string& base : {suffixOf(u.name), tmpl, u.name}) {
       if (base.empty()) continue;
-      for (const auto& f : kUnitFolders) folders.push_back(f + "/" + base + ".d");
+      for (const auto& f : kUnitFolders) {
+        if (inFolder(f, base + ".d")) folders.push_back(f + "/" + base + ".d");
+      }
     }
+    if (folders.empty()) return {};
     std::vector<FolderError> ignored;
     return mergedFolders(files_, folders, isConfName, ignored);
   }
@@ -193,7 +221,7 @@ class Loader {
   void parse(SystemdUnit& u, const std::string& path, std::string_view text) {
     std::string section;
     for (auto& [number, raw] : logicalLines(text)) {
-      const std::string_view line = trimSpace(raw);
+      const std::string_view line = trimBlank(raw);
       if (line.empty() || line[0] == '#' || line[0] == ';') continue;
       if (line[0] == '[') {
         section = std::string(line.substr(1, line.find(']') - 1));
@@ -201,8 +229,8 @@ class Loader {
       }
       const std::size_t eq = line.find('=');
       if (eq == std::string_view::npos) continue;
-      const std::string key(trimSpace(line.substr(0, eq)));
-      const std::string value(trimSpace(line.substr(eq + 1)));
+      const std::string key(trimBlank(line.substr(0, eq)));
+      const std::string value(trimBlank(line.substr(eq + 1)));
       if (section == "Unit") {
         unitKey(u, key, value);
       } else if (section == "Service") {
@@ -305,6 +333,7 @@ class Loader {
       if (base.empty()) continue;
       for (const auto& folder : kUnitFolders) {
         for (const char* kind : {".wants", ".requires"}) {
+          if (!inFolder(folder, base + kind)) continue;
           auto names = files_.list(folder + "/" + base + kind);
           if (!names) {
             out_.folders.push_back({folder + "/" + base + kind, names.error()});
@@ -326,6 +355,15 @@ class Loader {
   }
 
   std::optional<std::string> load(const std::string& requested) {
+    // A name asked for again (a unit many others pull in) is answered from
+    // what was found the first time.
+    if (auto known = resolved_.find(requested); known != resolved_.end()) return known->second;
+    auto answer = loadNew(requested);
+    resolved_.emplace(requested, answer);
+    return answer;
+  }
+
+  std::optional<std::string> loadNew(const std::string& requested) {
     std::string name = requested;
     // Aliases lead to the unit they name (a few steps at most).
     std::optional<Found> found = lookup(name);
@@ -373,6 +411,8 @@ class Loader {
   std::set<std::string> masked_;  // masked, or defined by no file: never started
 
  private:
+  std::map<std::string, std::set<std::string>> listings_;
+  std::map<std::string, std::optional<std::string>> resolved_;
   const RootedFiles& files_;
   SystemdUnits& out_;
 };
@@ -482,9 +522,23 @@ SystemdUnits readSystemdUnits(const RootedFiles& files, const GeneratedWants& ge
   return s;
 }
 
-SystemdUnit readUnit(const RootedFiles& files, const std::string& name) {
+namespace {
+SystemdUnit readUnit(Loader& loader, SystemdUnits& scratch, const RootedFiles& files, const std::string& name);
+}  // namespace
+
+std::vector<SystemdUnit> readUnits(const RootedFiles& files, const std::vector<std::string>& names) {
   SystemdUnits scratch;
   Loader loader(files, scratch);
+  std::vector<SystemdUnit> out;
+  for (const auto& name : names) out.push_back(readUnit(loader, scratch, files, name));
+  return out;
+}
+
+SystemdUnit readUnit(const RootedFiles& files, const std::string& name) { return readUnits(files, {name})[0]; }
+
+namespace {
+
+SystemdUnit readUnit(Loader& loader, SystemdUnits& scratch, const RootedFiles& files, const std::string& name) {
   if (const auto loaded = loader.load(name)) return scratch.units.at(*loaded);
   // Masked (or defined nowhere): what the file the mask hides would run,
   // so the report can name it.
@@ -500,6 +554,8 @@ SystemdUnit readUnit(const RootedFiles& files, const std::string& name) {
   }
   return masked;
 }
+
+}  // namespace
 
 std::vector<std::string> localServiceNames(const RootedFiles& files) {
   std::vector<std::string> names;

@@ -72,6 +72,7 @@ SystemdUnits readSystemdUnits(const RootedFiles& files, const GeneratedWants& ge
 // One unit as boot would load it, whether or not boot pulls it in
 // (`masked` where it is masked).
 SystemdUnit readUnit(const RootedFiles& files, const std::string& name);
+std::vector<SystemdUnit> readUnits(const RootedFiles& files, const std::vector<std::string>& names);
 // The services an administrator keeps (/etc/systemd/system and
 // /usr/local/lib/systemd/system), by name.
 std::vector<std::string> localServiceNames(const RootedFiles& files);

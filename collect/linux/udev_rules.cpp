@@ -151,6 +151,17 @@ bool goneAtReboot(const std::string& path) {
   return path.rfind("/run/", 0) == 0 && !path.ends_with("/90-netplan.rules");
 }
 
+// Whether a line may assign NAME ("NAME=" or "NAME:=", not "NAME=="):
+// only those are split into keys.
+bool assignsName(std::string_view line) {
+  for (std::size_t at = line.find("NAME"); at != std::string_view::npos; at = line.find("NAME", at + 4)) {
+    std::size_t i = at + 4;
+    if (i < line.size() && line[i] == ':') ++i;
+    if (i < line.size() && line[i] == '=' && (i + 1 >= line.size() || line[i + 1] != '=')) return true;
+  }
+  return false;
+}
+
 bool namesProgram(std::string_view run) {
   return run.find("ethtool") != std::string_view::npos;
 }
@@ -171,7 +182,7 @@ UdevRules readUdevRules(const RootedFiles& files) {
     for (auto& [number, line] : logicalLines(*text)) {
       const std::string_view t = trimSpace(line);
       if (t.empty() || t[0] == '#') continue;
-      if (t.find("NAME") != std::string_view::npos) {
+      if (assignsName(t)) {
         std::vector<RuleKey> keys = ruleKeys(t);
         for (const auto& k : keys) {
           if (k.key != "NAME" || (k.op != "=" && k.op != ":=")) continue;
