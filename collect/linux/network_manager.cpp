@@ -566,12 +566,17 @@ bool makesDefault(const NMConfig& nm, const LinkFacts& link) {
 }  // namespace
 
 void networkManagerOwners(const NMConfig& nm, const LinkFacts& link, bool ifupdownStanza,
-                          const std::optional<std::string>& activatedUUID, std::vector<WakeOwnerReport>& owners) {
+                          const std::optional<std::string>& activatedUUID, std::vector<WakeOwnerReport>& owners,
+                          const std::optional<OwnerNote>& udevUnmanaged) {
   if (!nm.installed) return;  // profiles on disk do nothing without NetworkManager
   for (const auto& folder : nm.folders) {
     owners.push_back(unreadableOwner(WakeOwner::NetworkManager, folder.path, folder.error));
   }
-  const std::optional<OwnerNote> unmanaged = unmanagedBy(nm, link);
+  // udev's mark first: NetworkManager reads it when the device appears.
+  std::optional<OwnerNote> unmanaged = udevUnmanaged;
+  if (!unmanaged || unmanaged->reason != OwnerReason::NMDeviceUnmanaged) {
+    if (auto byConfig = unmanagedBy(nm, link)) unmanaged = byConfig;
+  }
   // The profile NetworkManager activated at this boot is the owner, in the
   // file that will be there after a reboot.
   if (activatedUUID && !unmanaged) {

@@ -108,8 +108,10 @@ bool nmWakeConflict(std::uint32_t flags);
 // `ifupdownStanza`: /etc/network/interfaces configures the interface.
 // `activated`: the profile NetworkManager activated on the card at this
 // boot (/run/NetworkManager/devices/<ifindex>), when it says.
+// `udevUnmanaged`: udev's ENV{NM_UNMANAGED} for the card, where set.
 void networkManagerOwners(const NMConfig& nm, const LinkFacts& link, bool ifupdownStanza,
-                          const std::optional<std::string>& activatedUUID, std::vector<WakeOwnerReport>& owners);
+                          const std::optional<std::string>& activatedUUID, std::vector<WakeOwnerReport>& owners,
+                          const std::optional<OwnerNote>& udevUnmanaged = std::nullopt);
 std::optional<std::string> activatedProfile(const RootedFiles& files, int ifindex);
 
 // Fills in the effect of a profile that defers to the global setting.

@@ -153,7 +153,8 @@ Persistence interfacePersistence(const PersistenceConfig& c, const LinkFacts& li
   place(std::move(owners), ifup, writers);
 
   owners.clear();
-  networkManagerOwners(c.nm, link, hasIfupdownStanza(c.ifupdown, link.name), records.nmUUID, owners);
+  networkManagerOwners(c.nm, link, hasIfupdownStanza(c.ifupdown, link.name), records.nmUUID, owners,
+                       udevNMUnmanaged(c.udev, link));
   if (c.netplan.installed && !c.nm.installed) {
     for (const auto& d : c.netplan.ethernets) {
       if (d.renderer != "NetworkManager" || !netplanMatches(d, link)) continue;

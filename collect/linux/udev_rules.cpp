@@ -65,7 +65,7 @@ std::string writtenKey(const RuleKey& k) { return k.key + k.op + "\"" + k.value 
 }  // namespace
 
 MatchResult udevRuleMatches(const std::vector<RuleKey>& keys, const LinkFacts& link,
-                            const std::optional<std::vector<std::string>>& names) {
+                            const std::optional<std::vector<std::string>>& names, bool afterSetupLink) {
   // The event first: a rule for another event never runs at boot, whatever
   // else it tests.
   for (const auto& k : keys) {
@@ -100,6 +100,17 @@ MatchResult udevRuleMatches(const std::vector<RuleKey>& keys, const LinkFacts& l
       hit = udevGlob(k.value, link.name);
       if (link.renamed && !udevGlob(k.value, "")) {
         if (!(*hit && k.value == "*")) hit.reset();
+      }
+    } else if (k.key == "ENV{ID_NET_DRIVER}") {
+      hit = udevGlob(k.value, afterSetupLink ? link.driver : "");  // the net_setup_link builtin's: the card's driver
+    } else if (k.key == "ENV{DEVTYPE}") {
+      // The kernel's device type: none for a plain Ethernet card.
+      if (link.wireless) {
+        hit = udevGlob(k.value, "wlan");
+      } else if (link.kind.empty() || link.kind == "veth") {
+        hit = udevGlob(k.value, "");
+      } else if (link.kind == "vlan" || link.kind == "bridge" || link.kind == "bond") {
+        hit = udevGlob(k.value, link.kind);
       }
     } else if (k.key == "ATTR{address}" || k.key == "ATTRS{address}") {
       hit = udevGlob(k.value, link.mac);  // case counts: sysfs writes lower case
@@ -170,6 +181,7 @@ bool namesProgram(std::string_view run) {
 
 UdevRules readUdevRules(const RootedFiles& files) {
   UdevRules c;
+  bool setupLinkSeen = false;
   for (const auto& path : mergedFolders(files,
                                         {"/etc/udev/rules.d", "/run/udev/rules.d", "/usr/lib/udev/rules.d",
                                          "/lib/udev/rules.d"},
@@ -179,9 +191,50 @@ UdevRules readUdevRules(const RootedFiles& files) {
       c.unreadable.push_back({path, {}, text.error()});
       continue;
     }
-    for (auto& [number, line] : logicalLines(*text)) {
+    const bool afterSetupLink = setupLinkSeen;
+    if (path.ends_with("/80-net-setup-link.rules")) setupLinkSeen = true;
+    const auto lines = logicalLines(*text);
+    // GOTO jumps to a LABEL later in the same file; one with no such label
+    // is ignored (udev says so and goes on).
+    std::vector<std::pair<int, std::string>> labels;
+    for (const auto& [number, line] : lines) {
+      if (line.find("LABEL") == std::string::npos) continue;
+      for (const auto& k : ruleKeys(trimSpace(line))) {
+        if (k.key == "LABEL") labels.emplace_back(number, k.value);
+      }
+    }
+    std::vector<std::pair<std::size_t, std::string>> open;  // gotos not yet landed, with their label
+    for (auto& [number, line] : lines) {
       const std::string_view t = trimSpace(line);
       if (t.empty() || t[0] == '#') continue;
+      if (t.find("LABEL") != std::string_view::npos) {
+        for (const auto& k : ruleKeys(t)) {
+          if (k.key != "LABEL") continue;
+          open.erase(std::remove_if(open.begin(), open.end(), [&](const auto& g) { return g.second == k.value; }),
+                     open.end());
+        }
+      }
+      std::vector<std::size_t> skippedBy;
+      for (const auto& g : open) skippedBy.push_back(g.first);
+      if (t.find("GOTO") != std::string_view::npos) {
+        const std::vector<RuleKey> keys = ruleKeys(t);
+        for (const auto& k : keys) {
+          if (k.key != "GOTO") continue;
+          const int at = number;
+          const bool lands = std::any_of(labels.begin(), labels.end(),
+                                         [&](const auto& l) { return l.first > at && l.second == k.value; });
+          if (!lands) continue;
+          open.emplace_back(c.gotos.size(), k.value);
+          c.gotos.push_back({{path, number, std::string(t)}, keys, afterSetupLink});
+        }
+      }
+      if (t.find("NM_UNMANAGED") != std::string_view::npos) {
+        for (const auto& k : ruleKeys(t)) {
+          if (k.key != "ENV{NM_UNMANAGED}" || (k.op != "=" && k.op != ":=")) continue;
+          c.unmanaged.push_back({{path, number, std::string(t)}, ruleKeys(t), k.value, c.names.size(), skippedBy,
+                                 afterSetupLink});
+        }
+      }
       if (assignsName(t)) {
         std::vector<RuleKey> keys = ruleKeys(t);
         for (const auto& k : keys) {
@@ -198,6 +251,8 @@ UdevRules readUdevRules(const RootedFiles& files) {
       if (namesProgram(t)) {
         if (auto rule = parseUdevRule({path, number, std::string(t)})) {
           rule->namesBefore = c.names.size();
+          rule->skippedBy = skippedBy;
+          rule->afterSetupLink = afterSetupLink;
           // A rule that assigns NAME itself matches with the NAME before it.
           while (rule->namesBefore > 0 && c.names[rule->namesBefore - 1].source.file == path &&
                  c.names[rule->namesBefore - 1].source.line == number) {
@@ -363,13 +418,58 @@ std::vector<ShellWrite> runWrites(const std::string& run, const std::optional<st
 
 }  // namespace
 
+namespace {
+
+// Whether a GOTO before a rule jumps over it for the card.
+MatchResult skipped(const UdevRules& c, const std::vector<std::size_t>& gotos, const LinkFacts& link,
+                    const std::optional<std::vector<std::string>>& names) {
+  MatchResult result{Match::No, "", std::nullopt};
+  for (std::size_t g : gotos) {
+    const MatchResult m = udevRuleMatches(c.gotos[g].keys, link, names, c.gotos[g].afterSetupLink);
+    if (m.match == Match::Yes) return {Match::Yes, c.gotos[g].source.text, std::nullopt};
+    if (m.match == Match::CannotJudge && result.match == Match::No) {
+      result = {Match::CannotJudge, m.condition, std::nullopt};
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+std::optional<OwnerNote> udevNMUnmanaged(const UdevRules& c, const LinkFacts& link) {
+  std::string value;  // what the rules that surely hold set last
+  std::string where;
+  std::optional<std::string> unsure;  // a rule not judged that would set something else
+  for (const auto& r : c.unmanaged) {
+    const auto names = nameValues(c, r.namesBefore, link);
+    MatchResult m = udevRuleMatches(r.keys, link, names, r.afterSetupLink);
+    const MatchResult jump = skipped(c, r.skippedBy, link, names);
+    if (jump.match == Match::Yes || m.match == Match::No) continue;
+    if (jump.match == Match::CannotJudge) m.match = Match::CannotJudge;
+    const std::string here = r.source.file + ":" + std::to_string(r.source.line);
+    if (m.match == Match::Yes) {
+      value = r.value;
+      where = here;
+      unsure.reset();
+    } else if (r.value != value) {
+      unsure = here;
+    }
+  }
+  if (unsure) return OwnerNote{OwnerReason::NMDeviceMaybeUnmanaged, "udev ENV{NM_UNMANAGED}（" + *unsure + "）"};
+  if (value == "1") return OwnerNote{OwnerReason::NMDeviceUnmanaged, "udev ENV{NM_UNMANAGED}=1", where};
+  return std::nullopt;
+}
+
 void udevOwners(const UdevRules& c, const RootedFiles& files, const LinkFacts& link,
                 std::vector<WakeOwnerReport>& owners) {
   for (const auto& f : c.folders) owners.push_back(unreadableOwner(WakeOwner::Udev, f.path, f.error));
   for (const auto& f : c.unreadable) owners.push_back(unreadableOwner(WakeOwner::Udev, f.path, *f.error));
   for (const auto& rule : c.rules) {
     const auto names = nameValues(c, rule.namesBefore, link);
-    const MatchResult m = udevRuleMatches(rule.keys, link, names);
+    MatchResult m = udevRuleMatches(rule.keys, link, names, rule.afterSetupLink);
+    const MatchResult jump = skipped(c, rule.skippedBy, link, names);
+    if (jump.match == Match::Yes) continue;  // a GOTO before it passes over it for this card
+    if (jump.match == Match::CannotJudge && m.match == Match::Yes) m = {Match::CannotJudge, jump.condition, std::nullopt};
     for (const auto& run : rule.runs) {
       const bool relative = runWords(run).empty() || runWords(run)[0]->find('/') == std::string::npos;
       for (ShellWrite& w : runWrites(run, names, link, files, rule.source)) {

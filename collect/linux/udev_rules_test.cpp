@@ -43,8 +43,11 @@ TEST(UdevRule, Conditions) {
       {R"(NAME=="?*")", "cannot judge", std::vector<std::string>{"", "enp3s0"}},
       {R"(NAME=="*")", "yes", std::vector<std::string>{"", "enp3s0"}},
       {R"(ENV{INTERFACE}=="enp3s0")", "yes"},
-      {R"(ENV{ID_NET_DRIVER}=="r8169")", "cannot judge"},
-      {R"(ENV{ID_NET_DRIVER}=="r8169", KERNEL=="eth*")", "no"},
+      {R"(ENV{ID_NET_DRIVER}=="r8169")", "yes"},  // the net_driver builtin's: the card's driver
+      {R"(ENV{ID_NET_DRIVER}=="veth")", "no"},
+      {R"(ENV{DEVTYPE}=="gadget")", "no"},         // a plain Ethernet card has no device type
+      {R"(ENV{ID_BUS}=="pci")", "cannot judge"},
+      {R"(ENV{ID_BUS}=="pci", KERNEL=="eth*")", "no"},
   };
   for (const auto& c : cases) {
     EXPECT_STREQ(matchWord(udevRuleMatches(ruleKeys(c.rule), enp3s0(), c.names).match), c.result) << c.rule;
@@ -161,6 +164,50 @@ TEST(UdevRules, RunIsGoneAtReboot) {
   // netplan writes its rules again at every boot.
   t.write("/run/udev/rules.d/90-netplan.rules", "ACTION==\"add\", RUN+=\"/usr/sbin/ethtool -s %k wol g\"\n");
   EXPECT_EQ(testing::verdict(judge(t)), "on@0");
+}
+
+}  // namespace
+}  // namespace netrouse
+
+namespace netrouse {
+namespace {
+
+// GOTO passes over the rules up to its LABEL where it holds for the card;
+// one without a later LABEL is ignored. NetworkManager leaves a card alone
+// where the last ENV{NM_UNMANAGED} that holds set "1" (its own
+// 85-nm-unmanaged.rules is one such file).
+TEST(UdevRules, GotoAndNetworkManagersMark) {
+  const std::string rule = "ACTION==\"add\", RUN+=\"/usr/sbin/ethtool -s %k wol g\"\n";
+  const struct {
+    const char* text;
+    const char* verdict;
+  } cases[] = {
+      {"SUBSYSTEM!=\"net\", GOTO=\"end\"\n", "on@0"},
+      {"SUBSYSTEM==\"net\", GOTO=\"end\"\n", "unmanaged"},
+      {"ENV{ID_BUS}==\"pci\", GOTO=\"end\"\n", "unknown@0"},
+      {"SUBSYSTEM==\"net\", GOTO=\"nowhere\"\n", "on@0"},
+  };
+  for (const auto& c : cases) {
+    FixtureTree t;
+    t.program("/usr/sbin/ethtool").write("/etc/udev/rules.d/70-wol.rules", std::string(c.text) + rule + "LABEL=\"end\"\n");
+    EXPECT_EQ(testing::verdict(judge(t)), c.verdict) << c.text;
+  }
+  const std::string nm = "SUBSYSTEM!=\"net\", GOTO=\"nm_end\"\n"
+                         "ENV{ID_NET_DRIVER}==\"veth\", ENV{INTERFACE}!=\"eth[0-9]*\", ENV{NM_UNMANAGED}=\"1\"\n"
+                         "ENV{DEVTYPE}==\"gadget\", ENV{NM_UNMANAGED}=\"1\"\n"
+                         "LABEL=\"nm_end\"\n";
+  const RootedFiles none("/nonexistent");
+  FixtureTree t;
+  t.write("/usr/lib/udev/rules.d/80-net-setup-link.rules", "SUBSYSTEM==\"net\", IMPORT{builtin}=\"net_setup_link\"\n")
+      .write("/usr/lib/udev/rules.d/85-nm-unmanaged.rules", nm);
+  const UdevRules rules = readUdevRules(RootedFiles(t.root()));
+  EXPECT_FALSE(udevNMUnmanaged(rules, testing::enp3s0()));
+  LinkFacts veth = testing::enp3s0();
+  veth.driver = "veth";
+  veth.kind = "veth";
+  const auto mark = udevNMUnmanaged(rules, veth);
+  ASSERT_TRUE(mark);
+  EXPECT_EQ(mark->reason, OwnerReason::NMDeviceUnmanaged);
 }
 
 }  // namespace

@@ -86,3 +86,15 @@ def run(suite):
     # A rules file of the same name in /etc hides the one in /usr/lib.
     case(suite, "/etc hides /usr/lib", "# nothing\n", False,
          extra={"/usr/lib/udev/rules.d/70-wol.rules": f'ACTION=="add", {on}\n'})
+    # GOTO passes over the rules up to its LABEL; without a later LABEL udev
+    # ignores it.
+    rule = f'ACTION=="add", KERNEL=="wol*", {on}\n'
+    case(suite, "GOTO that does not hold", f'SUBSYSTEM!="net", GOTO="end"\n{rule}LABEL="end"\n', True)
+    case(suite, "GOTO that holds", f'SUBSYSTEM=="net", GOTO="end"\n{rule}LABEL="end"\n', False)
+    case(suite, "GOTO without its LABEL", f'SUBSYSTEM=="net", GOTO="nowhere"\n{rule}', True)
+    case(suite, "GOTO to a LABEL before it", f'LABEL="end"\nSUBSYSTEM=="net", GOTO="end"\n{rule}', True)
+    # ID_NET_DRIVER is set by 80-net-setup-link.rules' builtin: empty before it.
+    case(suite, "ENV{ID_NET_DRIVER} before 80-net-setup-link.rules",
+         f'ACTION=="add", ENV{{ID_NET_DRIVER}}=="veth", {on}\n', False, extra=real)
+    case(suite, "ENV{ID_NET_DRIVER} after 80-net-setup-link.rules", "# nothing\n", True,
+         extra={**real, "/etc/udev/rules.d/81-wol.rules": f'ACTION=="add", ENV{{ID_NET_DRIVER}}=="veth", {on}\n'})
