@@ -44,6 +44,7 @@ struct LinuxMachine {
         .mode("/etc/NetworkManager/system-connections/Wired connection 1.nmconnection", 0600)
         .write("/sys/class/net/enp3s0/device/class", "0x020000\n")
         .program("/usr/sbin/tlp")
+        .program("/usr/sbin/ethtool")
         .program("/usr/share/tlp/tlp-readconfs")
         .write("/usr/share/tlp/defaults.conf", "TLP_ENABLE=1\nWOL_DISABLE=Y\n")
         .put("/etc/tlp.conf", "tlp.conf");

@@ -24,7 +24,7 @@ TEST(NextBoot, OwnersActInOrder) {
   EXPECT_EQ(verdict(judge(t)), "off@1");
   // TLP comes last of all.
   FixtureTree u;
-  u.program("/usr/sbin/tlp").program("/usr/sbin/NetworkManager").write("/etc/tlp.conf", "\n")
+  u.program("/usr/sbin/tlp").program("/usr/sbin/ethtool").program("/usr/sbin/NetworkManager").write("/etc/tlp.conf", "\n")
       .put(kProfiles + "office-lan.nmconnection", "office-lan.nmconnection")
       .mode(kProfiles + "office-lan.nmconnection", 0600);
   EXPECT_EQ(verdict(judge(u)), "off@1");

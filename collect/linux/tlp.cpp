@@ -1,5 +1,7 @@
 #include "collect/linux/tlp.h"
 
+#include "collect/linux/shell_run.h"
+
 #include "util/text.h"
 #include "util/unicode.h"
 
@@ -106,6 +108,7 @@ TLPConfig readTLP(const RootedFiles& files) {
   t.file = fromDefaults ? "" : wol.file;
   t.line = fromDefaults ? 0 : wol.line;
   t.enabled = enable.value == "1";
+  c.ethtool = findProgram("ethtool", kSystemPath, files).has_value();
   return c;
 }
 
@@ -126,6 +129,9 @@ void tlpOwners(const TLPConfig& tlp, const LinkFacts& link, std::vector<WakeOwne
     o.notes.push_back({OwnerReason::TLPConfigMissing, t.missing});
   } else if (!t.enabled) {
     o.notes.push_back({OwnerReason::TLPNotEnabled});
+  } else if (t.wolDisable == "Y" && !tlp.ethtool) {
+    o.notes.push_back({OwnerReason::TLPDisables});
+    o.notes.push_back({OwnerReason::EthtoolMissing, "ethtool"});
   } else if (t.wolDisable == "Y") {
     o.effect = BootWake::Off;
     o.notes.push_back({OwnerReason::TLPDisables});

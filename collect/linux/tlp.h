@@ -22,6 +22,9 @@ struct TLPValue {
 struct TLPConfig {
   TLPReport report;
   std::vector<ConfigFile> unreadable;
+  // TLP runs "ethtool" from PATH (it only recommends the package): without
+  // it, its "wol d" changes nothing.
+  bool ethtool = true;
 };
 
 // The files in TLP's order: /usr/share/tlp/defaults.conf, /etc/tlp.d/*.conf

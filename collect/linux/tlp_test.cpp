@@ -46,7 +46,7 @@ TEST(TLPLine, OnlyPlainAssignments) {
 }
 
 FixtureTree& installed(FixtureTree& t) {
-  return t.program("/usr/sbin/tlp")
+  return t.program("/usr/sbin/tlp").program("/usr/sbin/ethtool")
       .program("/usr/share/tlp/tlp-readconfs")
       .write("/usr/share/tlp/defaults.conf", "TLP_ENABLE=1\nWOL_DISABLE=Y\n");
 }
@@ -117,7 +117,7 @@ TEST(TLP, StopsWithoutItsFiles) {
   EXPECT_EQ(readReport(d).missing, "/usr/share/tlp/defaults.conf");
   // TLP before 1.3 kept its defaults in the script: it runs without them.
   FixtureTree old;
-  old.program("/usr/sbin/tlp").write("/etc/default/tlp", "\n");
+  old.program("/usr/sbin/tlp").program("/usr/sbin/ethtool").write("/etc/default/tlp", "\n");
   EXPECT_EQ(readReport(old).missing, "");
   EXPECT_EQ(verdict(judge(old)), "off@0");
 }
@@ -140,6 +140,28 @@ TEST(TLP, OnlyPCIEthernetCards) {
   none.put("/etc/tlp.conf", "tlp.conf");
   EXPECT_FALSE(readReport(none).installed);
   EXPECT_TRUE(judge(none).owners.empty());
+}
+
+}  // namespace
+}  // namespace netrouse
+
+namespace netrouse {
+namespace {
+
+// TLP runs "ethtool" from PATH and only recommends its package: without
+// it, WOL_DISABLE=Y changes nothing (the oracle in tests/oracles runs TLP's
+// own function with a stand-in ethtool; without one the command is not
+// found).
+TEST(TLP, WithoutEthtoolItChangesNothing) {
+  FixtureTree t;
+  t.program("/usr/sbin/tlp").program("/usr/share/tlp/tlp-readconfs")
+      .write("/usr/share/tlp/defaults.conf", "TLP_ENABLE=1\nWOL_DISABLE=Y\n").write("/etc/tlp.conf", "\n");
+  Persistence p = testing::judge(t);
+  EXPECT_EQ(testing::verdict(p), "unmanaged");
+  ASSERT_EQ(p.owners.size(), 1u);
+  EXPECT_TRUE(testing::hasReason(p.owners[0], OwnerReason::EthtoolMissing));
+  t.program("/usr/sbin/ethtool");
+  EXPECT_EQ(testing::verdict(testing::judge(t)), "off@0");
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ def tlp_disables(suite, root, card, pci_class, wireless):
 
 
 def case(suite, label, files, want, card="enp3s0", pci_class="0x020000", wireless=False):
-    base = {"/usr/sbin/tlp": "",
+    base = {"/usr/sbin/tlp": "", "/usr/sbin/ethtool": "",
             "/usr/share/tlp/tlp-readconfs": "",
             "/usr/share/tlp/defaults.conf": open(suite.program("/usr/share/tlp/defaults.conf")).read(),
             "/usr/share/tlp/rename.conf": open(suite.program("/usr/share/tlp/rename.conf")).read()}
