@@ -437,7 +437,7 @@ MatchResult skipped(const UdevRules& c, const std::vector<std::size_t>& gotos, c
 }  // namespace
 
 std::optional<OwnerNote> udevNMUnmanaged(const UdevRules& c, const LinkFacts& link) {
-  std::string value;  // what the rules that surely hold set last
+  bool unmanaged = false;  // what the rules that surely hold set last: "1", or anything else (managed)
   std::string where;
   std::optional<std::string> unsure;  // a rule not judged that would set something else
   for (const auto& r : c.unmanaged) {
@@ -448,15 +448,15 @@ std::optional<OwnerNote> udevNMUnmanaged(const UdevRules& c, const LinkFacts& li
     if (jump.match == Match::CannotJudge) m.match = Match::CannotJudge;
     const std::string here = r.source.file + ":" + std::to_string(r.source.line);
     if (m.match == Match::Yes) {
-      value = r.value;
+      unmanaged = r.value == "1";
       where = here;
       unsure.reset();
-    } else if (r.value != value) {
+    } else if ((r.value == "1") != unmanaged) {
       unsure = here;
     }
   }
   if (unsure) return OwnerNote{OwnerReason::NMDeviceMaybeUnmanaged, "udev ENV{NM_UNMANAGED}（" + *unsure + "）"};
-  if (value == "1") return OwnerNote{OwnerReason::NMDeviceUnmanaged, "udev ENV{NM_UNMANAGED}=1", where};
+  if (unmanaged) return OwnerNote{OwnerReason::NMDeviceUnmanaged, "udev ENV{NM_UNMANAGED}=1", where};
   return std::nullopt;
 }
 
