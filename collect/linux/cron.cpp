@@ -60,10 +60,6 @@ std::optional<std::uint32_t> userID(const std::string& passwd, const std::string
   return std::nullopt;
 }
 
-bool isRunPartsName(std::string_view name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return isNameChar(c) || c == '-'; });
-}
-
 // Why cron refuses a file: its owner, its mode, its name.
 std::optional<std::string> refusal(const RootedFiles& files, const std::string& path, bool system,
                                    std::optional<std::uint32_t> ownerID) {

@@ -34,13 +34,6 @@ int optionPhase(std::string_view line) {
   return 2;
 }
 
-// The names run-parts takes from a folder, as source-directory does.
-bool isRunPartsName(std::string_view name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-  });
-}
-
 void addSourced(const RootedFiles& files, const std::string& pattern, bool directory, int depth,
                 IfupdownConfig& c);
 

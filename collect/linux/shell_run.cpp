@@ -983,13 +983,6 @@ class Runner {
     return Tri::Unknown;
   }
 
- public:
-  static bool isRunPartsName(std::string_view name) {
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-    });
-  }
-
  private:
   // ---- test, [ and [[ -------------------------------------------------
 
@@ -1094,6 +1087,12 @@ class Runner {
 };
 
 }  // namespace
+
+bool isRunPartsName(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  });
+}
 
 std::optional<std::string> findProgram(const std::string& name, const std::vector<std::string>& path,
                                        const RootedFiles& files) {

@@ -85,6 +85,11 @@ std::vector<ShellWrite> commandWordsWrites(const std::vector<ShellValue>& words,
 std::optional<std::string> findProgram(const std::string& name, const std::vector<std::string>& path,
                                        const RootedFiles& files);
 
+// The names run-parts runs (Debian's, without --lsbsysinit or --regex):
+// letters, digits, "_" and "-" only. cron's /etc/cron.d and ifupdown's
+// source-directory take the same.
+bool isRunPartsName(std::string_view name);
+
 // Systemd's and Debian's usual PATH.
 inline const std::vector<std::string> kSystemPath = {"/usr/local/sbin", "/usr/local/bin", "/usr/sbin",
                                                      "/usr/bin",        "/sbin",           "/bin"};
