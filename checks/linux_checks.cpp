@@ -1,5 +1,7 @@
 #include "checks/linux_checks.h"
 
+#include <algorithm>
+
 #include "report/owner_words.h"
 #include "util/text.h"
 
@@ -165,15 +167,24 @@ void addPersistence(Report& r, const InterfaceReport& ifc, const LinuxInterfaceR
                                       "手工执行的 ethtool -s 不会保留。",
                           .action = "持久开启：" + persistentSetup(ifc, li, tlp)});
       break;
-    case BootWake::Unknown:
+    case BootWake::Unknown: {
+      // Writers nothing orders that disagree: the fix is to make them
+      // agree, not to read more.
+      const bool race = decider && std::any_of(decider->notes.begin(), decider->notes.end(), [](const OwnerNote& o) {
+        return o.reason == OwnerReason::OrderUnknown;
+      });
       r.checks.push_back({.id = id,
                           .status = CheckStatus::Manual,
                           .severity = CheckSeverity::Manual,
                           .title = n + " 的 WoL 重启后是否保持无法判断",
                           .evidence = evidence,
-                          .action = "用 sudo 运行 netrouse 以读取全部配置；仍无法判断时，重启后执行 sudo ethtool " + n +
-                                    " 查看 Wake-on 一行。"});
+                          .action = race ? "开机时有多处设置 " + n +
+                                               " 的 WoL，彼此先后不确定而设置不同：把它们都改为开启（wol g / magic），"
+                                               "或只保留一处；重启后执行 sudo ethtool " + n + " 查看 Wake-on 一行。"
+                                         : "用 sudo 运行 netrouse 以读取全部配置；仍无法判断时，重启后执行 sudo ethtool " + n +
+                                               " 查看 Wake-on 一行。"});
       break;
+    }
   }
 }
 

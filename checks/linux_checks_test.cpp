@@ -103,6 +103,13 @@ TEST(LinuxChecks, PersistenceVerdicts) {
             "MACAddressPolicy=persistent\n"
             "WakeOnLan=magic");
   EXPECT_NE(checkByID(r.checks, "wol-persist-what0").action.find("sudo"), std::string::npos);
+  // Writers whose order cannot be known: the advice makes them agree.
+  WakeOwnerReport a = owner(WakeOwner::SystemdService, "/etc/systemd/system/wol.service", 3, "ExecStart=...", BootWake::On);
+  a.notes.push_back({OwnerReason::OrderUnknown, "cron /var/spool/cron/crontabs/root:1"});
+  Report race = machine({{active("race0"), record("race0", BootWake::Unknown, {a}, 0)}});
+  addLinuxChecks(race);
+  EXPECT_NE(checkByID(race.checks, "wol-persist-race0").action.find("先后不确定"), std::string::npos);
+  EXPECT_NE(checkByID(race.checks, "wol-persist-race0").evidence.find("先后顺序无法确定"), std::string::npos);
 }
 
 WakeOwnerReport fromNetplan(WakeOwner who, const std::string& id, const std::string& renderer) {
