@@ -113,6 +113,7 @@ std::string noteText(const OwnerNote& n) {
       return "只在 systemd-networkd 管理该网卡时运行（本程序不读 .network 文件），无法判断";
     case OwnerReason::RcLocalNotExecutable:
       return "/etc/rc.local 没有可执行权限，systemd 开机时不运行它（sudo chmod +x /etc/rc.local）";
+    case OwnerReason::InitScriptSkipped: return "systemd 不把这个 init 脚本当作服务运行：" + d;
     case OwnerReason::OverriddenBy: return "之后被 " + d + " 覆盖";
     case OwnerReason::OrderUnknown: return "与 " + d + " 的先后顺序无法确定，最后生效的是哪一个无法判断";
   }

@@ -269,6 +269,7 @@ enum class OwnerReason {
   UnitNotRoot,                // detail: the user: ethtool needs root to set
   UnitNotAtBoot,              // detail: the program's unit, which boot does not start
   RcLocalNotExecutable,       // systemd's generator runs /etc/rc.local only when it is executable
+  InitScriptSkipped,          // detail: why systemd's sysv generator makes no service of the init script
   // cron
   CronRefused,                // detail: why cron does not read the file or line
   CronSudo,                   // detail: the user, who runs ethtool through sudo

@@ -10,6 +10,12 @@ bool isPatternSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
+std::string_view trimPatternSpace(std::string_view text) {
+  while (!text.empty() && isPatternSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isPatternSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 bool isWordChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }

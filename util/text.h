@@ -13,6 +13,9 @@ namespace netrouse {
 // The white space of the tools' list formats and of configuration files:
 // blank, tab, line feed, form feed and carriage return.
 bool isPatternSpace(char c);
+// The text without isPatternSpace characters at either end (ASCII only,
+// cheaper than the Unicode trim where many lines are read).
+std::string_view trimPatternSpace(std::string_view text);
 // ASCII letters, digits and the underscore, the characters a word boundary
 // stands between.
 bool isWordChar(char c);

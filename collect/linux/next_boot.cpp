@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "collect/linux/boot_generators.h"
 #include "report/owner_words.h"
 #include "util/text.h"
 
@@ -68,7 +69,7 @@ PersistenceConfig readPersistence(const RootedFiles& files, const NMKeyfileRead&
   c.tlp = readTLP(files);
   c.udev = readUdevRules(files);
   c.ifupdown = readIfupdown(files);
-  c.units = readSystemdUnits(files, rcLocalGenerated(files));
+  c.units = readSystemdUnits(files, bootGenerated(files));
   c.services = readBootServices(c.units, files);
   c.cron = readCron(files);
   c.dispatchers = readDispatchers(files, c.units);

@@ -17,6 +17,15 @@ ShellCall serviceCall(const SystemdUnit& u) {
   return call;
 }
 
+// Of a script that never runs, only what an administrator wrote to set
+// WoL is worth naming (an ethtool line, a script in another language that
+// mentions it): a command not read here (a file sourced by a name not
+// known, as Debian's LSB functions source their hooks) would only be
+// noise, as every init script on the machine has one.
+void keepWrittenOnes(std::vector<ShellWrite>& writes) {
+  std::erase_if(writes, [](const ShellWrite& w) { return !w.program && w.doubt != ShellDoubt::Interpreter; });
+}
+
 void addUnitLines(const SystemdUnit& u, bool started, const std::optional<OwnerNote>& notStarted,
                   const RootedFiles& files, BootServices& out) {
   for (std::size_t i = 0; i < u.exec.size(); ++i) {
@@ -30,8 +39,34 @@ void addUnitLines(const SystemdUnit& u, bool started, const std::optional<OwnerN
     line.execIndex = i;
     line.exec = e;
     line.writes = commandWordsWrites(command->words, e.file, e.line, e.key + "=" + e.command, serviceCall(u), files);
+    if (!started) keepWrittenOnes(line.writes);
     if (!line.writes.empty()) out.lines.push_back(std::move(line));
   }
+}
+
+// Whether a script that boot does not run is worth reading at all: only
+// its own ethtool lines would be named (keepWrittenOnes), and the init
+// scripts of Debian's packages, each sourcing the LSB functions, are many.
+bool mentionsEthtool(const std::string& path, const RootedFiles& files) {
+  const auto text = files.read(path);
+  return text && text->find("ethtool") != std::string::npos;
+}
+
+// A script a generator would start with "start", which boot does not run.
+void addScriptNotStarted(const std::string& unit, const std::string& path, const OwnerNote& why,
+                         const RootedFiles& files, BootServices& out) {
+  if (!mentionsEthtool(path, files)) return;
+  ServiceExecWrites line;
+  line.unit = unit;
+  line.started = false;
+  line.notStarted = why;
+  line.exec = {"ExecStart", path, 0, path + " start"};
+  ShellCall call;
+  call.arguments = {"start"};
+  call.path = kSystemPath;
+  line.writes = programFileWrites(path, call, ShellStart::FromShell, files);
+  keepWrittenOnes(line.writes);
+  if (!line.writes.empty()) out.lines.push_back(std::move(line));
 }
 
 bool isRoot(const std::string& user) { return user.empty() || user == "root" || user == "0"; }
@@ -70,22 +105,20 @@ BootServices readBootServices(const SystemdUnits& units, const RootedFiles& file
     if (name.ends_with(".service") && !u.exec.empty()) addUnitLines(u, true, std::nullopt, files, out);
   }
   inBootOrder(out.lines, units);
-  // /etc/rc.local that the generator leaves out for want of the
-  // execute bit: its lines are named, never taken for ones that run.
+  // /etc/rc.local and init scripts that the generators leave out: their
+  // lines are named, never taken for ones that run.
   if (!units.reached("rc-local.service") && files.exists("/etc/rc.local")) {
-    ServiceExecWrites line;
-    line.unit = "rc-local.service";
-    line.started = false;
-    line.notStarted = OwnerNote{OwnerReason::RcLocalNotExecutable};
-    line.exec = {"ExecStart", "/etc/rc.local", 0, "/etc/rc.local start"};
-    ShellCall call;
-    call.arguments = {"start"};
-    call.path = kSystemPath;
-    line.writes = programFileWrites("/etc/rc.local", call, ShellStart::FromShell, files);
-    if (!line.writes.empty()) out.lines.push_back(std::move(line));
+    addScriptNotStarted("rc-local.service", "/etc/rc.local", OwnerNote{OwnerReason::RcLocalNotExecutable}, files, out);
+  }
+  for (const auto& [path, why] : units.generatorSkipped) {
+    addScriptNotStarted(path.substr(path.rfind('/') + 1), path, OwnerNote{OwnerReason::InitScriptSkipped, why}, files,
+                        out);
   }
   // What an administrator wrote that boot does not start: named, so a
   // service that was never enabled is not mistaken for one that runs.
+  for (const SystemdUnit& u : units.generated) {
+    if (!units.reached(u.name) && mentionsEthtool(u.fragment, files)) addUnitLines(u, false, OwnerNote{OwnerReason::UnitNotEnabled, u.name}, files, out);
+  }
   std::vector<std::string> notStarted;
   for (const auto& name : localServiceNames(files)) {
     if (!units.reached(name)) notStarted.push_back(name);
@@ -118,7 +151,10 @@ void serviceOwners(const BootServices& services, const SystemdUnits& units, cons
     const SystemdUnit* u = units.find(line.unit);
     const bool rcLocal = line.unit == "rc-local.service";
     std::vector<OwnerNote> why;
-    if (line.started) {
+    if (line.started && u && !u->generator.empty()) {
+      why.push_back({OwnerReason::ScriptRunBy, line.unit + "（" + u->generator + " 由 " + u->fragment +
+                                                   " 生成）在开机时启动，执行 " + line.exec.command});
+    } else if (line.started) {
       why.push_back({OwnerReason::ScriptRunBy, line.unit + " 在开机时启动，执行 " + line.exec.key + "（" + line.exec.file +
                                                    ":" + std::to_string(line.exec.line) + "）"});
     }

@@ -71,6 +71,31 @@ TEST(ServiceOwners, TemplatesAndServicesThatDoNotStart) {
   ASSERT_EQ(p.owners.size(), 1u);
   EXPECT_TRUE(hasReason(p.owners[0], OwnerReason::UnitNotEnabled));
   EXPECT_EQ(verdict(p), "unmanaged");
+  // One that never runs and only sources a file by a name not known here
+  // (as every init script with Debian's LSB functions does) is not listed.
+  u.write(kEtcUnits + "wol.service", "[Service]\nExecStart=/bin/sh -c '. $(cat /etc/hook)'\n");
+  EXPECT_TRUE(judge(u).owners.empty());
+}
+
+TEST(ServiceOwners, InitScripts) {
+  FixtureTree t;
+  const std::string script = "#!/bin/sh\ncase \"$1\" in start) ethtool -s enp3s0 wol g ;; esac\n";
+  withEthtool(t).write("/etc/init.d/wol", script);
+  // Not executable: named with why.
+  Persistence p = judge(t);
+  ASSERT_EQ(p.owners.size(), 1u);
+  EXPECT_TRUE(hasReason(p.owners[0], OwnerReason::InitScriptSkipped));
+  EXPECT_EQ(verdict(p), "unmanaged");
+  // Executable, without an S link: not enabled.
+  t.mode("/etc/init.d/wol", 0755);
+  p = judge(t);
+  ASSERT_EQ(p.owners.size(), 1u);
+  EXPECT_TRUE(hasReason(p.owners[0], OwnerReason::UnitNotEnabled));
+  // Started by its S link, with "start".
+  t.link("/etc/rc3.d/S01wol", "../init.d/wol");
+  p = judge(t);
+  EXPECT_EQ(owners(p), (std::vector<std::string>{"systemd-service /etc/init.d/wol:2 on"}));
+  EXPECT_EQ(verdict(p), "on@0");
 }
 
 TEST(ServiceOwners, RcLocal) {

@@ -11,7 +11,7 @@ namespace netrouse {
 namespace {
 
 // The folders the next boot loads units from, first wins. /run is gone;
-// what a generator makes there again is added by name (GeneratedWants).
+// what a generator makes there again is added by name (Generated).
 const std::vector<std::string> kUnitFolders = {"/etc/systemd/system", "/usr/local/lib/systemd/system",
                                                "/usr/lib/systemd/system", "/lib/systemd/system"};
 
@@ -39,14 +39,6 @@ std::string instanceOf(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (at == std::string_view::npos || dot == std::string_view::npos || dot < at) return "";
   return std::string(name.substr(at + 1, dot - at - 1));
-}
-
-// systemd trims the blanks of its own syntax: ASCII only (and cheaper
-// than the Unicode trim, over hundreds of units).
-std::string_view trimBlank(std::string_view t) {
-  while (!t.empty() && isPatternSpace(t.front())) t.remove_prefix(1);
-  while (!t.empty() && isPatternSpace(t.back())) t.remove_suffix(1);
-  return t;
 }
 
 bool isFalse(std::string_view v) {
@@ -221,7 +213,7 @@ class Loader {
   void parse(SystemdUnit& u, const std::string& path, std::string_view text) {
     std::string section;
     for (auto& [number, raw] : logicalLines(text)) {
-      const std::string_view line = trimBlank(raw);
+      const std::string_view line = trimPatternSpace(raw);
       if (line.empty() || line[0] == '#' || line[0] == ';') continue;
       if (line[0] == '[') {
         section = std::string(line.substr(1, line.find(']') - 1));
@@ -229,8 +221,8 @@ class Loader {
       }
       const std::size_t eq = line.find('=');
       if (eq == std::string_view::npos) continue;
-      const std::string key(trimBlank(line.substr(0, eq)));
-      const std::string value(trimBlank(line.substr(eq + 1)));
+      const std::string key(trimPatternSpace(line.substr(0, eq)));
+      const std::string value(trimPatternSpace(line.substr(eq + 1)));
       if (section == "Unit") {
         unitKey(u, key, value);
       } else if (section == "Service") {
@@ -380,8 +372,16 @@ class Loader {
       masked_.insert(name);
       return std::nullopt;
     }
-    // A name no file defines cannot be started ("not-found").
+    // A name no file defines cannot be started ("not-found"), unless a
+    // generator made it.
     if (!found) {
+      if (generated_) {
+        for (const auto& g : *generated_) {
+          if (g.name != name) continue;
+          out_.units.emplace(name, g);
+          return name;
+        }
+      }
       masked_.insert(name);
       return std::nullopt;
     }
@@ -409,6 +409,7 @@ class Loader {
   }
 
   std::set<std::string> masked_;  // masked, or defined by no file: never started
+  const std::vector<SystemdUnit>* generated_ = nullptr;
 
  private:
   std::map<std::string, std::set<std::string>> listings_;
@@ -488,19 +489,19 @@ bool SystemdUnits::waitsForExecStart(std::string_view name) const {
   return u && (u->type == "oneshot" || u->type == "forking");
 }
 
-GeneratedWants rcLocalGenerated(const RootedFiles& files) {
-  // systemd-rc-local-generator: access("/etc/rc.local", X_OK), which for
-  // root holds with any execute bit.
-  const auto st = files.status("/etc/rc.local");
-  if (!st || !st->regular || !(st->mode & 0111)) return {};
-  return {{"rc-local.service", "multi-user.target"}};
+bool hasUnitFile(const RootedFiles& files, std::string_view name) {
+  return std::any_of(kUnitFolders.begin(), kUnitFolders.end(),
+                     [&](const std::string& f) { return files.exists(f + "/" + std::string(name)); });
 }
 
-SystemdUnits readSystemdUnits(const RootedFiles& files, const GeneratedWants& generated) {
+SystemdUnits readSystemdUnits(const RootedFiles& files, const Generated& generated) {
   SystemdUnits s;
   s.present = files.exists("/usr/lib/systemd/systemd") || files.exists("/lib/systemd/systemd");
   if (!s.present) return s;
   Loader loader(files, s);
+  loader.generated_ = &generated.units;
+  s.generated = generated.units;
+  s.generatorSkipped = generated.skipped;
   s.defaultTarget = defaultTarget(files);
   std::deque<std::string> queue{s.defaultTarget};
   while (!queue.empty() && s.units.size() < kUnitLimit) {
@@ -509,7 +510,7 @@ SystemdUnits readSystemdUnits(const RootedFiles& files, const GeneratedWants& ge
     const auto name = loader.load(requested);
     if (!name) continue;
     SystemdUnit& u = s.units.at(*name);
-    for (const auto& [unit, target] : generated) {
+    for (const auto& [unit, target] : generated.wants) {
       if (target == *name && std::find(u.pulls.begin(), u.pulls.end(), unit) == u.pulls.end()) u.pulls.push_back(unit);
     }
     // Services pull in sysinit.target by their default dependencies.

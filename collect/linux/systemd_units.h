@@ -29,6 +29,7 @@ struct UnitExec {
 struct SystemdUnit {
   std::string name;      // "wol@eth0.service"
   std::string fragment;  // the file that defines it; empty when none is found
+  std::string generator;  // the generator that makes it at every boot; empty for a unit file
   std::vector<std::string> dropIns;
   bool masked = false;
   std::optional<ReadError> error;  // the fragment or a drop-in cannot be read
@@ -49,6 +50,8 @@ struct SystemdUnits {
   bool present = false;       // systemd is on the machine: its unit folders exist
   std::string defaultTarget;  // as default.target names it
   std::map<std::string, SystemdUnit> units;  // every unit boot pulls in, by name
+  std::vector<SystemdUnit> generated;        // every unit a generator makes, pulled in or not
+  std::vector<std::pair<std::string, std::string>> generatorSkipped;  // file, why
   std::vector<FolderError> folders;
 
   bool reached(std::string_view name) const { return units.count(std::string(name)) > 0; }
@@ -64,10 +67,16 @@ struct SystemdUnits {
   std::map<std::string, std::set<std::string>> waitsFor;
 };
 
-// What a generator adds at every boot: unit name -> the target that wants it.
-using GeneratedWants = std::vector<std::pair<std::string, std::string>>;
+// What generators make again at every boot (in /run, which boot empties):
+// units that wants them, and units of their own.
+struct Generated {
+  std::vector<std::pair<std::string, std::string>> wants;  // unit name -> the target that wants it
+  std::vector<SystemdUnit> units;  // defined by no file of the unit folders
+  // Files a generator passes over, each with why, in words.
+  std::vector<std::pair<std::string, std::string>> skipped;
+};
 
-SystemdUnits readSystemdUnits(const RootedFiles& files, const GeneratedWants& generated = {});
+SystemdUnits readSystemdUnits(const RootedFiles& files, const Generated& generated = {});
 
 // One unit as boot would load it, whether or not boot pulls it in
 // (`masked` where it is masked).
@@ -77,9 +86,8 @@ std::vector<SystemdUnit> readUnits(const RootedFiles& files, const std::vector<s
 // /usr/local/lib/systemd/system), by name.
 std::vector<std::string> localServiceNames(const RootedFiles& files);
 
-// rc-local's generator: /etc/rc.local, when executable, is wanted by
-// multi-user.target as rc-local.service.
-GeneratedWants rcLocalGenerated(const RootedFiles& files);
+// Whether a file of the unit folders defines the name (a mask included).
+bool hasUnitFile(const RootedFiles& files, std::string_view name);
 
 // The words of an Exec line as systemd splits them: its prefixes
 // ("-", "@", ":", "+", "!", "!!") taken off, quotes and escapes read,

@@ -46,15 +46,6 @@ TEST(SystemdUnits, WhatBootPullsIn) {
   s = readSystemdUnits(files);
   EXPECT_TRUE(s.reached("online-only.service"));
   EXPECT_TRUE(s.reached("NetworkManager-wait-online.service"));
-  // rc-local's generator adds rc-local.service where /etc/rc.local is executable.
-  t.write(kLib + "rc-local.service", "[Unit]\nConditionFileIsExecutable=/etc/rc.local\nAfter=network.target\n"
-                                     "[Service]\nType=forking\nExecStart=/etc/rc.local start\n")
-      .write("/etc/rc.local", "#!/bin/sh\n");
-  EXPECT_TRUE(rcLocalGenerated(files).empty());
-  t.mode("/etc/rc.local", 0755);
-  s = readSystemdUnits(files, rcLocalGenerated(files));
-  EXPECT_TRUE(s.reached("rc-local.service"));
-  EXPECT_TRUE(s.find("rc-local.service")->conditionFails.empty());
   // Without systemd, nothing.
   FixtureTree none;
   EXPECT_FALSE(readSystemdUnits(RootedFiles(none.root())).present);

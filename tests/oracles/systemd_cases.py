@@ -122,10 +122,13 @@ def order_case(suite, label, units, first, second, extra=None, want=None):
     unknown."""
     root = tree(files_for(suite, units, extra))
     jobs, after, out = systemd_test(suite, root)
+    scripts = {init_script_unit(path) for path in (extra or {}) if path.startswith("/etc/init.d/")}
     def done_before(a, b):
-        # A oneshot service's start is done once its ExecStart has run.
+        # A oneshot service's start is done once its ExecStart has run; so
+        # is an init script's (the generator makes it Type=forking).
         text = units.get(a, "")
-        oneshot = isinstance(text, str) and "Type=oneshot" in text or a.endswith("wait-online.service")
+        oneshot = (isinstance(text, str) and "Type=oneshot" in text or a.endswith("wait-online.service")
+                   or a in scripts)
         return oneshot and ordered_before(after, jobs, a, b)
     if done_before(first, second):
         real = "off"
@@ -139,6 +142,92 @@ def order_case(suite, label, units, first, second, extra=None, want=None):
     suite.check(f"systemd orders: {label}", mine["next_boot"] == real,
                 f"systemd: {real} (jobs {first in jobs}, {second in jobs}); netrouse {mine['next_boot']} "
                 f"{[(o['owner'], o['file'], o['effect'], o['reasons']) for o in mine['owners']]}")
+
+
+def init_script_unit(path):
+    """The service systemd's sysv generator makes of an init script."""
+    name = os.path.basename(path)
+    return (name[:-3] if name.endswith(".sh") else name) + ".service"
+
+
+def init_script(letters="g", header=""):
+    body = f"/usr/sbin/ethtool -s wol0 wol {letters}"
+    if header is not None:
+        header = f"### BEGIN INIT INFO\n{header}### END INIT INFO\n"
+    return (f"#!/bin/sh\n{header or ''}case \"$1\" in\n  start) {body} ;;\nesac\nexit 0\n", 0o755)
+
+
+def sysv_case(suite, label, files, unit, next_boot=None):
+    """Whether boot starts the service systemd's sysv generator makes of an
+    init script (systemd --test runs the generators). A script boot does not
+    start must still be named, as one that never runs; `next_boot`, where
+    given, is the verdict the case's script makes."""
+    root = tree(files_for(suite, {}, files))
+    jobs, _, out = systemd_test(suite, root)
+    real = unit in jobs
+    mine = ours(suite, root)
+    named = [o for o in mine["owners"] if o["owner"] == "systemd-service" and o["file"].startswith("/etc/init.d/")]
+    writes = [o for o in named if o["effect"] == "on"]
+    ok = bool(writes) == real and (real or named or not any(p.endswith(unit[:-8]) for p in files))
+    ok = ok and (next_boot is None or mine["next_boot"] == next_boot)
+    suite.check(f"systemd's sysv generator: {label}", ok,
+                f"systemd starts {unit}: {real}; netrouse {[(o['file'], o['effect'], o['reasons']) for o in named]}"
+                + ("" if ok else "\n" + out[-2000:]))
+
+
+def run_init_scripts(suite):
+    script = init_script()
+    s01 = ("link", "../init.d/wol")
+    sysv_case(suite, "an S link in rc2.d", {"/etc/init.d/wol": script, "/etc/rc2.d/S01wol": s01}, "wol.service")
+    sysv_case(suite, "no S link", {"/etc/init.d/wol": script, "/etc/rc2.d/K01wol": s01}, "wol.service")
+    sysv_case(suite, "only in rc5.d, graphical.target's", {"/etc/init.d/wol": script, "/etc/rc5.d/S01wol": s01},
+              "wol.service")
+    sysv_case(suite, "only in rc1.d, rescue.target's", {"/etc/init.d/wol": script, "/etc/rc1.d/S01wol": s01},
+              "wol.service")
+    sysv_case(suite, "not executable by its owner", {"/etc/init.d/wol": (script[0], 0o655), "/etc/rc2.d/S01wol": s01},
+              "wol.service")
+    sysv_case(suite, "a .sh script", {"/etc/init.d/wol.sh": script, "/etc/rc3.d/S02wol.sh": ("link", "../init.d/wol.sh")},
+              "wol.service")
+    sysv_case(suite, "a packaging leftover", {"/etc/init.d/wol.dpkg-old": script,
+                                              "/etc/rc2.d/S01wol.dpkg-old": ("link", "../init.d/wol.dpkg-old")},
+              "wol.dpkg-old.service")
+    sysv_case(suite, "a unit file of its name, not enabled",
+              {"/etc/init.d/wol": script, "/etc/rc2.d/S01wol": s01, ETC + "wol.service": "[Service]\nExecStart=/bin/true\n"},
+              "wol.service")
+    # As Debian's init scripts are written: the LSB functions sourced first
+    # (this machine's, from sysvinit-utils, which Debian marks essential);
+    # the hooks they source in a loop are not judged, the script's own line
+    # after them decides.
+    lsb = {path: open(path).read() for path in ["/lib/lsb/init-functions"] + [
+        os.path.join("/lib/lsb/init-functions.d", n) for n in sorted(os.listdir("/lib/lsb/init-functions.d"))]}
+    debian = ("#!/bin/sh\n### BEGIN INIT INFO\n# Provides:          wol\n# Required-Start:    $network $remote_fs $syslog\n"
+              "# Required-Stop:\n# Default-Start:     2 3 4 5\n# Default-Stop:\n# Short-Description: Wake-on-LAN\n"
+              "### END INIT INFO\n. /lib/lsb/init-functions\ncase \"$1\" in\n  start)\n    log_action_msg \"WoL\"\n"
+              "    ethtool -s wol0 wol g\n    ;;\n  stop) ;;\n  *) echo \"Usage: $0 start\"; exit 1 ;;\nesac\nexit 0\n")
+    sysv_case(suite, "a Debian init script", {"/etc/init.d/wol": (debian, 0o755), **lsb,
+                                              **{f"/etc/rc{n}.d/S01wol": s01 for n in "2345"}}, "wol.service", "on")
+    sysv_case(suite, "the link's name, not its target", {"/etc/init.d/wol": script, "/etc/rc2.d/S01other": s01},
+              "wol.service")
+
+    on, off = ONESHOT.format(card="wol0", letters="g"), ONESHOT.format(card="wol0", letters="d")
+    order_case(suite, "a service after an init script",
+               {"b.service": "[Unit]\nAfter=wol.service\n" + off, **enable("b.service")}, "wol.service", "b.service",
+               extra={"/etc/init.d/wol": script, "/etc/rc2.d/S01wol": s01}, want="off")
+    order_case(suite, "an init script's X-Start-Before",
+               {"b.service": off, **enable("b.service")}, "wol.service", "b.service",
+               extra={"/etc/init.d/wol": init_script(header="# X-Start-Before: b\n"), "/etc/rc2.d/S01wol": s01},
+               want="off")
+    order_case(suite, "an init script after $network",
+               {"a.service": "[Unit]\nDefaultDependencies=no\nBefore=network-online.target\n" + on,
+                **enable("a.service", "network-online.target")}, "a.service", "wol.service",
+               extra={"/etc/init.d/wol": init_script("d", "# Required-Start: $network\n"), "/etc/rc2.d/S01wol": s01},
+               want="off")
+    order_case(suite, "init scripts without a header, by their S links", {}, "a.service", "b.service",
+               extra={"/etc/init.d/a": init_script("g", None), "/etc/rc2.d/S10a": ("link", "../init.d/a"),
+                      "/etc/init.d/b": init_script("d", None), "/etc/rc2.d/S20b": ("link", "../init.d/b")}, want="off")
+    order_case(suite, "init scripts with headers: their S links do not order them", {}, "a.service", "b.service",
+               extra={"/etc/init.d/a": init_script("g"), "/etc/rc2.d/S10a": ("link", "../init.d/a"),
+                      "/etc/init.d/b": init_script("d"), "/etc/rc2.d/S20b": ("link", "../init.d/b")}, want="unknown")
 
 
 def run(suite):
@@ -193,3 +282,4 @@ def run(suite):
                {"a.service": "[Unit]\nDefaultDependencies=no\n" + on,
                 "b.service": "[Unit]\nAfter=multi-user.target\n" + off,
                 **enable("a.service"), **enable("b.service")}, "a.service", "b.service", want="unknown")
+    run_init_scripts(suite)
