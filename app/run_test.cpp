@@ -111,13 +111,13 @@ TEST(CollectReport, InventoryFillsHostAndKernel) {
     CommandResult result;
     std::string kernel, edition, build;
   } cases[] = {
-      {{R"({"Section":"system","Edition":"Microsoft Windows 11 Pro","Version":"10.0.22631","Build":"22631","Kernel":"NT text"})",
+      {{R"({"Section":"system","Edition":"Microsoft Windows 11 Pro","Version":"10.0.22631","Build":"22631"})",
         std::nullopt},
        "10.0.22631 (build 22631)", "Microsoft Windows 11 Pro", "22631"},
-      {{R"({"Section":"system","Edition":"E","Version":"10.0.22631","Build":"","Kernel":"NT text"})", std::nullopt},
-       "NT text", "E", ""},
+      {{R"({"Section":"system","Edition":"E","Version":"10.0.22631","Build":""})", std::nullopt},
+       "10.0.22631", "E", ""},
       // A run that failed after the section still counts for what it sent.
-      {{R"({"Section":"system","Kernel":"NT text"})", "x: exit status 1"}, "NT text", "", ""},
+      {{R"({"Section":"system","Edition":"E","Version":"10.0.19045"})", "x: exit status 1"}, "10.0.19045", "E", ""},
       {{"", std::nullopt}, "", "", ""},
       {{"partial", "partial: exit status 1"}, "", "", ""},
   };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "checks/windows_advice.h"
 #include "report/queries.h"
 #include "util/text.h"
 #include "util/unicode.h"
@@ -9,13 +10,19 @@
 namespace netrouse {
 namespace {
 
+// Linux evidence carries its own section; a report without it is Windows',
+// and its advice is in Windows' words only.
+bool windowsReport(const Report& r) { return !r.linux.has_value(); }
+
 // Wake that could not be confirmed, with the advice that fits the reason
 // the system gave.
 void addUnconfirmedWake(Report& r, const InterfaceReport& ifc, const std::string& id) {
   const std::string& n = ifc.name;
   const WakeReport& w = ifc.wake;
   std::string title = n + " 的 WoL 能力无法自动确认";
-  std::string action = "人工查看网卡高级属性/设备管理器/ethtool，并确认关机后网口灯仍供电。";
+  std::string action = windowsReport(r) ? "人工查看 " + deviceManagerPath(adviceAdapter(ifc), "电源管理/高级") +
+                                              " 中的唤醒设置，并确认关机后网口灯仍供电。"
+                                        : "人工执行 sudo ethtool " + n + " 查看 Wake-on 一行，并确认关机后网口灯仍供电。";
   switch (w.readFailure) {
     case WakeReadFailure::NotOffered:
       title = n + " 的驱动不提供 Wake-on-LAN";
@@ -29,14 +36,19 @@ void addUnconfirmedWake(Report& r, const InterfaceReport& ifc, const std::string
       title = n + " 的 WoL 设置未能读取：需要以管理员身份运行";
       action = "右键“Windows PowerShell”选择“以管理员身份运行”，再运行 netrouse。";
       break;
+    case WakeReadFailure::VirtualSwitchHost:
+      title = n + " 是 Hyper-V 虚拟交换机的主机网卡，未找到它绑定的物理网卡";
+      action = "在 Hyper-V 管理器 → 虚拟交换机管理器 中查看外部交换机绑定的物理网卡；唤醒设置要在那块物理网卡上核对"
+               "（设备管理器 → 网络适配器 → 该网卡 → 属性 → 电源管理/高级）。";
+      break;
     case WakeReadFailure::Other:
       action = "人工执行 sudo ethtool " + n + " 查看 Wake-on 一行。";
       break;
     case WakeReadFailure::None:
       if (w.armed) {
         title = n + " 已被 Windows armed，但驱动的 Wake on Magic Packet 设置未读到";
-        action = "armed 只表示 Windows 允许它唤醒本机；到设备管理器 > 网卡 > 高级，确认 Wake on Magic Packet "
-                 "为已启用。";
+        action = "armed 只表示 Windows 允许它唤醒本机；到 " + deviceManagerPath(adviceAdapter(ifc), "高级") +
+                 "，确认 Wake on Magic Packet 为已启用。";
       }
       break;
   }
@@ -48,41 +60,131 @@ void addUnconfirmedWake(Report& r, const InterfaceReport& ifc, const std::string
                       .action = action});
 }
 
+// The driver's shutdown-wake setting where it is off.
+const WakeReport::DriverSetting* shutdownWakeOff(const WakeReport& w) {
+  for (const auto& s : w.driverSettings) {
+    if (s.role == DriverWakeRole::ShutdownWake && s.on == false) return &s;
+  }
+  return nullptr;
+}
+
+std::string settingText(const WakeReport::DriverSetting& s) {
+  return "驱动的“" + s.displayName + "”=" + s.displayValue + "（" + s.keyword + "=" + s.registryValue + "）";
+}
+
+// Who reported it, and for a Hyper-V host adapter whose card it is.
+std::string sourceText(const WakeReport& w) {
+  if (w.wokenThrough.empty()) return w.source;
+  return w.source + "（Hyper-V 交换机绑定的物理网卡 " + w.wokenThrough + "）";
+}
+
+// Whether the card wakes the machine on a magic packet: one check.
+void addSupportCheck(Report& r, const InterfaceReport& ifc, const std::string& id) {
+  const std::string& n = ifc.name;
+  const WakeReport& w = ifc.wake;
+  const bool windows = windowsReport(r);
+  // The driver's own setting decides; Windows arming the device cannot
+  // turn a disabled or unsupported magic packet on.
+  const std::string armedNote =
+      w.armed ? "powercfg 虽把它列为 armed，但驱动不会因魔术包唤醒本机。" : "";
+  const bool known = w.support == WakeSupport::Yes &&
+                     (w.current == WakeState::Enabled || w.current == WakeState::Disabled);
+  if (w.magicPacketUnsupported) {
+    r.checks.push_back({.id = id,
+                        .status = CheckStatus::Fail,
+                        .severity = CheckSeverity::Critical,
+                        .title = n + " 的驱动不支持 magic packet 唤醒",
+                        .evidence = sourceText(w) + " 报告 WakeOnMagicPacket 不受支持。" + armedNote,
+                        .action = "更新网卡驱动，或换用支持 Wake on Magic Packet 的有线网卡；虚拟网卡和多数无线网卡"
+                                  "不支持。"});
+  } else if (known && !w.untrustedBecause.empty()) {
+    // Microsoft: with "Allow the computer to turn off this device" off the
+    // other power-management values are undefined; neither PASS nor FAIL.
+    r.checks.push_back({.id = id,
+                        .status = CheckStatus::Warn,
+                        .severity = CheckSeverity::Warning,
+                        .title = n + " 的唤醒设置不可信：没有允许计算机关闭此设备",
+                        .evidence = w.untrustedBecause + "：此时 WakeOnMagicPacket 等电源管理值没有定义（" +
+                                    sourceText(w) + " 报告 current=" + std::string(wakeStateWord(w.current)) + "）。",
+                        .action = untrustedAdvice(adviceAdapter(ifc), w.untrustedBecause)});
+  } else if (known && w.current == WakeState::Enabled) {
+    if (const auto* off = shutdownWakeOff(w)) {
+      r.checks.push_back({.id = id,
+                          .status = CheckStatus::Fail,
+                          .severity = CheckSeverity::Critical,
+                          .title = n + " 已启用 magic packet，但关机后不会被唤醒",
+                          .evidence = sourceText(w) + " 报告 support=yes、current=enabled；" + settingText(*off) +
+                                      " 已关闭：网卡在关机（S5）时不响应魔术包。",
+                          .action = driverPropertyAdvice(adviceAdapter(ifc), *off)});
+      return;
+    }
+    r.checks.push_back({.id = id,
+                        .status = CheckStatus::Pass,
+                        .severity = CheckSeverity::Info,
+                        .title = n + " 驱动支持且已启用 magic packet",
+                        .evidence = sourceText(w) + " 报告 support=yes、current=enabled。"});
+  } else if (known) {
+    std::string action = "在操作系统网卡电源设置中启用 Wake on Magic Packet；Linux 可尝试 sudo ethtool -s " + n + " wol g。";
+    if (windows) {
+      action = magicPacketAdvice(adviceAdapter(ifc), w.magicPacketProperty);
+      if (const auto* off = shutdownWakeOff(w)) {
+        action += " 另外" + settingText(*off) + " 也已关闭，关机后同样不会被唤醒：" +
+                  driverPropertyAdvice(adviceAdapter(ifc), *off);
+      }
+    }
+    r.checks.push_back({.id = id,
+                        .status = CheckStatus::Fail,
+                        .severity = CheckSeverity::Critical,
+                        .title = n + " 支持 WoL 但当前未启用",
+                        .evidence = sourceText(w) + " 报告 support=yes、current=disabled。" + armedNote,
+                        .action = action});
+  } else {
+    addUnconfirmedWake(r, ifc, id);
+  }
+}
+
+// The driver settings that bear on when the card wakes, beyond the magic
+// packet: the link while off, and modern standby.
+void addDriverSettingChecks(Report& r, const InterfaceReport& ifc, const std::string& p) {
+  struct RoleCheck {
+    DriverWakeRole role;
+    const char* idSuffix;
+    CheckStatus status;
+    CheckSeverity severity;
+    const char* title;   // after the name
+    const char* effect;  // after the setting
+    const char* when;    // before the advice
+  };
+  static const RoleCheck kChecks[] = {
+      {DriverWakeRole::ShutdownLinkSpeed, "-shutdown-link", CheckStatus::Manual, CheckSeverity::Manual,
+       " 关机后以较低速率重新协商链路",
+       "：关机（S5）后网卡以该速率协商；交换机端口若固定速率或不提供该速率，关机后没有链路，也就收不到魔术包。",
+       "关机后看交换机端口或网口灯是否仍有链路；没有链路时，"},
+      {DriverWakeRole::ModernStandbyWake, "-modern-standby", CheckStatus::Warn, CheckSeverity::Warning,
+       " 在现代待机时不会被魔术包唤醒", "：只影响现代待机（S0 低功耗空闲）；关机（S5）、休眠和 S3 睡眠不受此项影响。",
+       "若要在现代待机时唤醒，"},
+  };
+  for (const auto& s : ifc.wake.driverSettings) {
+    if (s.on != false) continue;
+    for (const RoleCheck& c : kChecks) {
+      if (c.role != s.role) continue;
+      r.checks.push_back({.id = p + c.idSuffix,
+                          .status = c.status,
+                          .severity = c.severity,
+                          .title = ifc.name + c.title,
+                          .evidence = settingText(s) + c.effect,
+                          .action = c.when + driverPropertyAdvice(adviceAdapter(ifc), s)});
+    }
+  }
+}
+
 void addInterfaceChecks(Report& r, const InterfaceReport& ifc) {
   // The name stands unchanged in IDs and texts: spaces, case and all, so
   // that scripts can find an interface's checks by its exact name.
   const std::string& n = ifc.name;
   const std::string p = "wake-" + n;
-  const WakeReport& w = ifc.wake;
-  // The driver's own setting decides; Windows arming the device cannot
-  // turn a disabled or unsupported magic packet on.
-  const std::string armedNote =
-      w.armed ? "powercfg 虽把它列为 armed，但驱动不会因魔术包唤醒本机。" : "";
-  if (w.magicPacketUnsupported) {
-    r.checks.push_back({.id = p + "-support",
-                        .status = CheckStatus::Fail,
-                        .severity = CheckSeverity::Critical,
-                        .title = n + " 的驱动不支持 magic packet 唤醒",
-                        .evidence = w.source + " 报告 WakeOnMagicPacket 不受支持。" + armedNote,
-                        .action = "更新网卡驱动，或换用支持 Wake on Magic Packet 的有线网卡；虚拟网卡和多数无线网卡"
-                                  "不支持。"});
-  } else if (w.support == WakeSupport::Yes && w.current == WakeState::Enabled) {
-    r.checks.push_back({.id = p + "-support",
-                        .status = CheckStatus::Pass,
-                        .severity = CheckSeverity::Info,
-                        .title = n + " 驱动支持且已启用 magic packet",
-                        .evidence = w.source + " 报告 support=yes、current=enabled。"});
-  } else if (w.support == WakeSupport::Yes && w.current == WakeState::Disabled) {
-    r.checks.push_back({.id = p + "-support",
-                        .status = CheckStatus::Fail,
-                        .severity = CheckSeverity::Critical,
-                        .title = n + " 支持 WoL 但当前未启用",
-                        .evidence = w.source + " 报告 support=yes、current=disabled。" + armedNote,
-                        .action = "在操作系统网卡电源设置中启用 Wake on Magic Packet；Linux 可尝试 "
-                                  "sudo ethtool -s " + n + " wol g。"});
-  } else {
-    addUnconfirmedWake(r, ifc, p + "-support");
-  }
+  addSupportCheck(r, ifc, p + "-support");
+  addDriverSettingChecks(r, ifc, p);
   if (ipv4Addresses(ifc).empty()) {
     r.checks.push_back({.id = p + "-ipv4",
                         .status = CheckStatus::Warn,
@@ -99,7 +201,8 @@ void addInterfaceChecks(Report& r, const InterfaceReport& ifc) {
                         .severity = CheckSeverity::Warning,
                         .title = n + " 的默认网关未能读取",
                         .evidence = *ifc.gatewayUnread,
-                        .action = "人工核对默认网关：Windows 用 route print -4，Linux 用 ip route。"});
+                        .action = windowsReport(r) ? "人工核对默认网关：在 PowerShell 中运行 route print -4。"
+                                                   : "人工核对默认网关：运行 ip route。"});
   } else if (ifc.gateway.empty()) {
     r.checks.push_back({.id = p + "-gateway",
                         .status = CheckStatus::Warn,
@@ -127,6 +230,22 @@ std::string firmwareEvidence(const FirmwareReport& f) {
   if (identity.empty()) return "未能读取固件识别信息（厂商、版本），系统也没有统一接口返回 BIOS 菜单状态。";
   return "已读取固件识别信息：" + joinTexts(identity, " ") + (f.source.empty() ? "" : "（来源 " + f.source + "）") +
          "，但系统没有统一接口返回 BIOS 菜单状态。";
+}
+
+// The BIOS advice: the maker's own settings where its WMI class named
+// them, else the usual names.
+std::string biosAction(const FirmwareReport& f) {
+  std::vector<std::string> named;
+  for (const auto& s : f.settings) {
+    if (isWOLSpecificSetting(s.name) || isPowerSavingSetting(s.name)) named.push_back("“" + s.name + "”=" + s.value);
+  }
+  if (named.empty()) {
+    return "进入 BIOS/UEFI：Wake on LAN/Resume by LAN/PCIe Wake=Enabled；ErP/Deep Sleep/Deep Power Off=Disabled；"
+           "保存后完全关机再测试。";
+  }
+  const std::string maker = isBlank(f.vendor) ? "" : "（" + f.vendor + "）";
+  return "进入 BIOS/UEFI" + maker + "，核对厂商 WMI 读到的设置：" + joinTexts(named, "，") +
+         "；唤醒类应为开启，节能断电类（ErP/Deep Sleep）应为关闭；保存后完全关机再测试。";
 }
 
 }  // namespace
@@ -180,8 +299,7 @@ void addLocalChecks(Report& r, const SystemChecks& systemChecks) {
                       .severity = CheckSeverity::Manual,
                       .title = "BIOS/UEFI 的 WoL 开关需要人工确认",
                       .evidence = firmwareEvidence(r.firmware),
-                      .action = "进入 BIOS/UEFI：Wake on LAN/Resume by LAN/PCIe Wake=Enabled；ErP/Deep "
-                                "Sleep/Deep Power Off=Disabled；保存后完全关机再测试。"});
+                      .action = biosAction(r.firmware)});
   r.checks.push_back({.id = "standby-power",
                       .status = CheckStatus::Manual,
                       .severity = CheckSeverity::Manual,

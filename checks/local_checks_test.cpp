@@ -18,7 +18,11 @@ InterfaceReport active(const std::string& name) {
   i.gateway = "10.0.0.1";
   i.vlan.detected = true;
   i.vlan.id = 0;
-  i.wake = WakeReport{WakeSupport::Yes, WakeState::Enabled, true, true, "S", {}, ""};
+  i.wake.support = WakeSupport::Yes;
+  i.wake.current = WakeState::Enabled;
+  i.wake.magicPacketSupported = true;
+  i.wake.magicPacketEnabled = true;
+  i.wake.source = "S";
   return i;
 }
 
@@ -91,6 +95,17 @@ TEST(LocalChecks, PerInterfaceRowsInReportOrder) {
   EXPECT_EQ(checkByID(r.checks, "active-interface").evidence, "2 个接口处于 up 且有 MAC 地址。");
   EXPECT_EQ(checkByID(r.checks, "wake-Ethernet 2-support").title, "Ethernet 2 驱动支持且已启用 magic packet");
   EXPECT_EQ(checkByID(r.checks, "wake-Ethernet 2-support").evidence, "S 报告 support=yes、current=enabled。");
+  // A Windows report gives Windows advice only; Linux evidence, Linux's.
+  EXPECT_EQ(checkByID(r.checks, "wake-以太网-support").action,
+            "设备管理器 → 网络适配器 → 以太网 → 属性 → 电源管理：勾选“允许此设备唤醒计算机”和“只允许幻数据包唤醒计算机”。"
+            "或在管理员 PowerShell 中运行：Set-NetAdapterPowerManagement -Name '以太网' -WakeOnMagicPacket Enabled");
+  for (const auto& c : r.checks) {
+    EXPECT_EQ(c.action.find("ethtool"), std::string::npos) << c.id;
+    EXPECT_EQ(c.action.find("Linux"), std::string::npos) << c.id;
+  }
+  r.linux = LinuxReport{};
+  r.checks.clear();
+  addLocalChecks(r, [](Report&) {});
   EXPECT_EQ(checkByID(r.checks, "wake-以太网-support").action,
             "在操作系统网卡电源设置中启用 Wake on Magic Packet；Linux 可尝试 sudo ethtool -s 以太网 wol g。");
   EXPECT_EQ(checkByID(r.checks, "wake-以太网-vlan").evidence, "note");
@@ -133,7 +148,10 @@ TEST(LocalChecks, AdviceFitsWhyWakeWasNotRead) {
        "右键“Windows PowerShell”选择“以管理员身份运行”，再运行 netrouse。"},
       {WakeReadFailure::Other, "ethtool", "eth0 的 WoL 能力无法自动确认", "人工执行 sudo ethtool eth0 查看 Wake-on 一行。"},
       {WakeReadFailure::None, "PowerShell unavailable", "eth0 的 WoL 能力无法自动确认",
-       "人工查看网卡高级属性/设备管理器/ethtool，并确认关机后网口灯仍供电。"},
+       "人工查看 设备管理器 → 网络适配器 → eth0 → 属性 → 电源管理/高级 中的唤醒设置，并确认关机后网口灯仍供电。"},
+      {WakeReadFailure::VirtualSwitchHost, "Get-NetAdapter", "eth0 是 Hyper-V 虚拟交换机的主机网卡，未找到它绑定的物理网卡",
+       "在 Hyper-V 管理器 → 虚拟交换机管理器 中查看外部交换机绑定的物理网卡；唤醒设置要在那块物理网卡上核对"
+       "（设备管理器 → 网络适配器 → 该网卡 → 属性 → 电源管理/高级）。"},
   };
   for (const auto& c : cases) {
     InterfaceReport i = active("eth0");
@@ -220,6 +238,104 @@ TEST(LocalChecks, ArmedNeverStandsInForTheDriverSetting) {
     // Where armed and the verdict disagree, the check says why armed did not count.
     EXPECT_EQ(saysArmed, c.armed && c.status != CheckStatus::Pass) << support.evidence;
   }
+}
+
+}  // namespace
+}  // namespace netrouse
+
+namespace netrouse {
+namespace {
+
+// The Windows verdicts beyond the magic packet: shutdown wake off never
+// passes, untrusted values neither pass nor fail, the link speed and modern
+// standby are said for what they affect.
+TEST(LocalChecks, WindowsDriverSettingsAndTrust) {
+  using Setting = WakeReport::DriverSetting;
+  const Setting s5Off{.role = DriverWakeRole::ShutdownWake, .keyword = "S5WakeOnLan",
+                      .displayName = "Shutdown Wake-On-Lan", .displayValue = "Disabled", .registryValue = "0",
+                      .on = false, .onValue = "1", .onDisplay = "Enabled"};
+  Setting s5On = s5Off;
+  s5On.displayValue = "Enabled";
+  s5On.registryValue = "1";
+  s5On.on = true;
+  const Setting pmeOff{.role = DriverWakeRole::ShutdownWake, .keyword = "EnablePME", .displayName = "Enable PME",
+                       .displayValue = "Disabled", .registryValue = "0", .on = false, .onValue = "1",
+                       .onDisplay = "Enabled"};
+  const Setting speed{.role = DriverWakeRole::ShutdownLinkSpeed, .keyword = "WolShutdownLinkSpeed",
+                      .displayName = "WOL & Shutdown Link Speed", .displayValue = "10 Mbps First", .registryValue = "0",
+                      .on = false, .onValue = "2", .onDisplay = "Not Speed Down"};
+  const Setting standby{.role = DriverWakeRole::ModernStandbyWake, .keyword = "*ModernStandbyWoLMagicPacket",
+                        .displayName = "Modern Standby WoL Magic Packet", .displayValue = "Disabled",
+                        .registryValue = "0", .on = false, .onValue = "1", .onDisplay = "Enabled"};
+  const struct {
+    const char* label;
+    WakeState current;
+    std::vector<WakeReport::DriverSetting> settings;
+    const char* untrusted;
+    std::vector<std::string> ids;
+    const char* title;
+    const char* actionPart;
+  } cases[] = {
+      {"magic packet on, shutdown wake on", WakeState::Enabled, {s5On}, "", {"wake-eth-support/pass/info"},
+       "eth 驱动支持且已启用 magic packet", ""},
+      {"magic packet on, Realtek shutdown wake off", WakeState::Enabled, {s5Off}, "", {"wake-eth-support/fail/critical"},
+       "eth 已启用 magic packet，但关机后不会被唤醒",
+       "设备管理器 → 网络适配器 → Realtek PCIe GbE → 属性 → 高级 → “Shutdown Wake-On-Lan” 选“Enabled”。或在管理员 "
+       "PowerShell 中运行：Set-NetAdapterAdvancedProperty -Name 'eth' -RegistryKeyword 'S5WakeOnLan' -RegistryValue 1"},
+      {"magic packet on, Intel PME off", WakeState::Enabled, {pmeOff}, "", {"wake-eth-support/fail/critical"},
+       "eth 已启用 magic packet，但关机后不会被唤醒", "-RegistryKeyword 'EnablePME' -RegistryValue 1"},
+      {"magic packet off, shutdown wake off too", WakeState::Disabled, {s5Off}, "", {"wake-eth-support/fail/critical"},
+       "eth 支持 WoL 但当前未启用", "另外驱动的“Shutdown Wake-On-Lan”=Disabled（S5WakeOnLan=0） 也已关闭"},
+      {"turn-off not allowed", WakeState::Enabled, {}, "AllowComputerToTurnOffDevice=Disabled",
+       {"wake-eth-support/warn/warning"}, "eth 的唤醒设置不可信：没有允许计算机关闭此设备",
+       "先勾选“允许计算机关闭此设备以节约电源”，再勾选“允许此设备唤醒计算机”和“只允许幻数据包唤醒计算机”"},
+      {"greyed out by PnPCapabilities", WakeState::Disabled, {}, "PnPCapabilities=280 (0x118)",
+       {"wake-eth-support/warn/warning"}, "eth 的唤醒设置不可信：没有允许计算机关闭此设备", "PnPCapabilities=280（0x118）"},
+      {"link speed down", WakeState::Enabled, {speed}, "",
+       {"wake-eth-support/pass/info", "wake-eth-shutdown-link/manual/manual"}, "eth 驱动支持且已启用 magic packet", ""},
+      {"modern standby off", WakeState::Enabled, {standby}, "",
+       {"wake-eth-support/pass/info", "wake-eth-modern-standby/warn/warning"}, "eth 驱动支持且已启用 magic packet", ""},
+  };
+  for (const auto& c : cases) {
+    InterfaceReport i = active("eth");
+    i.wake.current = c.current;
+    i.wake.magicPacketEnabled = c.current == WakeState::Enabled;
+    i.wake.driverSettings = c.settings;
+    i.wake.untrustedBecause = c.untrusted;
+    i.wake.adapterDescription = "Realtek PCIe GbE";
+    Report r;
+    r.interfaces = std::vector<InterfaceReport>{i};
+    addLocalChecks(r, [](Report&) {});
+    std::vector<std::string> wakeIDs;
+    for (const auto& id : ids(r)) {
+      if (id.rfind("wake-eth-", 0) == 0) wakeIDs.push_back(id);
+    }
+    EXPECT_EQ(wakeIDs, c.ids) << c.label;
+    const Check& support = checkByID(r.checks, "wake-eth-support");
+    EXPECT_EQ(support.title, c.title) << c.label;
+    EXPECT_NE(support.action.find(c.actionPart), std::string::npos) << c.label << "\n" << support.action;
+  }
+  // The link and modern standby say which state they affect.
+  InterfaceReport i = active("eth");
+  i.wake.driverSettings = {speed, standby};
+  Report r;
+  r.interfaces = std::vector<InterfaceReport>{i};
+  addLocalChecks(r, [](Report&) {});
+  EXPECT_NE(checkByID(r.checks, "wake-eth-shutdown-link").evidence.find("关机（S5）后网卡以该速率协商"), std::string::npos);
+  EXPECT_NE(checkByID(r.checks, "wake-eth-modern-standby").evidence.find("只影响现代待机（S0 低功耗空闲）"),
+            std::string::npos);
+}
+
+// Names from the machine stand in the PowerShell lines as literals.
+TEST(LocalChecks, AdviceQuotesNames) {
+  InterfaceReport i = active("Bob's [NIC]");
+  i.wake.current = WakeState::Disabled;
+  i.wake.magicPacketEnabled = false;
+  Report r;
+  r.interfaces = std::vector<InterfaceReport>{i};
+  addLocalChecks(r, [](Report&) {});
+  EXPECT_NE(checkByID(r.checks, "wake-Bob's [NIC]-support").action.find("-Name 'Bob''s `[NIC`]' -WakeOnMagicPacket"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "checks/windows_checks.h"
 
+#include "checks/windows_advice.h"
+#include "report/queries.h"
 #include "util/text.h"
 #include "util/unicode.h"
-#include "report/queries.h"
 
 namespace netrouse {
 namespace {
@@ -56,9 +57,7 @@ void addPowerState(Report& r) {
          .severity = CheckSeverity::Manual,
          .title = "Windows 快速启动状态",
          .evidence = "HiberbootEnabled=" + w.fastStartup,
-         .action = enabled ? "若测试的是 S5 完全关机 WoL，建议先在电源选项中关闭快速启动，再执行关机测试；"
-                             "不同主板/驱动对混合关机的 WoL 行为不同。"
-                           : ""});
+         .action = enabled ? fastStartupAdvice() : ""});
   }
   if (!w.sleepStates.empty()) {
     r.checks.push_back({.id = "sleep-states",
@@ -115,8 +114,7 @@ void addAdapterChecks(Report& r) {
                           .severity = CheckSeverity::Warning,
                           .title = n + " 当前未被 Windows armed",
                           .evidence = "powercfg /devicequery wake_armed 没有匹配该接口。",
-                          .action = "设备管理器 > 网卡 > 电源管理：勾选“允许此设备唤醒计算机”和“只允许魔术封包"
-                                    "唤醒”。"});
+                          .action = armedAdvice(row->description.empty() ? n : row->description)});
     }
   }
 }
@@ -126,6 +124,12 @@ void addAdapterChecks(Report& r) {
 // must wake the machine.
 void addHiddenPhysicalChecks(Report& r) {
   auto listed = [&](const std::string& name) {
+    // Judged already as the card behind a Hyper-V host adapter.
+    if (r.interfaces) {
+      for (const auto& ifc : *r.interfaces) {
+        if (equalFold(ifc.wake.wokenThrough, name)) return true;
+      }
+    }
     for (const auto& n : r.enumeratedNames) {
       if (equalFold(n, name)) return true;
     }
@@ -172,17 +176,13 @@ struct SettingRule {
   const char* enabledTitle;
   const char* disabledTitle;
   bool enabledIsGood;
-  const char* badAction;
 };
 
 void addBIOSSettingChecks(Report& r) {
   static const SettingRule kPowerSaving{
-      "厂商 BIOS WMI 报告节能断电策略已启用", "厂商 BIOS WMI 报告节能断电策略已关闭", false,
-      "若要使用关机 WoL，进入 BIOS/UEFI 关闭 ErP/Deep Sleep/Deep Power Off；具体语义以主板手册为准。"};
+      "厂商 BIOS WMI 报告节能断电策略已启用", "厂商 BIOS WMI 报告节能断电策略已关闭", false};
   static const SettingRule kWake{
-      "厂商 BIOS WMI 报告 WoL 相关设置已启用", "厂商 BIOS WMI 报告 WoL 相关设置已禁用", true,
-      "进入 BIOS/UEFI 将该项改为 Enabled；不同厂商可能称为 Wake on LAN、Wake on PME、Resume by "
-      "LAN 或 PCIe Wake。"};
+      "厂商 BIOS WMI 报告 WoL 相关设置已启用", "厂商 BIOS WMI 报告 WoL 相关设置已禁用", true};
   for (const auto& s : r.firmware.settings) {
     // A power-saving setting is judged as such even if its name also
     // reads like a wake setting.
@@ -197,7 +197,7 @@ void addBIOSSettingChecks(Report& r) {
                         .severity = good ? CheckSeverity::Info : CheckSeverity::Critical,
                         .title = enabled ? rule->enabledTitle : rule->disabledTitle,
                         .evidence = s.name + "=" + s.value + "（" + s.source + "）",
-                        .action = good ? "" : rule->badAction});
+                        .action = good ? "" : biosSettingAdvice(s, rule->enabledIsGood)});
   }
 }
 

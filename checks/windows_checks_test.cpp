@@ -149,7 +149,7 @@ TEST(WindowsChecks, PhysicalAdapterThatNoInterfaceShows) {
   WindowsAdapterReport wifi{"WLAN", "Intel(R) Wi-Fi 6", "", "true", "", "", "", "", "", ""};
   Report r = adapterReport({"vEthernet (External)"}, {vswitch, nic, wifi});
   r.enumeratedNames = {"vEthernet (External)", "wlan"};  // WLAN listed, though --interface left it out
-  r.firmware.settings = {{"Wake on LAN", "Enabled", "enabled", "s", "vendor-wmi", ""}};
+  r.firmware.settings = {{"Wake on LAN", "Enabled", "enabled", "s", "vendor-wmi", "", "", ""}};
   addWindowsChecks(r);
   EXPECT_EQ(ids(r), (std::vector<std::string>{"windows-version/pass/info",
                                               "physical-vEthernet (External)/warn/warning",
@@ -195,13 +195,13 @@ TEST(WindowsChecks, BIOSSettings) {
   Report r;
   r.windows.edition = "Windows 11";
   r.firmware.settings = {
-      {"Deep Sleep", "Enabled", "enabled", "src", "vendor-wmi", ""},
-      {"Wake on LAN", "Disabled", "disabled", "src", "vendor-wmi", ""},
-      {"Wake on LAN", "x", "unknown", "src", "vendor-wmi", ""},
-      {"ErP Wake Control", "Off", "disabled", "src", "vendor-wmi", ""},
-      {"Wake On LAN", "Enabled", "enabled", "root\\hpq\\HP_BIOSSetting", "vendor-wmi", ""},
-      {"wake-on-lan", "Enabled", "enabled", "s", "vendor-wmi", ""},
-      {"Boot Order", "Enabled", "enabled", "s", "vendor-wmi", ""},
+      {"Deep Sleep", "Enabled", "enabled", "src", "vendor-wmi", "", "", ""},
+      {"Wake on LAN", "Disabled", "disabled", "src", "vendor-wmi", "", "Boot to Network", "Disable"},
+      {"Wake on LAN", "x", "unknown", "src", "vendor-wmi", "", "", ""},
+      {"ErP Wake Control", "Off", "disabled", "src", "vendor-wmi", "", "", ""},
+      {"Wake On LAN", "Enabled", "enabled", "root\\hpq\\HP_BIOSSetting", "vendor-wmi", "", "", ""},
+      {"wake-on-lan", "Enabled", "enabled", "s", "vendor-wmi", "", "", ""},
+      {"Boot Order", "Enabled", "enabled", "s", "vendor-wmi", "", "", ""},
   };
   addWindowsChecks(r);
   EXPECT_EQ(ids(r), (std::vector<std::string>{
@@ -209,10 +209,15 @@ TEST(WindowsChecks, BIOSSettings) {
                         "bios-setting-wake-on-lan/fail/critical", "bios-setting-erp-wake-control/pass/info",
                         "bios-setting-wake-on-lan/pass/info", "bios-setting-wake-on-lan/pass/info"}));
   EXPECT_EQ(checkByID(r.checks, "bios-setting-deep-sleep").title, "厂商 BIOS WMI 报告节能断电策略已启用");
-  EXPECT_EQ(checkByID(r.checks, "bios-setting-deep-sleep").action, "若要使用关机 WoL，进入 BIOS/UEFI 关闭 ErP/Deep Sleep/Deep Power Off；具体语义以主板手册为准。");
+  // The maker's own name of the setting, and the choice its class lists.
+  EXPECT_EQ(checkByID(r.checks, "bios-setting-deep-sleep").action,
+            "进入 BIOS/UEFI 设置，把 “Deep Sleep”（当前 Enabled）改为 “Disabled”，保存后完全关机再测试；这是 src "
+            "对该项的称呼，菜单里的名称可能略有不同。");
   const Check& wakeOff = checkByID(r.checks, "bios-setting-wake-on-lan", 0);
   EXPECT_EQ(wakeOff.title, "厂商 BIOS WMI 报告 WoL 相关设置已禁用");
-  EXPECT_EQ(wakeOff.action, "进入 BIOS/UEFI 将该项改为 Enabled；不同厂商可能称为 Wake on LAN、Wake on PME、Resume by LAN 或 PCIe Wake。");
+  EXPECT_EQ(wakeOff.action,
+            "进入 BIOS/UEFI 设置，把 “Wake on LAN”（当前 Disabled）改为 “Boot to Network”，保存后完全关机再测试；这是 "
+            "src 对该项的称呼，菜单里的名称可能略有不同。");
   EXPECT_EQ(checkByID(r.checks, "bios-setting-erp-wake-control").title, "厂商 BIOS WMI 报告节能断电策略已关闭");
   EXPECT_EQ(checkByID(r.checks, "bios-setting-erp-wake-control").action, "");
   const Check& wakeOn = checkByID(r.checks, "bios-setting-wake-on-lan", 1);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "collect/windows/firmware.h"
+#include "collect/windows/vendor_bios.h"
 #include "collect/windows/wake.h"
 #include "collect/windows/powershell.h"
 #include "collect/windows/tool_text.h"

@@ -190,10 +190,15 @@ Report fullReport() {
   i.addresses = std::vector<AddressReport>{{"10.0.0.5", "10.0.0.5/8", "10.0.0.0/8", "10.255.255.255"}};
   i.gateway = "10.0.0.1";
   i.vlan = {true, 20, "eth0", "Get-NetAdapterVlan", "n"};
-  i.wake = {WakeSupport::Yes, WakeState::Disabled, true, false, "Get-NetAdapterPowerManagement + powercfg", {"WakeOnMagicPacket=Disabled"}, "raw\r\ntext"};
+  i.wake.support = WakeSupport::Yes;
+  i.wake.current = WakeState::Disabled;
+  i.wake.magicPacketSupported = true;
+  i.wake.source = "Get-NetAdapterPowerManagement + powercfg";
+  i.wake.details = {"WakeOnMagicPacket=Disabled"};
+  i.wake.raw = "raw\r\ntext";
   r.interfaces = std::vector<InterfaceReport>{i};
   r.firmware = {"Dell Inc.", "1.21.0", "20230912000000.000000+000", "UEFI", "Win32_BIOS+vendor-WMI", "vendor-wmi: 1 项相关设置报告 enabled",
-                {{"WakeOnLan", "LanOnly", "enabled", "root\\dcim\\sysman\\DCIM_BIOSEnumeration", "vendor-wmi", "Dell BIOS provider present; verify exact menu semantics"}},
+                {{"WakeOnLan", "LanOnly", "enabled", "root\\dcim\\sysman\\DCIM_BIOSEnumeration", "vendor-wmi", "Dell BIOS provider present; verify exact menu semantics", "", ""}},
                 std::vector<std::string>{"a", "b"}};
   r.windows.edition = "Microsoft Windows 11 Pro";
   r.windows.version = "10.0.22631";

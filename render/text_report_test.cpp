@@ -62,7 +62,7 @@ TEST(TextReport, FullReport) {
   r.interfaces = std::vector<InterfaceReport>{a, b};
   r.firmware.wolSetting = "not-readable";
   r.firmware.vendor = "LENOVO";
-  r.firmware.settings = {{"WakeOnLAN", "", "unknown", "Lenovo_BiosSetting", "vendor-wmi", "n"}};
+  r.firmware.settings = {{"WakeOnLAN", "", "unknown", "Lenovo_BiosSetting", "vendor-wmi", "n", "", ""}};
   r.firmware.notes = std::vector<std::string>{"note"};
   TargetReport t;
   t.vlanID = 0;

@@ -21,14 +21,18 @@ TEST(Addresses, IPv4AddressesFilter) {
 
 TEST(BIOSSettings, NameTests) {
   for (const char* n : {"PCIe Wake", "Resume by LAN", "Power-On by PCI-E", "PME Event", "WakeOnLAN",
-                        "Power On By Onboard LAN", "Magic Packet"}) {
+                        "Power On By Onboard LAN", "Magic Packet", "Wake-On-LAN", "Wake On LAN", "WakeOnLan",
+                        "Wake on LAN from Dock", "Wake on Network", "Remote Wake Up (NIC)"}) {
     EXPECT_TRUE(isWOLSpecificSetting(n)) << n;
   }
-  for (const char* n : {"LAN Option ROM", "Deep Sleep", "Power  On"}) {
+  // Wake settings that are not the wired card's.
+  for (const char* n : {"LAN Option ROM", "Deep Sleep", "Power  On", "USB Wake Support", "WakeOnDock",
+                        "Num Lock State at Power-On", "Wake unit from sleep when lid is opened", "Wake on WLAN",
+                        "WakeOnWlan", "Power On by RTC Alarm"}) {
     EXPECT_FALSE(isWOLSpecificSetting(n)) << n;
   }
   for (const char* n : {"ErP Ready", "Deep Sleep Control", "Deep Power Off", "EuP 2013", "Interpreter",
-                        "Energy Efficient Ethernet"}) {
+                        "Energy Efficient Ethernet", "DeepSleepCtrl", "S5 Maximum Power Savings"}) {
     EXPECT_TRUE(isPowerSavingSetting(n)) << n;
   }
   EXPECT_FALSE(isPowerSavingSetting("Wake on LAN"));

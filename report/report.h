@@ -20,7 +20,15 @@ enum class WakeState { Unknown, Enabled, Disabled };
 // Why the system could not tell an interface's wake settings, where it
 // says why: the driver offers none, or the program may not ask.
 // NeedsAdministrator: Windows, run without elevation.
-enum class WakeReadFailure { None, NotOffered, NeedsPrivilege, NeedsAdministrator, Other };
+// VirtualSwitchHost: a Hyper-V switch's host adapter whose physical
+// adapter could not be found (the physical one is the card that wakes).
+enum class WakeReadFailure { None, NotOffered, NeedsPrivilege, NeedsAdministrator, VirtualSwitchHost, Other };
+// What a Windows driver setting beside the magic packet decides.
+enum class DriverWakeRole {
+  ShutdownWake,       // off: the card does not wake the machine from shutdown (S5)
+  ShutdownLinkSpeed,  // the speed the link drops to while the machine is off
+  ModernStandbyWake,  // the magic packet in modern standby (S0 low power idle) only
+};
 // What a Linux configuration does to magic-packet wake at the next boot
 // or connection; the verdict of all of them for one interface.
 enum class BootWake { None, On, Off, Unknown };
@@ -92,6 +100,24 @@ struct WakeReport {
   // reasons is the driver's own setting, so armed never stands in for it.
   bool armed = false;
   bool magicPacketUnsupported = false;  // the driver's setting says it cannot
+
+  // Not part of the document either: Windows' evidence for the verdict and
+  // its advice.
+  struct DriverSetting {
+    DriverWakeRole role = DriverWakeRole::ShutdownWake;
+    std::string keyword, displayName, displayValue, registryValue;
+    std::optional<bool> on;  // ShutdownWake, ModernStandbyWake: its state; nothing when not known
+    std::string onValue;     // the registry value that turns it on
+    std::string onDisplay;   // and its usual display value
+  };
+  std::vector<DriverSetting> driverSettings;
+  // Why the power-management values cannot be trusted ("Allow the computer
+  // to turn off this device" not ticked); empty when they can.
+  std::string untrustedBecause;
+  std::string adapterDescription;   // the name Device Manager shows
+  std::string magicPacketProperty;  // the driver's own name of *WakeOnMagicPacket, when it has one
+  std::string wokenThrough;         // a Hyper-V host adapter: the physical adapter whose settings count
+  std::string virtualSwitch;        // and its switch
 };
 
 struct InterfaceReport {
@@ -119,6 +145,10 @@ struct BIOSSettingReport {
   std::string source;
   std::string confidence;
   std::string note;
+  // Not part of the document: the choices the maker's class lists that
+  // turn it on and off, in its own words ("Enable", "LanOnly"), for the
+  // advice; empty where it lists none.
+  std::string onChoice, offChoice;
 };
 
 struct FirmwareReport {

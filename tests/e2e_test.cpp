@@ -70,16 +70,18 @@ TEST(EndToEnd, ToolOutputBeyondWhatJSONRepresents) {
   // as substrings.
   const std::string output =
       "\xEF\xBB\xBF"
-      R"({"Section":"system","Edition":"Microsoft Windows 11 Pro","Kernel":"Microsoft Windows NT 10.0.22631.0"})" "\r\n"
+      R"({"Section":"system","Edition":"Microsoft Windows 11 Pro","Version":"10.0.22631"})" "\r\n"
       R"({"Section":"power","SleepStates":{"Lines":["x",1e400,"\ud800y"],"Exit":0}})" "\r\n"
-      R"({"Section":"vendor-settings","Settings":[{"Name":"WakeOnLAN","Value":"LanOnly","Order":1e999,"Status":"disabled"},)"
-      R"({"Name":"Wake Up Event","Value":"Unknown"},{"Name":"Deep Sleep","Value":"Normal"},)"
-      R"({"Name":"Wake on LAN","Value":"Disabled"}]})";
+      R"({"Section":"vendor-settings","Settings":[)"
+      R"({"Class":"root\\hpq\\HP_BIOSSetting","Name":"WakeOnLAN","Value":"LanOnly","Order":1e999,"Status":"disabled"},)"
+      R"({"Class":"root\\hpq\\HP_BIOSSetting","Name":"Wake Up Event","Value":"Unknown"},)"
+      R"({"Class":"root\\hpq\\HP_BIOSSetting","Name":"Deep Sleep","Value":"Normal"},)"
+      R"({"Class":"root\\hpq\\HP_BIOSSetting","Name":"Wake on LAN","Value":"Disabled"}]})";
   tools.add("powershell.exe", json::array({rule(kInventory, output), rule("", "", 1)}));
   ProgramRun r = runNetrouse({"--json", "--interface", "lo"});
   ASSERT_EQ(r.status, 0) << r.err;
   const json doc = json::parse(r.out);
-  EXPECT_EQ(doc["host"]["kernel"], "Microsoft Windows NT 10.0.22631.0");
+  EXPECT_EQ(doc["host"]["kernel"], "10.0.22631");
   EXPECT_EQ(doc["windows"]["sleep_states"], json::parse(R"(["x", "\ufffdy"])"));
   std::vector<std::string> statuses;
   for (const auto& s : doc["firmware"]["settings"]) statuses.push_back(s["status"]);

@@ -65,7 +65,8 @@ const char* const kInventory = "Out-Section 'vendor-settings'";
 // section: every section present, each powercfg run exited 0. `power`
 // holds the lines of WakeProgrammable, WakeArmed, SleepStates, LastWake.
 std::string inventoryOutput(const json& system, const json& adapters, const json& power = json::object(),
-                            const json& firmware = json::object(), const json& settings = json::array()) {
+                            const json& firmware = json::object(), const json& settings = json::array(),
+                            const json& adapterExtras = json::object()) {
   json powerSection = {{"Section", "power"}};
   for (const char* run : {"WakeProgrammable", "WakeArmed", "SleepStates", "LastWake"}) {
     powerSection[run] = {{"Lines", power.value(run, json::array())}, {"Exit", 0}};
@@ -74,7 +75,10 @@ std::string inventoryOutput(const json& system, const json& adapters, const json
   systemSection["Section"] = "system";
   json firmwareSection = firmware;
   firmwareSection["Section"] = "firmware";
-  return json{{"Section", "adapters"}, {"Adapters", adapters}}.dump() + "\r\n" + powerSection.dump() + "\r\n" +
+  json adapterSection = adapterExtras;
+  adapterSection["Section"] = "adapters";
+  adapterSection["Adapters"] = adapters;
+  return adapterSection.dump() + "\r\n" + powerSection.dump() + "\r\n" +
          systemSection.dump() + "\r\n" + firmwareSection.dump() + "\r\n" +
          json{{"Section", "vendor-settings"}, {"Settings", settings}}.dump() + "\r\n";
 }
@@ -87,7 +91,8 @@ TEST_F(Scenario, WakeAndFirmwareEvidence) {
   const json adapters = {
       {{"Name", "ETH-WOL"}, {"Description", "Intel(R) Ethernet Connection I219-V"}, {"Physical", "True"},
        {"WakeOnMagicPacket", "Enabled"},
-       {"Advanced", {{{"DisplayName", "Wake on Magic Packet"}, {"DisplayValue", "Enabled"}}}}},
+       {"Advanced", {{{"DisplayName", "Wake on Magic Packet"}, {"DisplayValue", "Enabled"},
+                      {"RegistryKeyword", "*WakeOnMagicPacket"}}}}},
       // Power management is silent; the driver's own property speaks.
       {{"Name", "以太网"}, {"Description", "Realtek PCIe GbE Family Controller"}, {"Physical", "True"},
        {"Advanced", {{{"DisplayName", "魔术封包唤醒"}, {"DisplayValue", "已启用"},
@@ -181,7 +186,7 @@ TEST_F(Scenario, ProcessBudget) {
   for (const auto& ifc : doc["interfaces"]) {
     if (ifc["name"] == "lo") continue;
     EXPECT_EQ(ifc["wake"]["current"], "enabled") << ifc["name"];
-    EXPECT_EQ(ifc["vlan"]["source"], "Get-NetAdapterVlan") << ifc["name"];
+    EXPECT_EQ(ifc["vlan"]["source"], "MSFT_NetAdapter.VlanID") << ifc["name"];
   }
   int armedChecks = 0;  // every card armed by its description
   for (const auto& c : doc["checks"]) armedChecks += c["id"].get<std::string>().rfind("powercfg-armed-", 0) == 0 && c["status"] == "pass";
@@ -254,8 +259,14 @@ TEST_F(Scenario, HealthyWindows11Desktop) {
   const json power = {{"SleepStates", {"The following sleep states are available on this system:", "    Standby (S3)"}},
                       {"WakeProgrammable", {"Intel(R) Ethernet Connection (7) I219-V", "HID Keyboard Device"}},
                       {"WakeArmed", {"Intel(R) Ethernet Connection (7) I219-V"}}};
+  // Dell's BIOS attributes: wake on, deep sleep off.
+  const json settings = json::parse(
+      R"([{"AttributeName":"WakeOnLan","CurrentValue":"LanOnly","PossibleValue":["Disabled","LanOnly"],)"
+      R"("Class":"root\\dcim\\sysman\\biosattributes\\EnumerationAttribute"},)"
+      R"({"AttributeName":"DeepSleepCtrl","CurrentValue":"Disabled","PossibleValue":["Disabled","S5Only","S4AndS5"],)"
+      R"("Class":"root\\dcim\\sysman\\biosattributes\\EnumerationAttribute"}])");
   tools.add("powershell.exe",
-            powershellRules(inventoryOutput(system, adapters, power, kDellBIOS, json::parse(fixture("vendor-bios.json"))),
+            powershellRules(inventoryOutput(system, adapters, power, kDellBIOS, settings),
                             {rule("Get-NetIPConfiguration -InterfaceAlias 'eth-wol'", "192.168.50.1\r\n")}));
   tools.add("bcdedit", json::array({rule("", "path \\Windows\\system32\\winload.efi\r\n")}));
 
@@ -266,9 +277,13 @@ TEST_F(Scenario, HealthyWindows11Desktop) {
                                 "active-interface/pass", "wake-eth-wol-support/pass", "windows-version/pass",
                                 "secure-boot/info", "fast-startup/info", "sleep-states/info",
                                 "powercfg-programmable-eth-wol/pass", "powercfg-armed-eth-wol/pass",
-                                "bios-setting-wakeonlan/pass", "bios-wol/manual", "standby-power/manual",
-                                "switch-broadcast/manual"}));
+                                "bios-setting-wakeonlan/pass", "bios-setting-deepsleepctrl/pass", "bios-wol/manual",
+                                "standby-power/manual", "switch-broadcast/manual"}));
   EXPECT_EQ((*findCheck(doc, "active-interface"))["evidence"], "1 个接口处于 up 且有 MAC 地址。");
+  // The BIOS advice names the maker's own settings.
+  EXPECT_EQ((*findCheck(doc, "bios-wol"))["action"],
+            "进入 BIOS/UEFI（Dell Inc.），核对厂商 WMI 读到的设置：“WakeOnLan”=LanOnly，“DeepSleepCtrl”=Disabled；"
+            "唤醒类应为开启，节能断电类（ErP/Deep Sleep）应为关闭；保存后完全关机再测试。");
   EXPECT_EQ((*findCheck(doc, "wake-eth-wol-support"))["evidence"],
             "Get-NetAdapterPowerManagement + powercfg 报告 support=yes、current=enabled。");
   EXPECT_EQ((*findCheck(doc, "windows-version"))["evidence"], "Microsoft Windows 11 Pro version=10.0.22631 build=22631");
@@ -290,8 +305,8 @@ TEST_F(Scenario, LaptopWithWakeDisabledFastStartupAndErP) {
   const json adapters = {{{"Name", "eth-wol"}, {"Description", "Realtek PCIe GbE Family Controller"},
                           {"Physical", "True"}, {"WakeOnMagicPacket", "Disabled"}}};
   const json settings = json::parse(
-      R"([{"Name":"ErP Ready","Value":"Enabled","Source":"Lenovo_BiosSetting","Confidence":"vendor-wmi","Note":"Lenovo current BIOS setting"},)"
-      R"({"Name":"WakeOnLAN","Value":"Primary","Source":"Lenovo_BiosSetting","Confidence":"vendor-wmi","Note":"Lenovo current BIOS setting"}])");
+      R"([{"CurrentSetting":"ErP Ready,Enabled","Class":"root\\wmi\\Lenovo_BiosSetting"},)"
+      R"({"CurrentSetting":"WakeOnLAN,Primary","Class":"root\\wmi\\Lenovo_BiosSetting"}])");
   tools.add("powershell.exe",
             powershellRules(inventoryOutput(system, adapters, {{"WakeProgrammable", {"HID Keyboard Device"}}},
                                             {{"Manufacturer", "LENOVO"}, {"SMBIOSBIOSVersion", "N2IET"}}, settings),
@@ -382,23 +397,78 @@ TEST_F(Scenario, VirtualSwitchAdapterWithChineseName) {
                           {"Physical", "True"}}};
   const json power = {{"WakeProgrammable", {"Intel(R) Ethernet Connection (7) I219-V"}},
                       {"WakeArmed", {"Intel(R) Ethernet Connection (7) I219-V"}}};
+  // The switch's physical adapter, as Get-NetAdapterBinding lists the
+  // adapters bound to a virtual switch (vms_pp); Get-VMSwitch is absent.
+  const json switches = {{"VirtualSwitches", json::array()}, {"SwitchBound", {"以太网 3"}}};
   tools.add("powershell.exe",
-            powershellRules(inventoryOutput(system, adapters, power),
+            powershellRules(inventoryOutput(system, adapters, power, json::object(), json::array(), switches),
                             {rule("Get-NetIPConfiguration -InterfaceAlias '以太网'", "NextHop : 10.77.0.1\r\n")}));
   testing::ProgramRun r = runNetrouse({"--json", "--interface", "以太网"});
   ASSERT_EQ(r.status, 0) << r.err;
   const json doc = keep("VirtualSwitchAdapterWithChineseName", r.out);
   EXPECT_EQ(checkList(doc), (std::vector<std::string>{
-                                // The virtual adapter's driver says Unsupported: it cannot wake.
-                                "active-interface/pass", "wake-以太网-support/fail", "wake-以太网-vlan/manual",
+                                // The host adapter says Unsupported; the physical card behind
+                                // its switch wakes, and its settings count.
+                                "active-interface/pass", "wake-以太网-support/pass", "wake-以太网-vlan/manual",
                                 "windows-version/pass", "physical-以太网/warn", "powercfg-programmable-以太网/warn",
-                                "powercfg-armed-以太网/warn", "hidden-physical-以太网 3/warn",
-                                "disabled-physical-以太网 4/warn", "bios-wol/manual",
+                                "powercfg-armed-以太网/warn", "disabled-physical-以太网 4/warn", "bios-wol/manual",
                                 "standby-power/manual", "switch-broadcast/manual"}));
+  EXPECT_EQ((*findCheck(doc, "wake-以太网-support"))["evidence"],
+            "Get-NetAdapterPowerManagement + powercfg（Hyper-V 交换机绑定的物理网卡 以太网 3） 报告 "
+            "support=yes、current=enabled。");
   EXPECT_EQ((*findCheck(doc, "physical-以太网"))["evidence"],
             "Hyper-V Virtual Ethernet Adapter #2 / HardwareInterface=False");
   EXPECT_EQ(doc["interfaces"][0]["gateway"], "10.77.0.1");
-  EXPECT_EQ(doc["interfaces"][0]["wake"]["magic_packet_supported"], false);
+  EXPECT_EQ(doc["interfaces"][0]["wake"]["magic_packet_supported"], true);
+  EXPECT_EQ(doc["interfaces"][0]["wake"]["details"][0],
+            "这是 Hyper-V 虚拟交换机的主机网卡；魔术包由绑定的物理网卡 以太网 3（Intel(R) Ethernet Connection (7) I219-V）"
+            "接收，以下是它的设置:");
+}
+
+// An HP business desktop: the makers' star format read as HP documents it,
+// a setting that only looks like a wake setting left alone, and a Realtek
+// card whose magic packet is on but whose shutdown wake is off.
+TEST_F(Scenario, HPDesktopWithRealtekShutdownWakeOff) {
+  ToolDir tools;
+  const json adapters = {{{"Name", "eth-wol"}, {"Description", "Realtek PCIe GbE Family Controller"},
+                          {"Physical", "True"}, {"WakeOnMagicPacket", "Enabled"}, {"PowerManagement", "Enabled"},
+                          {"Advanced", {{{"DisplayName", "Wake on Magic Packet"}, {"DisplayValue", "Enabled"},
+                                         {"RegistryKeyword", "*WakeOnMagicPacket"}, {"RegistryValue", "1"}},
+                                        {{"DisplayName", "Shutdown Wake-On-Lan"}, {"DisplayValue", "Disabled"},
+                                         {"RegistryKeyword", "S5WakeOnLan"}, {"RegistryValue", "0"}},
+                                        {{"DisplayName", "WOL & Shutdown Link Speed"}, {"DisplayValue", "10 Mbps First"},
+                                         {"RegistryKeyword", "WolShutdownLinkSpeed"}, {"RegistryValue", "0"}}}}}};
+  const json settings = json::parse(
+      R"([{"Name":"Wake On LAN","Value":"Disable,*Boot to Network,Boot to Hard Drive","CurrentValue":"",)"
+      R"("Class":"root\\hpq\\HP_BIOSSetting"},)"
+      R"({"Name":"S5 Maximum Power Savings","Value":"*Disable,Enable","CurrentValue":"","Class":"root\\hpq\\HP_BIOSSetting"},)"
+      R"({"Name":"Num Lock State at Power-On","Value":"*Off,On","CurrentValue":"","Class":"root\\hpq\\HP_BIOSSetting"}])");
+  tools.add("powershell.exe",
+            powershellRules(inventoryOutput(kWindows11, adapters, json::object(),
+                                            {{"Manufacturer", "HP"}, {"SMBIOSBIOSVersion", "S01"}},
+                                            settings),
+                            json::array()));
+  testing::ProgramRun r = runNetrouse({"--json", "--strict", "--interface", "eth-wol"});
+  ASSERT_EQ(r.status, 1) << r.err;
+  const json doc = keep("HPDesktopWithRealtekShutdownWakeOff", r.out);
+  EXPECT_EQ(checkList(doc), (std::vector<std::string>{
+                                "active-interface/pass", "wake-eth-wol-support/fail", "wake-eth-wol-shutdown-link/manual",
+                                "wake-eth-wol-vlan/manual", "windows-version/pass",
+                                "bios-setting-wake-on-lan/pass", "bios-setting-s5-maximum-power-savings/pass",
+                                "bios-wol/manual", "standby-power/manual", "switch-broadcast/manual"}));
+  const json& support = *findCheck(doc, "wake-eth-wol-support");
+  EXPECT_EQ(support["title"], "eth-wol 已启用 magic packet，但关机后不会被唤醒");
+  EXPECT_EQ(support["action"],
+            "设备管理器 → 网络适配器 → Realtek PCIe GbE Family Controller → 属性 → 高级 → “Shutdown Wake-On-Lan” "
+            "选“Enabled”。或在管理员 PowerShell 中运行：Set-NetAdapterAdvancedProperty -Name 'eth-wol' -RegistryKeyword "
+            "'S5WakeOnLan' -RegistryValue 1");
+  EXPECT_EQ((*findCheck(doc, "bios-setting-wake-on-lan"))["evidence"], "Wake On LAN=Boot to Network（root\\hpq\\HP_BIOSSetting）");
+  // No Windows report gives Linux advice.
+  testing::ProgramRun text = runNetrouse({"--interface", "eth-wol"});
+  for (const char* linux : {"ethtool", "Linux", "sudo"}) {
+    EXPECT_EQ(text.out.find(linux), std::string::npos) << linux;
+    EXPECT_EQ(r.out.find(linux), std::string::npos) << linux;
+  }
 }
 
 }  // namespace
@@ -513,7 +583,7 @@ TEST_F(Scenario, AnswersReadAsTheyMean) {
   ASSERT_EQ(r.status, 0) << r.err;
   const json doc = json::parse(r.out);
   const json& eth = doc["interfaces"][0];
-  EXPECT_EQ(eth["vlan"], json::parse(R"({"detected": false, "source": "Get-NetAdapterVlan",
+  EXPECT_EQ(eth["vlan"], json::parse(R"({"detected": false, "source": "MSFT_NetAdapter.VlanID",
       "note": "网卡发送不带 VLAN 标记的帧（VLAN ID 0）；所属 access VLAN 由交换机端口决定，请到交换机核对。"})"));
   // ARP offload's Enabled is not read as the magic packet's: the driver's
   // own property, where power management is silent, says it has none.

@@ -1,46 +1,13 @@
 #include "collect/windows/firmware.h"
 
 #include "collect/firmware_menus.h"
+#include "collect/windows/vendor_bios.h"
 #include "report/queries.h"
 
 #include "util/text.h"
 #include "util/unicode.h"
 
 namespace netrouse {
-std::string biosSettingStatus(std::string_view value) {
-  // Whole words, so that "Unknown", "Normal", "None" and Dell's "LanOnly"
-  // no longer read as "no" or "on".
-  bool off = false, on = false;
-  std::string word;
-  auto endWord = [&] {
-    for (const char* w : {"disable", "disabled", "off", "false", "no"}) off = off || word == w;
-    for (const char* w : {"enable", "enabled", "on", "true", "yes"}) on = on || word == w;
-    word.clear();
-  };
-  for (char c : value) {
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-      if (word.size() < 9) word += c;  // longer than any word looked for
-      else word = "#";
-    } else if (c >= 'A' && c <= 'Z') {
-      if (word.size() < 9) word += static_cast<char>(c | 0x20);
-      else word = "#";
-    } else if (!word.empty()) {
-      endWord();
-    }
-  }
-  endWord();
-  const std::string_view trimmed = trimSpace(value);
-  if (off || trimmed == "0") return "disabled";
-  if (on || trimmed == "1") return "enabled";
-  // The makers' own names for "wake on" choices.
-  for (const char* choice : {"ACOnly", "ACandBattery", "LanOnly", "LanWithPxeBoot", "WlanOnly",
-                             "LanWlan", "Boot to Network", "Boot to Hard Drive",
-                             "Follow Boot Order"}) {
-    if (equalFold(trimmed, choice)) return "enabled";
-  }
-  return "unknown";
-}
-
 std::string summarizeBIOSWOL(const std::vector<BIOSSettingReport>& settings) {
   int relevant = 0, disabled = 0, enabled = 0;
   for (const auto& s : settings) {
@@ -81,8 +48,11 @@ FirmwareReport detectFirmware(const WindowsInventory& inventory, std::optional<F
   } else {
     f.bootMode = detectWindowsBootMode(run);  // bcdedit needs an elevated run
   }
-  f.settings = inventory.biosSettings;
-  for (auto& s : f.settings) s.status = biosSettingStatus(s.value);  // judged here, not by the script
+  // Read and judged here, not by the script: each maker's format is a rule
+  // of vendor_bios, tested with the makers' documented samples.
+  for (const auto& row : inventory.vendorBIOS) {
+    if (auto s = readVendorSetting(row)) f.settings.push_back(std::move(*s));
+  }
   if (!f.settings.empty()) {
     f.wolSetting = summarizeBIOSWOL(f.settings);
     f.source = f.source.empty() ? "vendor-WMI" : f.source + "+vendor-WMI";

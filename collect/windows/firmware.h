@@ -21,10 +21,6 @@ FirmwareReport detectFirmware(const WindowsInventory& inventory, std::optional<F
                               const CommandRunner& run);
 std::string detectWindowsBootMode(const CommandRunner& run);
 
-// "disabled", "enabled" or "unknown" for a vendor setting's value, by its
-// words (runs of letters or digits) and the makers' wake-on choices.
-std::string biosSettingStatus(std::string_view value);
-
 // One line on the wake settings among the vendor settings.
 std::string summarizeBIOSWOL(const std::vector<BIOSSettingReport>& settings);
 

@@ -11,30 +11,7 @@ using testing::fixture;
 using testing::ScriptedRunner;
 
 BIOSSettingReport setting(const char* name, const char* status) {
-  return {name, "", status, "src", "vendor-wmi", ""};
-}
-
-TEST(Firmware, SettingStatusByWords) {
-  const struct {
-    const char* value;
-    const char* status;
-  } cases[] = {
-      {"Disabled", "disabled"}, {"Disable", "disabled"}, {"Off", "disabled"}, {" 0 ", "disabled"},
-      {"FALSE", "disabled"}, {"No", "disabled"},
-      {"Enabled", "enabled"}, {"Enable", "enabled"}, {"On", "enabled"}, {"1", "enabled"},
-      {"Enabled in S4-S5", "enabled"}, {"yes", "enabled"},
-      // Substrings no longer count: these are not "no", "on" or "off".
-      {"Unknown", "unknown"}, {"Normal", "unknown"}, {"None", "unknown"}, {"Auto", "unknown"},
-      {"Onboard", "unknown"}, {"Primary", "unknown"}, {"", "unknown"},
-      // The makers' own wake-on choices.
-      {"LanOnly", "enabled"}, {"lanwithpxeboot", "enabled"}, {"WlanOnly", "enabled"},
-      {"LanWlan", "enabled"}, {"ACOnly", "enabled"}, {"ACandBattery", "enabled"},
-      {" Boot to Network ", "enabled"}, {"Boot to Hard Drive", "enabled"},
-      {"Follow Boot Order", "enabled"},
-      // A disabling word wins.
-      {"Enabled, Off in S5", "disabled"}, {"Disabled (LanOnly)", "disabled"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(biosSettingStatus(c.value), c.status) << c.value;
+  return {name, "", status, "src", "vendor-wmi", "", "", ""};
 }
 
 TEST(Firmware, Summary) {
@@ -85,7 +62,10 @@ TEST(Firmware, VendorSettingsDecoding) {
   } cases[] = {
       {fixture("vendor-bios.json"), {"WakeOnLan", "DeepSleepCtrl"}},
       {fixture("vendor-bios-single.json"), {"WakeOnLan"}},
-      {R"([{"NAME":"A","value":"x"},{"name":""},{"Name":5},7,{"Name":"B","Status":null}])", {"A", "B"}},
+      {R"([{"Class":"root\\hpq\\HP_BIOSSetting","NAME":"Wake A","value":"x"},{"Name":"Wake"},7,)"
+       R"({"Class":"root\\hpq\\HP_BIOSSetting","Name":"","Value":"Enable"},)"
+       R"({"Class":"root\\hpq\\HP_BIOSSetting","Name":"Wake B","Value":null}])",
+       {"Wake A", "Wake B"}},
       {"null", {}},
       {"[]", {}},
   };
@@ -102,8 +82,8 @@ TEST(Firmware, VendorSettingsDecoding) {
   ASSERT_EQ(f.settings.size(), 1u);
   const BIOSSettingReport& s = f.settings[0];
   EXPECT_EQ(s.value, "LanOnly");
-  EXPECT_EQ(s.status, "enabled");  // judged here, whatever the script said
-  EXPECT_EQ(s.source, "root\\dcim\\sysman\\DCIM_BIOSEnumeration");
+  EXPECT_EQ(s.status, "enabled");  // judged here
+  EXPECT_EQ(s.source, "root\\dcim\\sysman\\biosattributes\\EnumerationAttribute");
   EXPECT_EQ(s.confidence, "vendor-wmi");
   EXPECT_EQ(s.note, "Dell BIOS provider present; verify exact menu semantics");
 }
@@ -120,7 +100,8 @@ TEST(Firmware, Record) {
     EXPECT_EQ(f.bootMode, "UEFI");
     EXPECT_EQ(f.source, "Win32_BIOS+vendor-WMI");
     EXPECT_EQ(f.wolSetting, "vendor-wmi: 1 项相关设置报告 enabled");
-    EXPECT_EQ(f.settings.size(), 2u);
+    ASSERT_EQ(f.settings.size(), 2u);
+    EXPECT_EQ(f.settings[1].status, "enabled");  // DeepSleepCtrl=S4AndS5: deep sleep is on
     ASSERT_TRUE(f.notes);
     EXPECT_EQ(f.notes->size(), 2u);
   }
@@ -139,7 +120,7 @@ TEST(Firmware, Record) {
     ScriptedRunner r;
     FirmwareReport f = detectFirmware(
         inventoryOf({R"({"Section":"firmware","Manufacturer":"","SMBIOSBIOSVersion":null})",
-                     vendorSection(R"({"Name":"ErP","Status":"enabled"})")}),
+                     vendorSection(R"({"Class":"root\\hpq\\HP_BIOSSetting","Name":"ErP","Value":"*Enable,Disable"})")}),
         FirmwareType::UEFI, r.runner());
     EXPECT_EQ(f.vendor, "");
     EXPECT_EQ(f.source, "vendor-WMI");

@@ -5,6 +5,7 @@
 #include "collect/windows/powershell.h"
 #include "collect/windows/ps_json.h"
 #include "report/queries.h"
+#include "util/text.h"
 #include "util/unicode.h"
 
 namespace netrouse {
@@ -31,134 +32,17 @@ std::string_view sectionLabel(InventorySection section) {
   return "";
 }
 
-// Each section is one compressed JSON line, written and flushed as soon as
-// it is read, so that what came before a time-out still counts (where the
-// language mode forbids [Console], the line goes down the pipeline, which
-// PowerShell also writes as it goes). Cmdlet failures are silent; every
-// list may come back as an array, a single value or null. Every adapter
-// cmdlet runs once for all adapters, joined by name here: a cmdlet per
-// adapter does not fit the time limit on a PC with twenty hidden adapters.
-// powercfg is started by the full path the program found, never through
-// PATH. The release date is written as yyyy-MM-dd, not in the culture's
-// format. The makers' BIOS classes are read where they exist (Lenovo, HP,
-// Dell), each query in its own try so a missing class skips only itself,
-// and only wake and power-related settings are kept; their status is
-// judged by the program, not here.
-const char* const windowsInventoryScript = R"PS($ErrorActionPreference='SilentlyContinue'
-$powercfg=%s
-function Out-Section($name, $fields) {
-  $fields['Section']=$name
-  $line=[pscustomobject]$fields | ConvertTo-Json -Depth 6 -Compress
-  try { [Console]::Out.WriteLine($line); [Console]::Out.Flush() } catch { $line }
+std::string VendorBIOSRow::text(std::string_view member) const {
+  const std::vector<std::string>* items = list(member);
+  return items ? joinTexts(*items, ",") : "";
 }
-$power=@{}
-foreach ($p in @(Get-NetAdapterPowerManagement -Name * -IncludeHidden)) {
-  if ($p -and -not $power.ContainsKey([string]$p.Name)) { $power[[string]$p.Name]=$p }
-}
-$vlan=@{}
-foreach ($v in @(Get-NetAdapterVlan -Name * -IncludeHidden)) {
-  if ($v -and -not $vlan.ContainsKey([string]$v.Name)) { $vlan[[string]$v.Name]=[string]$v.VlanID }
-}
-$wake=@{}
-$tags=@{}
-foreach ($a in @(Get-NetAdapterAdvancedProperty -Name * -IncludeHidden)) {
-  if (-not $a) { continue }
-  $key=[string]$a.Name
-  if ([string]$a.RegistryKeyword -match '(?i)WakeOn|PMARPOffload|PMNSOffload') {
-    if (-not $wake.ContainsKey($key)) { $wake[$key]=New-Object System.Collections.ArrayList }
-    [void]$wake[$key].Add([pscustomobject]@{ DisplayName=[string]$a.DisplayName; DisplayValue=[string]$a.DisplayValue; RegistryKeyword=[string]$a.RegistryKeyword; RegistryValue=[string](@($a.RegistryValue) -join ',') })
+
+const std::vector<std::string>* VendorBIOSRow::list(std::string_view member) const {
+  for (const auto& [name, items] : members) {
+    if (equalFold(name, member)) return &items;
   }
-  if ([string]$a.DisplayName -match '(?i)VLAN|802\.1Q' -or [string]$a.RegistryKeyword -match '(?i)VLAN') {
-    if (-not $tags.ContainsKey($key)) { $tags[$key]=New-Object System.Collections.ArrayList }
-    [void]$tags[$key].Add([string]$a.DisplayName + '|' + [string]$a.DisplayValue + '|' + [string]$a.RegistryKeyword)
-  }
+  return nullptr;
 }
-$rows=@(Get-NetAdapter -IncludeHidden | ForEach-Object {
-  $n=[string]$_.Name
-  $pm=$power[$n]
-  $adv=@()
-  if ($wake.ContainsKey($n)) { $adv=@($wake[$n]) }
-  $vp=@()
-  if ($tags.ContainsKey($n)) { $vp=@($tags[$n]) }
-  $wol=''; $pattern=''; $turnOff=''
-  if ($pm) { $wol=[string]$pm.WakeOnMagicPacket; $pattern=[string]$pm.WakeOnPattern; $turnOff=[string]$pm.AllowComputerToTurnOffDevice }
-  [pscustomobject]@{
-    Name=$n; Description=[string]$_.InterfaceDescription; Status=[string]$_.Status
-    Physical=[string]$_.HardwareInterface; PNPDeviceID=[string]$_.PnPDeviceID; LinkSpeed=[string]$_.LinkSpeed
-    WakeOnMagicPacket=$wol; WakeOnPattern=$pattern; PowerManagement=$turnOff; Advanced=$adv
-    VlanID=[string]$vlan[$n]; VlanProperties=$vp
-  }
-})
-Out-Section 'adapters' ([ordered]@{ Adapters=$rows })
-function Read-Powercfg($arguments) {
-  if (-not $powercfg) { return [pscustomobject]@{ Lines=@(); Exit=-1 } }
-  $lines=@(& $powercfg @arguments 2>$null)
-  [pscustomobject]@{ Lines=$lines; Exit=$LASTEXITCODE }
-}
-Out-Section 'power' ([ordered]@{
-  WakeProgrammable=(Read-Powercfg @('/devicequery', 'wake_programmable'))
-  WakeArmed=(Read-Powercfg @('/devicequery', 'wake_armed'))
-  SleepStates=(Read-Powercfg @('/a'))
-  LastWake=(Read-Powercfg @('/lastwake'))
-})
-$os=Get-CimInstance Win32_OperatingSystem
-$secure='unknown'
-try { $secure=[string](Confirm-SecureBootUEFI -ErrorAction Stop) } catch { $secure='unknown' }
-$fast='unknown'
-try {
-  $hib=(Get-ItemProperty -Path 'HKLM:\SYSTEM\CurrentControlSet\Control\Session Manager\Power' -Name HiberbootEnabled -ErrorAction Stop).HiberbootEnabled
-  if ($hib -eq 1) { $fast='enabled' } elseif ($hib -eq 0) { $fast='disabled' }
-} catch { $fast='unknown' }
-Out-Section 'system' ([ordered]@{
-  Edition=[string]$os.Caption; Version=[string]$os.Version; Build=[string]$os.BuildNumber
-  Kernel=[string][System.Environment]::OSVersion.VersionString; SecureBoot=$secure; FastStartup=$fast
-})
-$bios=@(Get-CimInstance Win32_BIOS)[0]
-$released=''
-if ($bios.ReleaseDate) { try { $released=$bios.ReleaseDate.ToString('yyyy-MM-dd') } catch { $released=[string]$bios.ReleaseDate } }
-Out-Section 'firmware' ([ordered]@{ Manufacturer=[string]$bios.Manufacturer; SMBIOSBIOSVersion=[string]$bios.SMBIOSBIOSVersion; ReleaseDate=$released })
-$settings=New-Object System.Collections.ArrayList
-function Add-Setting($name, $value, $source, $confidence, $note) {
-  $n=[string]$name
-  $v=[string]$value
-  if ([string]::IsNullOrWhiteSpace($n)) { return }
-  if (-not (($n + ' ' + $v) -match '(?i)wake|wol|lan|magic|pme|power.?on|deep.?sleep|erp|energy.?efficient|resume')) { return }
-  [void]$settings.Add([pscustomobject]@{ Name=$n; Value=$v; Source=$source; Confidence=$confidence; Note=$note })
-}
-try {
-  foreach ($item in @(Get-CimInstance -Namespace 'root\wmi' -ClassName 'Lenovo_BiosSetting' -ErrorAction Stop)) {
-    $current=[string]$item.CurrentSetting
-    $comma=$current.IndexOf(',')
-    if ($comma -ge 0) {
-      Add-Setting $current.Substring(0, $comma) $current.Substring($comma + 1) 'Lenovo_BiosSetting' 'vendor-wmi' 'Lenovo current BIOS setting'
-    }
-  }
-} catch { }
-foreach ($ns in @('root\hpq', 'root\hp\instrumentedbios')) {
-  try {
-    foreach ($item in @(Get-CimInstance -Namespace $ns -ClassName 'HP_BIOSSetting' -ErrorAction Stop)) {
-      $name=$item.Caption
-      if ($item.Name) { $name=$item.Name } elseif ($item.SettingName) { $name=$item.SettingName }
-      $value=$item.Setting
-      if ($item.Value) { $value=$item.Value } elseif ($item.CurrentValue) { $value=$item.CurrentValue }
-      Add-Setting $name $value ($ns + '\HP_BIOSSetting') 'vendor-wmi' 'HP current BIOS setting'
-    }
-  } catch { }
-}
-foreach ($ns in @('root\dellomci', 'root\dcim\sysman')) {
-  foreach ($class in @('DCIM_BIOSEnumeration', 'DCIM_BIOSAttribute', 'DCIM_BIOSService')) {
-    try {
-      foreach ($item in @(Get-CimInstance -Namespace $ns -ClassName $class -ErrorAction Stop)) {
-        $name=$item.Caption
-        if ($item.AttributeName) { $name=$item.AttributeName } elseif ($item.Name) { $name=$item.Name } elseif ($item.ElementName) { $name=$item.ElementName }
-        $value=$item.Setting
-        if ($item.CurrentValue) { $value=$item.CurrentValue } elseif ($item.Value) { $value=$item.Value } elseif ($item.AttributeDisplayName) { $value=$item.AttributeDisplayName }
-        Add-Setting $name $value ($ns + '\' + $class) 'vendor-wmi' 'Dell BIOS provider present; verify exact menu semantics'
-      }
-    } catch { }
-  }
-}
-Out-Section 'vendor-settings' ([ordered]@{ Settings=@($settings) }))PS";
 
 bool WindowsInventory::has(InventorySection section) const {
   return std::find(received.begin(), received.end(), section) != received.end();
@@ -179,15 +63,11 @@ std::optional<InventorySection> sectionNamed(std::string_view word) {
   return std::nullopt;
 }
 
-// One advanced property of an adapter row.
-struct AdvancedProperty {
-  std::string name, value, keyword, registryValue;
-};
-
-std::vector<AdvancedProperty> advancedProperties(std::string_view raw) {
-  std::vector<AdvancedProperty> out;
+// The driver's advanced properties of one adapter row.
+std::vector<AdapterProperty> advancedProperties(std::string_view raw) {
+  std::vector<AdapterProperty> out;
   forEachListElement(raw, [&](const Json& item) {
-    AdvancedProperty p;
+    AdapterProperty p;
     if (!decodeValue(item, {{"DisplayName", &p.name},
                             {"DisplayValue", &p.value},
                             {"RegistryKeyword", &p.keyword},
@@ -199,20 +79,49 @@ std::vector<AdvancedProperty> advancedProperties(std::string_view raw) {
   return out;
 }
 
-// "DisplayName=DisplayValue" of each property with either, joined by "; ".
-std::string joinedProperties(const std::vector<AdvancedProperty>& properties) {
+bool matchesAny(std::string_view text, std::initializer_list<std::string_view> words) {
+  const std::string lower = toLower(text);
+  for (auto w : words) {
+    if (lower.find(w) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The wake properties the report shows: standardised wake keywords and
+// the offloads that answer for a sleeping machine.
+bool isShownWakeProperty(const AdapterProperty& p) {
+  return matchesAny(p.keyword, {"wakeon", "pmarpoffload", "pmnsoffload"});
+}
+
+bool isVLANProperty(const AdapterProperty& p) {
+  return matchesAny(p.name, {"vlan", "802.1q"}) || matchesAny(p.keyword, {"vlan"});
+}
+
+// "DisplayName=DisplayValue" of each wake property with either, joined by "; ".
+std::string joinedProperties(const std::vector<AdapterProperty>& properties) {
   std::string joined;
   for (const auto& p : properties) {
-    if (p.name.empty() && p.value.empty()) continue;
+    if (!isShownWakeProperty(p) || (p.name.empty() && p.value.empty())) continue;
     if (!joined.empty()) joined += "; ";
     joined += p.name + "=" + p.value;
   }
   return joined;
 }
 
+// "name|value|keyword" of each VLAN property, a line each.
+std::string vlanLines(const std::vector<AdapterProperty>& properties) {
+  std::string lines;
+  for (const auto& p : properties) {
+    if (!isVLANProperty(p)) continue;
+    if (!lines.empty()) lines += '\n';
+    lines += p.name + "|" + p.value + "|" + p.keyword;
+  }
+  return lines;
+}
+
 // The registry value, the standardised 1 or 0 behind a display value that
 // the driver may show in the system's language (已启用), decides when set.
-std::string magicPacketProperty(const std::vector<AdvancedProperty>& properties) {
+std::string magicPacketProperty(const std::vector<AdapterProperty>& properties) {
   for (const auto& p : properties) {
     if (!equalFold(p.keyword, "*WakeOnMagicPacket")) continue;
     const std::string_view registry = trimSpace(p.registryValue);
@@ -222,12 +131,25 @@ std::string magicPacketProperty(const std::vector<AdvancedProperty>& properties)
   return "";
 }
 
+void readSwitches(const std::string& raw, WindowsInventory& inv) {
+  forEachListElement(raw, [&](const Json& element) {
+    VirtualSwitch v;
+    if (decodeValue(element, {{"Name", &v.name}, {"SwitchType", &v.type},
+                              {"NetAdapterInterfaceDescription", &v.boundDescription}})) {
+      inv.virtualSwitches.push_back(std::move(v));
+    }
+  });
+}
+
 void readAdapters(const Json& section, WindowsInventory& inv) {
-  std::string rows;
-  if (!decodeValue(section, {{"Adapters", nullptr, &rows}})) return;
+  std::string rows, switches, bound;
+  if (!decodeValue(section, {{"Adapters", nullptr, &rows}, {"VirtualSwitches", nullptr, &switches},
+                             {"SwitchBound", nullptr, &bound}})) {
+    return;
+  }
   forEachListElement(rows, [&](const Json& element) {
     InventoryAdapter a;
-    std::string advanced, vlanProperties;
+    std::string advanced;
     WindowsAdapterReport& s = a.shown;
     if (!decodeValue(element, {{"Name", &s.name},
                                {"Description", &s.description},
@@ -239,20 +161,18 @@ void readAdapters(const Json& section, WindowsInventory& inv) {
                                {"WakeOnPattern", &s.wakeOnPattern},
                                {"PowerManagement", &s.powerManagement},
                                {"Advanced", nullptr, &advanced},
-                               {"VlanID", &a.vlanID},
-                               {"VlanProperties", nullptr, &vlanProperties}})) {
+                               {"VlanID", &a.vlanID}})) {
       return;
     }
-    const auto properties = advancedProperties(advanced);
-    s.advancedWakeProperty = joinedProperties(properties);
-    a.magicPacketProperty = magicPacketProperty(properties);
-    for (const std::string& line : rawStringList(vlanProperties)) {
-      if (!a.vlanProperties.empty()) a.vlanProperties += '\n';
-      a.vlanProperties += line;
-    }
+    a.properties = advancedProperties(advanced);
+    s.advancedWakeProperty = joinedProperties(a.properties);
+    a.magicPacketProperty = magicPacketProperty(a.properties);
+    a.vlanProperties = vlanLines(a.properties);
     inv.report.adapters.push_back(s);
     inv.adapters.push_back(std::move(a));
   });
+  readSwitches(switches, inv);
+  inv.switchBound = rawStringList(bound);
 }
 
 // One powercfg run as the script reports it: its exit code ("-1" where
@@ -304,7 +224,6 @@ void readSystem(const Json& section, WindowsInventory& inv) {
   decodeValue(section, {{"Edition", &w.edition},
                         {"Version", &w.version},
                         {"Build", &w.build},
-                        {"Kernel", &inv.kernel},
                         {"SecureBoot", &w.secureBoot},
                         {"FastStartup", &w.fastStartup}});
   if (w.edition.empty()) w.notes.push_back("未读到 Win32_OperatingSystem；请确认以管理员 PowerShell 运行。");
@@ -316,19 +235,27 @@ void readFirmware(const Json& section, WindowsInventory& inv) {
   if (!b.vendor.empty() || !b.version.empty() || !b.releaseDate.empty()) inv.bios = std::move(b);
 }
 
+// A maker's class has a few hundred settings at most; more is not a BIOS.
+constexpr std::size_t kVendorRowLimit = 4096;
+
 void readVendorSettings(const Json& section, WindowsInventory& inv) {
   std::string settings;
   if (!decodeValue(section, {{"Settings", nullptr, &settings}})) return;
   forEachListElement(settings, [&](const Json& element) {
-    BIOSSettingReport s;
-    if (!decodeValue(element, {{"Name", &s.name},
-                               {"Value", &s.value},
-                               {"Source", &s.source},
-                               {"Confidence", &s.confidence},
-                               {"Note", &s.note}})) {
-      return;
+    if (!element.is_object() || inv.vendorBIOS.size() >= kVendorRowLimit) return;
+    VendorBIOSRow row;
+    for (const auto& [key, value] : element.items()) {
+      if (key == "Class") {
+        if (value.is_string()) row.source = value.get<std::string>();
+        continue;
+      }
+      std::vector<std::string> items;
+      forEachElement(value, [&](const Json& item) {
+        if (item.is_string()) items.push_back(item.get<std::string>());
+      });
+      row.members.emplace_back(key, std::move(items));
     }
-    if (!s.name.empty()) inv.biosSettings.push_back(std::move(s));
+    if (!row.source.empty()) inv.vendorBIOS.push_back(std::move(row));
   });
 }
 

@@ -49,7 +49,6 @@ TEST(Inventory, SampleRun) {
   EXPECT_EQ(w.edition, "Microsoft Windows 10 Enterprise");
   EXPECT_EQ(w.version, "10.0.19045");
   EXPECT_EQ(w.build, "19045");
-  EXPECT_EQ(inv.kernel, "Microsoft Windows NT 10.0.19045.0");
   EXPECT_EQ(w.secureBoot, "False");
   EXPECT_EQ(w.fastStartup, "disabled");
   EXPECT_EQ(w.sleepStates, (Texts{"The following sleep states are available on this system:", "    Standby (S3)",
@@ -73,7 +72,11 @@ TEST(Inventory, SampleRun) {
   ASSERT_TRUE(inv.bios);
   EXPECT_EQ(inv.bios->vendor, "Dell Inc.");
   EXPECT_EQ(inv.bios->releaseDate, "2023-09-12");
-  EXPECT_EQ(inv.biosSettings.size(), 2u);
+  ASSERT_EQ(inv.vendorBIOS.size(), 2u);
+  EXPECT_EQ(inv.vendorBIOS[0].source, "root\\dcim\\sysman\\biosattributes\\EnumerationAttribute");
+  EXPECT_EQ(inv.vendorBIOS[0].text("attributename"), "WakeOnLan");  // members found without regard to case
+  EXPECT_EQ(inv.vendorBIOS[0].list("PossibleValue")->size(), 5u);
+  EXPECT_EQ(inv.adapters[0].properties.size(), 3u);
   EXPECT_TRUE(w.notes.empty());
   EXPECT_EQ(inv.received.size(), std::size(kInventorySections));
   EXPECT_EQ(inv.row("ETHERNET 2"), &inv.adapters[0]);  // names match without regard to case
@@ -189,10 +192,17 @@ TEST(Adapters, AdvancedPropertiesAndTheMagicPacketSetting) {
       {"[]", "", ""},
       {"null", "", ""},
       {R"([{"DisplayName":"Wake on Magic Packet","DisplayValue":"Enabled","RegistryKeyword":"*WakeOnMagicPacket"},)"
-       R"({"DisplayName":"","DisplayValue":""},{"DisplayName":"","DisplayValue":"Disabled"}])",
+       R"({"DisplayName":"","DisplayValue":"","RegistryKeyword":"*WakeOnPattern"},)"
+       R"({"DisplayName":"","DisplayValue":"Disabled","RegistryKeyword":"WakeOnLink"}])",
        "Wake on Magic Packet=Enabled; =Disabled", "Enabled"},
       {R"({"displayname":"One","DisplayValue":"On","RegistryKeyword":"*WakeOnPattern"})", "One=On", ""},
-      {R"([{"DisplayName":1},"s",{"DisplayName":"ok","DisplayValue":null}])", "ok=", ""},
+      {R"([{"DisplayName":1},"s",{"DisplayName":"ok","DisplayValue":null,"RegistryKeyword":"*PMNSOffload"}])", "ok=",
+       ""},
+      // Only the wake keywords are shown: the power and VLAN ones are read, not listed here.
+      {R"([{"DisplayName":"Shutdown Wake-On-Lan","DisplayValue":"Disabled","RegistryKeyword":"S5WakeOnLan"},)"
+       R"({"DisplayName":"Enable PME","DisplayValue":"Disabled","RegistryKeyword":"EnablePME"},)"
+       R"({"DisplayName":"VLAN ID","DisplayValue":"5","RegistryKeyword":"VlanID"}])",
+       "Shutdown Wake-On-Lan=Disabled", ""},
       // The registry's standard 1 or 0 decides over a localised display value.
       {R"([{"DisplayName":"魔术封包唤醒","DisplayValue":"已关闭","RegistryKeyword":"*wakeonmagicpacket","RegistryValue":"1"}])",
        "魔术封包唤醒=已关闭", "1"},
@@ -224,14 +234,17 @@ TEST(Script, OneRunWithEverySectionInOrder) {
   EXPECT_NE(script.find("$powercfg='C:\\Windows\\system32\\powercfg.exe'\n"), std::string::npos);
   for (const char* part :
        {"$ErrorActionPreference='SilentlyContinue'", "Get-CimInstance Win32_OperatingSystem",
-        "[System.Environment]::OSVersion.VersionString", "Confirm-SecureBootUEFI", "HiberbootEnabled",
-        "Get-NetAdapter -IncludeHidden", "'(?i)WakeOn|PMARPOffload|PMNSOffload'", "'(?i)VLAN|802\\.1Q'",
+        "Confirm-SecureBootUEFI", "HiberbootEnabled", "Get-NetAdapter -IncludeHidden",
+        "Get-NetAdapterAdvancedProperty -Name * -IncludeHidden -AllProperties", "VlanID=[string]$_.VlanID",
+        "Get-VMSwitch", "-ComponentID 'vms_pp'", "'root\\dcim\\sysman\\biosattributes' 'EnumerationAttribute'",
         "Read-Powercfg @('/a')", "Read-Powercfg @('/lastwake')",
         "Read-Powercfg @('/devicequery', 'wake_programmable')", "Read-Powercfg @('/devicequery', 'wake_armed')",
         "Get-CimInstance Win32_BIOS", "Lenovo_BiosSetting", "HP_BIOSSetting", "DCIM_BIOSEnumeration",
-        "ConvertTo-Json -Depth 6 -Compress", "[Console]::Out.Flush()"}) {
+        "ConvertTo-Json -Depth 6 -Compress"}) {
     EXPECT_NE(script.find(part), std::string::npos) << part;
   }
+  // Get-NetAdapterVlan is no cmdlet of Windows 10/11's NetAdapter module.
+  EXPECT_EQ(script.find("Get-NetAdapterVlan"), std::string::npos);
   // No tool by its bare name: PowerShell would look for it on PATH.
   EXPECT_EQ(script.find("powercfg /"), std::string::npos);
   std::size_t last = 0;
@@ -253,16 +266,18 @@ TEST(Script, EachAdapterCmdletRunsOnceForAllAdapters) {
   // A cmdlet per adapter does not fit the time limit on a PC with twenty
   // hidden adapters: each runs once, before the loop over the adapters.
   const std::string script = windowsInventoryScript;
-  const auto loop = script.find("Get-NetAdapter -IncludeHidden | ForEach-Object");
+  const auto loop = script.find("$adapters | ForEach-Object");
   ASSERT_NE(loop, std::string::npos);
   for (const char* cmdlet : {"Get-NetAdapterPowerManagement -Name * -IncludeHidden",
                              "Get-NetAdapterAdvancedProperty -Name * -IncludeHidden",
-                             "Get-NetAdapterVlan -Name * -IncludeHidden"}) {
+                             "Get-NetAdapter -IncludeHidden"}) {
     const auto at = script.find(cmdlet);
     ASSERT_NE(at, std::string::npos) << cmdlet;
     EXPECT_LT(at, loop) << cmdlet;
   }
-  for (const char* name : {"Get-NetAdapterPowerManagement", "Get-NetAdapterAdvancedProperty", "Get-NetAdapterVlan"}) {
+  // One placeholder for powercfg's path, nowhere else.
+  EXPECT_EQ(script.find("%s"), script.rfind("%s"));
+  for (const char* name : {"Get-NetAdapterPowerManagement", "Get-NetAdapterAdvancedProperty", "Get-NetAdapterBinding"}) {
     std::size_t count = 0;
     for (auto at = script.find(name); at != std::string::npos; at = script.find(name, at + 1)) ++count;
     EXPECT_EQ(count, 1u) << name;

@@ -1,6 +1,5 @@
 #include "collect/windows/powershell.h"
 
-#include "util/utf8.h"
 
 namespace netrouse {
 
@@ -9,28 +8,6 @@ CommandResult runPowerShell(const CommandRunner& run, const std::string& script,
   return run("powershell.exe",
              {"-NoLogo", "-NoProfile", "-NonInteractive", "-Command", std::string(kPowerShellPrefix) + script},
              options);
-}
-
-std::string psQuote(std::string_view value) {
-  std::string out = "'";
-  for (std::size_t i = 0; i < value.size();) {
-    const Utf8Char c = decodeUtf8(value, i);
-    const std::string_view bytes = value.substr(i, c.width);
-    out.append(bytes);
-    if (c.valid && (c.code == U'\'' || (c.code >= 0x2018 && c.code <= 0x201B))) out.append(bytes);
-    i += c.width;
-  }
-  out += '\'';
-  return out;
-}
-
-std::string psQuoteName(std::string_view value) {
-  std::string escaped;
-  for (char c : value) {
-    if (c == '[' || c == ']' || c == '*' || c == '?' || c == '`') escaped += '`';
-    escaped += c;
-  }
-  return psQuote(escaped);
 }
 
 namespace {

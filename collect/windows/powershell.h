@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "collect/windows/tool_runner.h"
+#include "util/powershell_quote.h"
 
 namespace netrouse {
 
@@ -22,16 +23,6 @@ inline constexpr std::string_view kPowerShellPrefix =
 // powershell.exe -NoLogo -NoProfile -NonInteractive -Command <prefix+script>.
 CommandResult runPowerShell(const CommandRunner& run, const std::string& script,
                             const CommandOptions& options = {});
-
-// A PowerShell single-quoted literal: every single-quote character (the
-// apostrophe and U+2018 to U+201B) doubled, nothing else escaped.
-std::string psQuote(std::string_view value);
-
-// The literal for a -Name parameter that reads wildcard patterns (the
-// NetAdapter cmdlets): [ ] * ? and the escape character ` each get a
-// backtick first, so "LAN [Dock]" names that adapter and no other; then
-// psQuote.
-std::string psQuoteName(std::string_view value);
 
 // Replaces the one "%s" of a script template with the quoted value: by
 // psQuote, or by psQuoteName for a template whose %s is a -Name pattern.

@@ -40,6 +40,14 @@ bool isUnsupported(std::string_view value) {
          t.find("不支持") != std::string::npos;  // as Chinese drivers show it
 }
 
+bool isDisabled(std::string_view value) {
+  const std::string t = toLower(trimSpace(value));
+  for (const char* no : {"disabled", "disable", "false", "no", "0", "已禁用", "禁用", "关闭"}) {
+    if (t == no) return true;
+  }
+  return false;
+}
+
 bool isEnabled(std::string_view value) {
   const std::string t = toLower(trimSpace(value));
   // Chinese drivers show 已启用, 启用 or 开启.

@@ -13,6 +13,9 @@ bool isUnsupported(std::string_view value);
 // Enabled, enable, true, yes, 1, or a text holding "enabled" that is not
 // negated ("Not enabled").
 bool isEnabled(std::string_view value);
+// Disabled, disable, false, no, 0, or the words Chinese drivers show
+// (已禁用, 禁用, 关闭).
+bool isDisabled(std::string_view value);
 
 // The value after a label: white space, then a colon or a blank, then
 // white space, then the longest run of characters for which `inValue`

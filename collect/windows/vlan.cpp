@@ -58,8 +58,8 @@ std::optional<std::int64_t> findWindowsVLANID(std::string_view text) {
 VLANReport vlanFromInventory(const std::string& interfaceName, const WindowsInventory& inventory) {
   if (const InventoryAdapter* row = inventory.row(interfaceName)) {
     if (const std::int64_t id = parseVLANNumber(row->vlanID); id >= 0) {
-      if (id == 0) return untagged("Get-NetAdapterVlan");
-      return outcome(id, "Get-NetAdapterVlan", "来自 Windows 网卡 VLAN 属性；交换机端口/VLAN 放行仍需人工确认。");
+      if (id == 0) return untagged("MSFT_NetAdapter.VlanID");
+      return outcome(id, "MSFT_NetAdapter.VlanID", "来自 Windows 网卡 VLAN 属性；交换机端口/VLAN 放行仍需人工确认。");
     }
     if (auto id = findWindowsVLANID(row->vlanProperties)) {
       if (*id == 0) return untagged("Get-NetAdapterAdvancedProperty");

@@ -56,9 +56,9 @@ TEST(VLAN, SourceOrder) {
     const char* note;
   } cases[] = {
       // The adapter setting wins over the driver property and the name.
-      {"ethernet 2", "30", "VLAN ID|25|VlanID", 30, "Get-NetAdapterVlan", kAdapter},
+      {"ethernet 2", "30", "VLAN ID|25|VlanID", 30, "MSFT_NetAdapter.VlanID", kAdapter},
       // VLAN ID 0 is what every untagged adapter reports; it ends the search.
-      {"Ethernet 2", "0", "VLAN ID|25|VlanID", std::nullopt, "Get-NetAdapterVlan", kUntagged},
+      {"Ethernet 2", "0", "VLAN ID|25|VlanID", std::nullopt, "MSFT_NetAdapter.VlanID", kUntagged},
       {"Ethernet 2", "", fixture("Get-NetAdapterAdvancedProperty-vlan-lines.txt"), 30,
        "Get-NetAdapterAdvancedProperty", kDriver},
       {"Ethernet 2", "abc", "VLAN ID|0|VlanID", std::nullopt, "Get-NetAdapterAdvancedProperty", kUntagged},

@@ -116,8 +116,10 @@ TEST(WakeFromInventory, WithoutARowOrWithoutTheAdapterSection) {
   EXPECT_EQ(w.details, Texts{"无法读取 Windows 网卡电源管理属性；请在设备管理器中核对 Wake on Magic Packet。"});
 }
 
-// Without administrator rights, only wake that stayed unread is marked as
-// needing them: what was read stands, and so does a driver's Unsupported.
+// Without administrator rights, wake that stayed unread is marked as
+// needing them, and so is an Unsupported (Get-NetAdapterPowerManagement
+// needs elevation: a standard user's Unsupported is no driver's verdict);
+// what was read stands.
 TEST(AdapterEvidence, UnreadWakeNeedsAnAdministrator) {
   InterfaceReport unread;
   unread.name = "Ethernet";
@@ -135,8 +137,73 @@ TEST(AdapterEvidence, UnreadWakeNeedsAnAdministrator) {
   markUnreadForAdministrator(r);
   EXPECT_EQ((*r.interfaces)[0].wake.readFailure, WakeReadFailure::NeedsAdministrator);
   EXPECT_EQ((*r.interfaces)[1].wake.readFailure, WakeReadFailure::None);
-  EXPECT_EQ((*r.interfaces)[2].wake.readFailure, WakeReadFailure::None);
+  EXPECT_EQ((*r.interfaces)[2].wake.readFailure, WakeReadFailure::NeedsAdministrator);
+  EXPECT_FALSE((*r.interfaces)[2].wake.magicPacketUnsupported);
   EXPECT_EQ((*r.interfaces)[3].wake.readFailure, WakeReadFailure::None);
+}
+
+}  // namespace
+}  // namespace netrouse
+
+namespace netrouse {
+namespace {
+
+InventoryAdapter adapterRow(const std::string& name, const std::string& description, const std::string& physical,
+                            const std::string& magicPacket) {
+  InventoryAdapter a;
+  a.shown.name = name;
+  a.shown.description = description;
+  a.shown.physical = physical;
+  a.shown.wakeOnMagicPacket = magicPacket;
+  return a;
+}
+
+// A Hyper-V switch's host adapter reports Unsupported; the physical adapter
+// bound to the switch is the one that wakes, and its settings count.
+TEST(WakeFromInventory, HyperVHostAdapterTakesItsPhysicalAdapter) {
+  WindowsInventory inv;
+  inv.received.push_back(InventorySection::Adapters);
+  for (const auto& a : {adapterRow("vEthernet (External)", "Hyper-V Virtual Ethernet Adapter", "False", "Unsupported"),
+                        adapterRow("Ethernet", "Intel(R) Ethernet Connection I219-V", "True", "Disabled"),
+                        adapterRow("Ethernet 2", "Realtek PCIe GbE Family Controller", "True", "Enabled")}) {
+    inv.adapters.push_back(a);
+    inv.report.adapters.push_back(a.shown);
+  }
+  // By the switch's name.
+  inv.virtualSwitches = {{"External", "External", "Intel(R) Ethernet Connection I219-V"}};
+  WakeReport w = wakeFromInventory("vEthernet (External)", inv);
+  EXPECT_EQ(w.wokenThrough, "Ethernet");
+  EXPECT_EQ(w.virtualSwitch, "External");
+  EXPECT_EQ(w.current, WakeState::Disabled);
+  EXPECT_FALSE(w.magicPacketUnsupported);
+  EXPECT_EQ(w.adapterDescription, "Intel(R) Ethernet Connection I219-V");
+  EXPECT_EQ(w.details.at(0).rfind("这是 Hyper-V 虚拟交换机 External 的主机网卡；魔术包由绑定的物理网卡 Ethernet", 0), 0u);
+  // Without Get-VMSwitch: the one physical adapter bound to a switch.
+  inv.virtualSwitches.clear();
+  inv.switchBound = {"Ethernet 2"};
+  w = wakeFromInventory("vEthernet (External)", inv);
+  EXPECT_EQ(w.wokenThrough, "Ethernet 2");
+  EXPECT_EQ(w.current, WakeState::Enabled);
+  // Two bound: which one is not known, and nothing is failed.
+  inv.switchBound = {"Ethernet 2", "Ethernet"};
+  w = wakeFromInventory("vEthernet (External)", inv);
+  EXPECT_EQ(w.wokenThrough, "");
+  EXPECT_EQ(w.readFailure, WakeReadFailure::VirtualSwitchHost);
+  EXPECT_FALSE(w.magicPacketUnsupported);
+}
+
+// The driver settings beside the magic packet reach the record.
+TEST(WakeFromInventory, DriverSettingsAndTrust) {
+  WindowsInventory inv = inventoryWith("Enabled", "");
+  inv.adapters[0].shown.powerManagement = "Disabled";
+  inv.adapters[0].properties = {{"Shutdown Wake-On-Lan", "Disabled", "S5WakeOnLan", "0"},
+                                {"Wake on Magic Packet", "Enabled", "*WakeOnMagicPacket", "1"}};
+  const WakeReport w = wakeFromInventory("Ethernet 2", inv);
+  ASSERT_EQ(w.driverSettings.size(), 1u);
+  EXPECT_EQ(w.driverSettings[0].on, false);
+  EXPECT_EQ(w.untrustedBecause, "AllowComputerToTurnOffDevice=Disabled");
+  EXPECT_EQ(w.magicPacketProperty, "Wake on Magic Packet");
+  EXPECT_EQ(w.adapterDescription, "Realtek PCIe GbE Family Controller");
 }
 
 }  // namespace

@@ -21,11 +21,13 @@ class WindowsEvidence final : public SystemEvidence {
     const std::optional<std::string> powercfg = queries_.toolPath ? queries_.toolPath("powercfg") : std::nullopt;
     inventory_ = collectWindowsInventory(run_, powercfg, queries_.progress);
     report.windows = inventory_.report;
-    report.host.kernel = inventory_.kernel;
     report.host.edition = report.windows.edition;
     report.host.build = report.windows.build;
-    if (!report.windows.version.empty() && !report.windows.build.empty()) {
-      report.host.kernel = report.windows.version + " (build " + report.windows.build + ")";
+    // Win32_OperatingSystem's version is the kernel's ([Environment] is
+    // not allowed in Constrained Language Mode).
+    if (!report.windows.version.empty()) {
+      report.host.kernel = report.windows.version;
+      if (!report.windows.build.empty()) report.host.kernel += " (build " + report.windows.build + ")";
     }
   }
   VLANReport detectVLAN(const NetInterface& ifc) const override { return vlanFromInventory(ifc.name, inventory_); }

@@ -80,7 +80,18 @@ def wine_stop():
 def probe(sender, target, address, windows_side="sender", prefix=()):
     """The listener in `target`, the probe from `sender`: the listener's
     JSON lines and the sender's output. With the Windows build, the side
-    named runs under Wine and the other is the Linux build."""
+    named runs under Wine and the other is the Linux build. A sender that
+    printed nothing at all did not start (Wine, under load, now and then
+    fails to start a program in a fresh namespace): the pair runs once more."""
+    for attempt in range(2):
+        result = probe_once(sender, target, address, windows_side, prefix)
+        if not windows or result[2].strip():
+            return result
+        print(f"note: the sender printed nothing (attempt {attempt + 1}); running the pair again")
+    return result
+
+
+def probe_once(sender, target, address, windows_side, prefix):
     listen_cmd, wake_cmd = emulator + [listen], emulator + [wake]
     if windows:
         wine_stop()  # the next Wine program starts its server in its own namespace

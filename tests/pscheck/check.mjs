@@ -3,15 +3,7 @@
 // name put in through the quoting rule must stay one single-quoted string
 // literal with nothing expanded inside it.
 import { readFileSync } from 'fs';
-import { createRequire } from 'module';
-import { Parser, Language } from 'web-tree-sitter';
-
-const require = createRequire(import.meta.url);
-await Parser.init();
-const language = await Language.load(
-  require.resolve('tree-sitter-powershell/tree-sitter-powershell.wasm'));
-const parser = new Parser();
-parser.setLanguage(language);
+import { parser, walk } from './parser.mjs';
 
 // Optional first argument: a file of broken scripts that must each be
 // rejected, so that a check which accepts everything cannot pass.
@@ -24,11 +16,6 @@ const fail = (entry, why) => {
   failed++;
   if (!quiet) console.log(`FAIL: ${why}\n  script: ${JSON.stringify(entry.script).slice(0, 300)}`);
 };
-
-function* walk(node) {
-  yield node;
-  for (const child of node.children) yield* walk(child);
-}
 
 // The grammar has no rule for a comma-separated list of bare words as a
 // command argument (Format-List Name,Status), which PowerShell reads as an

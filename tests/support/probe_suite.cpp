@@ -2,6 +2,7 @@
 
 #include "collect/windows/arp_neighbor.h"
 #include "collect/windows/firmware.h"
+#include "collect/windows/vendor_bios.h"
 #include "collect/windows/gateway.h"
 #include "collect/windows/inventory.h"
 #include "collect/windows/ps_json.h"
