@@ -217,14 +217,15 @@ TEST(RunDiagnosis, TargetStep) {
   EXPECT_EQ(checks.back()["id"], "send-wol");
   EXPECT_EQ(doc["target"]["send_status"], statusWord(CheckStatus::Pass));
 
-  // A refused send adds no check, so --strict does not see it.
+  // A refused send is a failed check, so --strict sees it.
   c.targetMAC = "";
   Captured refused;
-  EXPECT_EQ(runDiagnosis(c, s.machine(), refused.sinks()), 1);  // target-mac-valid failed
+  EXPECT_EQ(runDiagnosis(c, s.machine(), refused.sinks()), 1);
   EXPECT_EQ(sent, 1);
   doc = nlohmann::json::parse(refused.out);
   EXPECT_EQ(doc["target"]["send_message"], "目标 MAC 无效，未发送。");
-  EXPECT_EQ(doc["checks"].back()["id"], "target-mac-valid");
+  EXPECT_EQ(doc["checks"].back()["id"], "send-wol");
+  EXPECT_EQ(doc["checks"].back()["status"], "fail");
 }
 
 TEST(RunDiagnosis, ExplicitBroadcastNeedsNoInterface) {

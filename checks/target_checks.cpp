@@ -178,7 +178,26 @@ void addTargetChecks(TargetInspection& target, const TargetRequest& request) {
 }
 
 std::optional<Check> sendCheck(const SendOutcome& outcome) {
-  if (!outcome.attempted) return std::nullopt;
+  if (!outcome.attempted) {
+    // Refused for what was given: a failed check, so that --strict ends 1.
+    return Check{.id = "send-wol",
+                 .status = CheckStatus::Fail,
+                 .severity = CheckSeverity::Critical,
+                 .title = "WoL 魔术包未发送",
+                 .evidence = outcome.message,
+                 .action = "按上面的检查改正目标参数（MAC、广播地址、UDP 端口、VLAN）后再发送。"};
+  }
+  if (outcome.status == CheckStatus::Pass && !outcome.otherSubnetTarget.empty()) {
+    const std::string& ip = outcome.otherSubnetTarget;
+    return Check{.id = "send-wol",
+                 .status = CheckStatus::Warn,
+                 .severity = CheckSeverity::Warning,
+                 .title = "魔术包只发到了本网段的广播，目标不在本网段",
+                 .evidence = outcome.message + "目标 " + ip + " 在另一个子网：本网段的广播不会被路由器转发过去。",
+                 .action = "用 netrouse-wake --ip " + ip + "/前缀长度 目标MAC 发送单播和定向广播"
+                           "（定向广播须路由器允许转发），或在目标所在网段的机器上发送；"
+                           "用 netrouse-wake --probe 和目标上的 netrouse-listen --probe 可确认哪种方式能到达。"};
+  }
   if (outcome.status != CheckStatus::Pass) {
     return Check{.id = "send-wol",
                  .status = CheckStatus::Fail,

@@ -207,16 +207,28 @@ TEST(InspectTarget, BroadcastFallbackAndVLAN) {
   EXPECT_EQ(checkByID(t.checks, "target-subnet").evidence, "172.16.0.1 不属于 Ethernet 的本地网段。");
 }
 
-TEST(SendCheck, OnlyForAnAttempt) {
-  EXPECT_FALSE(sendCheck({CheckStatus::Fail, "目标 MAC 无效，未发送。", false}));
-  auto sent = sendCheck({CheckStatus::Pass, "已向 192.168.1.255:9 发送 1 个 magic packet（目标 00:11:22:33:44:55）。", true});
+TEST(SendCheck, EveryOutcome) {
+  // A refusal is a failed check: --strict must end with 1.
+  auto refused = sendCheck({CheckStatus::Fail, "目标 MAC 无效，未发送。", false, ""});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, CheckStatus::Fail);
+  EXPECT_EQ(refused->title, "WoL 魔术包未发送");
+  EXPECT_EQ(refused->evidence, "目标 MAC 无效，未发送。");
+  // Sent to this subnet's broadcast for a target on another: a warning
+  // that names the way that reaches it.
+  auto elsewhere = sendCheck({CheckStatus::Pass, "已向 192.168.1.255:9 发送 1 个 magic packet（目标 00:11:22:33:44:55）。",
+                              true, "10.20.0.7"});
+  ASSERT_TRUE(elsewhere);
+  EXPECT_EQ(elsewhere->status, CheckStatus::Warn);
+  EXPECT_NE(elsewhere->action.find("netrouse-wake --ip 10.20.0.7/前缀长度"), std::string::npos);
+  auto sent = sendCheck({CheckStatus::Pass, "已向 192.168.1.255:9 发送 1 个 magic packet（目标 00:11:22:33:44:55）。", true, ""});
   ASSERT_TRUE(sent);
   EXPECT_EQ(sent->id, "send-wol");
   EXPECT_EQ(sent->status, CheckStatus::Pass);
   EXPECT_EQ(sent->severity, CheckSeverity::Info);
   EXPECT_EQ(sent->title, "WoL 魔术包已发送");
   EXPECT_EQ(sent->evidence, "已向 192.168.1.255:9 发送 1 个 magic packet（目标 00:11:22:33:44:55）。");
-  auto failed = sendCheck({CheckStatus::Fail, "打开 UDP socket 失败: Permission denied", true});
+  auto failed = sendCheck({CheckStatus::Fail, "打开 UDP socket 失败: Permission denied", true, ""});
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->id, "send-wol");
   EXPECT_EQ(failed->status, CheckStatus::Fail);

@@ -22,7 +22,7 @@ tl::expected<void, std::string> sendMagicPacket(const MACBytes& mac,
 SendOutcome sendWOL(const Report& report, const TargetInspection& in,
                     const TargetRequest& request, const DatagramSender& send) {
   auto refuse = [](std::string why) {
-    return SendOutcome{CheckStatus::Fail, std::move(why), false};
+    return SendOutcome{CheckStatus::Fail, std::move(why), false, ""};
   };
   if (!in.report.macValid || !in.mac) return refuse("目标 MAC 无效，未发送。");
   // A --broadcast text wins even when inspection rejected it.
@@ -30,6 +30,10 @@ SendOutcome sendWOL(const Report& report, const TargetInspection& in,
   if (!broadcast) return refuse("没有有效的 IPv4 广播地址，未发送。");
   if (request.port < 1 || request.port > 65535) {
     return refuse("UDP 端口无效: " + std::to_string(request.port) + "，未发送。");
+  }
+  // 802.1Q's VLAN IDs end at 4094: a larger one is a mistyped target.
+  if (request.vlan && *request.vlan > 4094) {
+    return refuse("目标 VLAN 无效: " + std::to_string(*request.vlan) + "（须在 0 到 4094 之间），未发送。");
   }
 
   std::optional<IPv4> source;
@@ -42,12 +46,14 @@ SendOutcome sendWOL(const Report& report, const TargetInspection& in,
   }
   const auto port = static_cast<std::uint16_t>(request.port);
   if (auto sent = sendMagicPacket(*in.mac, source, *broadcast, port, send); !sent) {
-    return {CheckStatus::Fail, sent.error(), true};
+    return {CheckStatus::Fail, sent.error(), true, ""};
   }
-  return {CheckStatus::Pass,
-          "已向 " + ipv4Text(*broadcast) + ":" + std::to_string(port) + " 发送 1 个 magic packet（目标 " +
-              in.report.mac + "）。",
-          true};
+  SendOutcome sent{CheckStatus::Pass,
+                   "已向 " + ipv4Text(*broadcast) + ":" + std::to_string(port) + " 发送 1 个 magic packet（目标 " +
+                       in.report.mac + "）。",
+                   true, ""};
+  if (request.broadcast.empty() && in.report.sameSubnet == false) sent.otherSubnetTarget = in.report.ip;
+  return sent;
 }
 
 }  // namespace netrouse

@@ -28,11 +28,14 @@ struct SendOutcome {
   CheckStatus status;  // Pass or Fail
   std::string message;
   bool attempted = false;
+  // The target's address where it is on another subnet and the packet went
+  // to this subnet's broadcast, which no router forwards there.
+  std::string otherSubnetTarget;
 };
 
-// Refuses without a valid MAC, an IPv4 broadcast address or a port in
-// 1..65535; otherwise sends from the selected interface's first IPv4
-// address.
+// Refuses without a valid MAC, an IPv4 broadcast address, a port in
+// 1..65535 or, where a target VLAN is given, one in 0..4094; otherwise
+// sends from the selected interface's first IPv4 address.
 SendOutcome sendWOL(const Report& report, const TargetInspection& target,
                     const TargetRequest& request, const DatagramSender& send = sendDatagram);
 

@@ -515,15 +515,40 @@ TEST_F(Scenario, InvalidPortsSendNothing) {
   // as 16-bit ports (0 and 65536 give port 0, which the send itself refuses).
   testing::UdpListener wrapped65535(65535), wrapped59391(59391);
   for (const char* port : {"0", "-1", "65536", "99999999999"}) {
-    testing::ProgramRun r = runNetrouse({"--json", "--interface", "lo", "--target-mac",
+    testing::ProgramRun r = runNetrouse({"--json", "--strict", "--interface", "lo", "--target-mac",
                                          "00:11:22:33:44:55", "--send-wol", "--port", port});
-    ASSERT_EQ(r.status, 0) << r.err;
+    // The refusal is a failed check: --strict ends with 1.
+    ASSERT_EQ(r.status, 1) << r.err;
     const json doc = keep("InvalidPortsSendNothing", r.out);
     EXPECT_EQ(doc["target"]["send_message"], std::string("UDP 端口无效: ") + port + "，未发送。");
-    EXPECT_NE(doc["checks"].back()["id"], "send-wol");
+    EXPECT_EQ(doc["checks"].back()["id"], "send-wol");
+    EXPECT_EQ(doc["checks"].back()["status"], "fail");
   }
+  // A VLAN beyond 802.1Q's 4094 is refused the same way.
+  testing::ProgramRun vlan = runNetrouse({"--json", "--strict", "--interface", "lo", "--target-mac",
+                                          "00:11:22:33:44:55", "--send-wol", "--target-vlan", "5000"});
+  EXPECT_EQ(vlan.status, 1) << vlan.err;
+  EXPECT_EQ(json::parse(vlan.out)["target"]["send_message"], "目标 VLAN 无效: 5000（须在 0 到 4094 之间），未发送。");
   EXPECT_TRUE(wrapped65535.receive(std::chrono::milliseconds(500)).empty());
   EXPECT_TRUE(wrapped59391.receive(std::chrono::milliseconds(100)).empty());
+}
+
+// A target on another subnet: the one packet goes to this subnet's
+// broadcast, which no router forwards; the send check says so and names
+// the way that reaches it, never a plain "sent".
+TEST_F(Scenario, SendToAnotherSubnetIsNotAPass) {
+  ToolDir tools(/*alone=*/true);
+  testing::UdpListener listener;
+  const std::string port = std::to_string(listener.port());
+  testing::ProgramRun r = runNetrouse({"--json", "--interface", "lo", "--target-mac", "00:11:22:33:44:55",
+                                       "--target-ip", "203.0.113.7", "--send-wol", "--port", port});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(listener.receive(std::chrono::milliseconds(1500)).size(), 1u);  // sent, to this subnet
+  const json doc = json::parse(r.out);
+  const json& send = doc["checks"].back();
+  EXPECT_EQ(send["id"], "send-wol");
+  EXPECT_EQ(send["status"], "warn");
+  EXPECT_NE(send["action"].get<std::string>().find("netrouse-wake --ip 203.0.113.7/"), std::string::npos) << send.dump();
 }
 
 // The core promise: a complete target and no --send-wol sends nothing.
@@ -593,7 +618,7 @@ TEST_F(Scenario, AnswersReadAsTheyMean) {
                                 "active-interface/pass", "wake-eth-wol-support/fail",
                                 "wake-eth-wol-vlan/manual", "windows-version/pass", "bios-wol/manual",
                                 "standby-power/manual", "switch-broadcast/manual", "target-vlan/manual",
-                                "target-mac-valid/fail", "target-subnet/pass"}));
+                                "target-mac-valid/fail", "target-subnet/pass", "send-wol/fail"}));
   EXPECT_FALSE(doc["target"].contains("neighbor_mac"));
   EXPECT_FALSE(doc["target"].contains("mac"));
   EXPECT_EQ(doc["target"]["send_message"], "目标 MAC 无效，未发送。");

@@ -94,7 +94,12 @@ tl::expected<std::vector<Destination>, PlanError> planDestinations(const PlanReq
     }
     for (std::uint16_t port : request.ports) {
       d.port = port;
-      plan.push_back(d);
+      // --broadcast makes a routed target's unicast and directed broadcast
+      // one destination: it is sent once.
+      const bool twice = std::any_of(plan.begin(), plan.end(), [&](const Destination& e) {
+        return e.address == d.address && e.port == d.port && e.interfaceIndex == d.interfaceIndex;
+      });
+      if (!twice) plan.push_back(d);
     }
   };
   if (request.target) {

@@ -71,6 +71,11 @@ TEST(WakePlan, TheWayThatReachesTheTarget) {
   PlanRequest given = request(nullptr, {"eth1"});
   given.broadcast = IPv4{10, 77, 255, 255};
   EXPECT_EQ(described(*planDestinations(given, machine())), V{"eth1#3 10.77.0.5 > 10.77.255.255:9 given"});
+  // A routed target's unicast and directed broadcast both become the given
+  // address: one destination, sent once per round.
+  PlanRequest routed = request("203.0.113.7/24");
+  routed.broadcast = IPv4{203, 0, 113, 255};
+  EXPECT_EQ(described(*planDestinations(routed, machine())), V{" - > 203.0.113.255:9 given"});
 }
 
 TEST(WakePlan, Refusals) {

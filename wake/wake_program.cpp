@@ -61,16 +61,31 @@ int runWake(const std::vector<std::string>& args, const WakeSystem& system) {
   run.intervalMs = config.intervalMs;
   run.dryRun = config.dryRun;
   if (!config.dryRun) {
+    if (config.waitSeconds > 0) {
+      // Answering before any packet: already awake, and no later answer
+      // proves the packet's doing. The neighbour table does not count here.
+      WatchSeams quiet = system.watch;
+      quiet.progress = nullptr;
+      const auto now = system.watch.now();
+      WatchOutcome before = watchForWake(config.ip->ip, config.checkTcp, now, now + kAwakeCheck, quiet, false);
+      run.before = before.seen;
+      run.interrupted = before.interrupted;
+      if (run.interrupted) {
+        system.out(config.json ? wakeJSON(run) : wakeText(run));
+        return wakeExitStatus(run);
+      }
+    }
     std::optional<WatchClock::time_point> firstPacket;
+    if (run.before) run.watched = config.ip->ip;
     run.tallies = sendRounds(run.list.sends, run.count, std::chrono::milliseconds(config.intervalMs), system.open,
                              system.watch.pause, [&] { firstPacket = system.watch.now(); });
-    if (config.waitSeconds > 0 && firstPacket) {
+    if (config.waitSeconds > 0 && firstPacket && !run.before) {
       run.watched = config.ip->ip;
       run.waitSeconds = config.waitSeconds;
       const auto deadline = system.watch.now() + std::chrono::seconds(config.waitSeconds);
       WatchOutcome watched = watchForWake(config.ip->ip, config.checkTcp, *firstPacket, deadline, system.watch);
       run.seen = watched.seen;
-      run.notes = std::move(watched.notes);
+      run.notes.insert(run.notes.end(), watched.notes.begin(), watched.notes.end());
       run.interrupted = watched.interrupted;
       if (system.watch.progress) system.watch.progress("");  // clears the progress line
     }

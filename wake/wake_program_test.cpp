@@ -140,15 +140,33 @@ TEST(WakeProgram, WaitsForTheAnswer) {
   Bench b;
   b.targetUpAtMs = 4500;
   EXPECT_EQ(runWake({"--ip", "192.168.50.9", "--wait", "30", "--json", "nas"}, systemOf(b)), 0);
-  // Rounds at 0, 100, 200 ms; the watch from 200 ms probes each second:
-  // the request at 5200 ms is the first after the target came up.
-  EXPECT_NE(b.out.find(R"("result":"woke","seen_by":"icmp","time_to_wake_ms":5200})"), std::string::npos) << b.out;
+  // The check before sending until 1200 ms; rounds at 1200, 1300, 1400 ms;
+  // the watch from 1400 ms probes each second: the request at 5400 ms is
+  // the first after the target came up, 4200 ms after the first packet.
+  EXPECT_NE(b.out.find(R"("result":"woke","seen_by":"icmp","time_to_wake_ms":4200})"), std::string::npos) << b.out;
 
   Bench never;
   EXPECT_EQ(runWake({"--ip", "192.168.50.9", "--wait", "5", "nas"}, systemOf(never)), 1);
   EXPECT_NE(never.out.find("结果: 5 秒内目标 192.168.50.9 没有应答。\n下一步:\n"), std::string::npos) << never.out;
-  EXPECT_GE(never.nowMs, 5200);
-  EXPECT_LE(never.nowMs, 5200 + kWatchTick.count());
+  EXPECT_GE(never.nowMs, 6400);
+  EXPECT_LE(never.nowMs, 6400 + kWatchTick.count());
+}
+
+// A target that answers before the first packet is already awake: the
+// packets still go, but nothing says they woke it.
+TEST(WakeProgram, AlreadyAwakeIsNotWoke) {
+  Bench b;
+  b.targetUpAtMs = 0;
+  EXPECT_EQ(runWake({"--ip", "192.168.50.9", "--wait", "30", "--json", "nas"}, systemOf(b)), 5);
+  EXPECT_NE(b.out.find(R"("count":3,"bytes":102}],"result":"already-awake","seen_by":"icmp"})"), std::string::npos)
+      << b.out;
+  EXPECT_LE(b.nowMs, 1500);  // no wait after the packets
+  Bench text;
+  text.targetUpAtMs = 0;
+  EXPECT_EQ(runWake({"--ip", "192.168.50.9", "--wait", "30", "nas"}, systemOf(text)), 5);
+  EXPECT_NE(text.out.find("结果: 目标 192.168.50.9 在发送魔术包之前就已应答（ICMP 回显有应答）：它已经开机，无法证明魔术包能唤醒它。"),
+            std::string::npos)
+      << text.out;
 }
 
 TEST(WakeProgram, HelpAndRawOnWindows) {

@@ -72,6 +72,7 @@ std::string_view wakeResultWord(WakeResult result) {
   switch (result) {
     case WakeResult::Sent: return "sent";
     case WakeResult::Woke: return "woke";
+    case WakeResult::AlreadyAwake: return "already-awake";
     case WakeResult::NoAnswer: return "no-answer";
     case WakeResult::NotSent: return "not-sent";
   }
@@ -90,6 +91,7 @@ std::string_view seenByWord(SeenBy by) {
 WakeResult wakeResult(const WakeRun& run) {
   if (run.dryRun || packetsSent(run) == 0) return WakeResult::NotSent;
   if (!run.watched) return WakeResult::Sent;
+  if (run.before) return WakeResult::AlreadyAwake;
   return run.seen ? WakeResult::Woke : WakeResult::NoAnswer;
 }
 
@@ -100,6 +102,7 @@ int wakeExitStatus(const WakeRun& run) {
     case WakeResult::Woke: return 0;
     case WakeResult::NoAnswer: return 1;
     case WakeResult::NotSent: return 3;
+    case WakeResult::AlreadyAwake: return 5;
   }
   return 3;
 }
@@ -156,6 +159,11 @@ std::string wakeText(const WakeRun& run) {
         text += "  （邻居表只说明有网卡应答了 ARP；开启 ARP 卸载的网卡在睡眠时也会应答。要确认系统已运行，可加 --check tcp:端口。）\n";
       }
       break;
+    case WakeResult::AlreadyAwake:
+      text += "结果: 目标 " + who + " 在发送魔术包之前就已应答（" + seenLabel(run.before->by);
+      if (run.before->by == SeenBy::Tcp) text += " " + std::to_string(run.before->port);
+      text += "）：它已经开机，无法证明魔术包能唤醒它。要验证唤醒，请先让它进入睡眠或关机。\n";
+      break;
     case WakeResult::NoAnswer:
       text += run.interrupted ? "结果: 等待被中断，目标 " + who + " 还没有应答。\n"
                               : "结果: " + std::to_string(run.waitSeconds) + " 秒内目标 " + who + " 没有应答。\n";
@@ -198,7 +206,10 @@ std::string wakeJSON(const WakeRun& run) {
   if (run.dryRun) doc.boolean("dry_run", true);
   doc.optText("probe_id", run.list.probeId);
   doc.raw("sent", sent + "]").text("result", wakeResultWord(wakeResult(run)));
-  if (run.seen) {
+  if (run.before) {
+    doc.text("seen_by", seenByWord(run.before->by));
+    if (run.before->by == SeenBy::Tcp) doc.integer("tcp_port", run.before->port);
+  } else if (run.seen) {
     doc.text("seen_by", seenByWord(run.seen->by));
     if (run.seen->by == SeenBy::Tcp) doc.integer("tcp_port", run.seen->port);
     doc.integer("time_to_wake_ms", run.seen->sinceFirstMs);

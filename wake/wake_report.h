@@ -14,8 +14,9 @@
 
 namespace netrouse {
 
-enum class WakeResult { Sent, Woke, NoAnswer, NotSent };
-std::string_view wakeResultWord(WakeResult result);  // "sent", "woke", "no-answer", "not-sent"
+enum class WakeResult { Sent, Woke, AlreadyAwake, NoAnswer, NotSent };
+// "sent", "woke", "already-awake", "no-answer", "not-sent"
+std::string_view wakeResultWord(WakeResult result);
 
 // The ways --wait watches for the target; the first to see it wins.
 enum class SeenBy { Neighbor, Icmp, Tcp };
@@ -36,14 +37,17 @@ struct WakeRun {
   std::optional<IPv4> watched;      // --wait's target address; nothing without --wait
   std::int64_t waitSeconds = 0;
   std::optional<Sighting> seen;     // what saw it, when it answered
+  std::optional<Sighting> before;   // it answered before the first packet: already awake
   std::vector<std::string> notes;   // ways of watching that could not be used
   bool interrupted = false;         // the wait was cut short
 };
 
 // Sent: at least one packet went out (and no --wait); NotSent: none did
-// (a dry run included); with --wait, Woke or NoAnswer.
+// (a dry run included); with --wait, AlreadyAwake where it answered
+// before the first packet, else Woke or NoAnswer.
 WakeResult wakeResult(const WakeRun& run);
-// 0 sent (and woke), 1 no answer in time, 3 nothing sent; a dry run 0.
+// 0 sent (and woke), 1 no answer in time, 3 nothing sent, 5 it was
+// already awake (no proof the packet wakes it); a dry run 0.
 int wakeExitStatus(const WakeRun& run);
 
 std::string wakeText(const WakeRun& run);

@@ -64,7 +64,7 @@ std::string waysText(bool echo, bool neighbor, const std::vector<std::uint16_t>&
 
 WatchOutcome watchForWake(const IPv4& target, const std::vector<std::uint16_t>& tcpPorts,
                           WatchClock::time_point firstPacket, WatchClock::time_point deadline,
-                          const WatchSeams& seams) {
+                          const WatchSeams& seams, bool neighborCounts) {
   WatchOutcome out;
   const auto begun = seams.now();
   auto seenNow = [&](SeenBy by, std::uint16_t port) {
@@ -115,13 +115,20 @@ WatchOutcome watchForWake(const IPv4& target, const std::vector<std::uint16_t>& 
     std::erase_if(attempts, [&](const TcpAttempt& a) {
       const TcpProbe::State state = a.probe->poll();
       if (state == TcpProbe::State::Answered && !answeredPort) answeredPort = a.port;
-      return state == TcpProbe::State::Silent || (state == TcpProbe::State::Pending && now - a.started >= kTcpAttemptLife);
+      if (state == TcpProbe::State::RefusedByOther) {
+        // A router's or this machine's refusal says nothing of the target.
+        const std::string note = "TCP " + std::to_string(a.port) + " 的连接被 " + a.probe->refusedBy() +
+                                 " 以 ICMP 错误拒绝，不是目标自己的应答，不算开机";
+        if (std::find(out.notes.begin(), out.notes.end(), note) == out.notes.end()) out.notes.push_back(note);
+      }
+      return state == TcpProbe::State::Silent || state == TcpProbe::State::RefusedByOther ||
+             (state == TcpProbe::State::Pending && now - a.started >= kTcpAttemptLife);
     });
     if (answeredPort) {
       seenNow(SeenBy::Tcp, *answeredPort);
       return out;
     }
-    if (neighbor.usable() && now - lastNeighbor >= kNeighborEvery) {
+    if (neighborCounts && neighbor.usable() && now - lastNeighbor >= kNeighborEvery) {
       lastNeighbor = now;
       if (neighbor.sees(out.notes)) {
         seenNow(SeenBy::Neighbor, 0);
@@ -134,7 +141,7 @@ WatchOutcome watchForWake(const IPv4& target, const std::vector<std::uint16_t>& 
       const auto elapsed = duration_cast<std::chrono::seconds>(now - begun).count();
       const auto total = duration_cast<std::chrono::seconds>(deadline - begun).count();
       seams.progress("等待目标开机 " + std::to_string(elapsed) + "/" + std::to_string(total) + " 秒：" +
-                     waysText(echo != nullptr, neighbor.usable(), tcpPorts));
+                     waysText(echo != nullptr, neighborCounts && neighbor.usable(), tcpPorts));
     }
     if (!seams.pause(std::min<milliseconds>(kWatchTick, duration_cast<milliseconds>(deadline - now) + milliseconds(1)))) {
       out.interrupted = true;

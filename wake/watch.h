@@ -53,8 +53,14 @@ inline constexpr std::chrono::milliseconds kTcpAttemptLife{3000};
 // `firstPacket`. The neighbour entry counts only when it turns reachable
 // after it was seen otherwise (absent, incomplete, stale...): one already
 // reachable may be left from before the target slept.
+// `neighborCounts` false leaves the neighbour table out (the check before
+// sending: a card with ARP offload answers ARP for a sleeping machine).
 WatchOutcome watchForWake(const IPv4& target, const std::vector<std::uint16_t>& tcpPorts,
                           WatchClock::time_point firstPacket, WatchClock::time_point deadline,
-                          const WatchSeams& seams);
+                          const WatchSeams& seams, bool neighborCounts = true);
+
+// Before the first packet: a target that answers within this is already
+// awake, and no later answer can be said to be the packet's doing.
+inline constexpr std::chrono::milliseconds kAwakeCheck{1200};
 
 }  // namespace netrouse

@@ -1,5 +1,7 @@
 #include "wake/watch.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace netrouse {
@@ -42,8 +44,11 @@ class ScriptedTcp : public TcpProbe {
   ScriptedTcp(Machine& m, std::uint16_t port) : m_(m), port_(port), startedMs_(m.nowMs) { m.lastProbeMs = m.nowMs; }
   State poll() override {
     if (port_ == 22 && m_.nowMs >= m_.upAtMs && startedMs_ >= m_.upAtMs) return State::Answered;
+    // Port 23: a router on the way refuses it with an ICMP error.
+    if (port_ == 23 && m_.nowMs - startedMs_ > 50) return State::RefusedByOther;
     return m_.nowMs - startedMs_ > 500 ? State::Silent : State::Pending;
   }
+  std::string refusedBy() const override { return "10.0.0.1"; }
 
  private:
   Machine& m_;
@@ -95,6 +100,7 @@ TEST(WakeWatch, WhatSeesTheTargetFirst) {
       {"no echo, a silent port: the neighbour entry", 2500, false, true, {80}, SeenBy::Neighbor, 3000},
       {"no echo, no table: a refused port", 2500, false, false, {22}, SeenBy::Tcp, 3000},
       {"a silent port is no answer", 2500, false, false, {80}, std::nullopt, 0},
+      {"a router's refusal is no answer", 2500, false, false, {23}, std::nullopt, 0},
       {"never up", 1 << 30, true, true, {22}, std::nullopt, 0},
   };
   for (const auto& c : cases) {
@@ -114,6 +120,30 @@ TEST(WakeWatch, WhatSeesTheTargetFirst) {
       EXPECT_LE(m.nowMs, 10000 + kWatchTick.count()) << c.what << ": and no longer";
     }
   }
+}
+
+// A refusal another host sent is named, once, and proves nothing.
+TEST(WakeWatch, ARefusalFromElsewhereIsNamed) {
+  Machine m;
+  m.tableBroken = true;
+  const WatchOutcome out = watch(seamsFor(m, false), {23}, 3000);
+  EXPECT_FALSE(out.seen);
+  EXPECT_EQ(std::count(out.notes.begin(), out.notes.end(),
+                       "TCP 23 的连接被 10.0.0.1 以 ICMP 错误拒绝，不是目标自己的应答，不算开机"),
+            1);
+}
+
+// Before sending, the neighbour table does not count: ARP offload answers
+// for a sleeping machine.
+TEST(WakeWatch, TheCheckBeforeSendingLeavesTheNeighbourTableOut) {
+  Machine m;
+  m.upAtMs = 0;
+  WatchSeams s = seamsFor(m, false);
+  const auto start = s.now();
+  EXPECT_FALSE(watchForWake(kTarget, {}, start, start + kAwakeCheck, s, false).seen);
+  Machine n;
+  n.upAtMs = 0;
+  EXPECT_TRUE(watchForWake(kTarget, {22}, start, start + kAwakeCheck, seamsFor(n, false), false).seen);
 }
 
 // An entry reachable from before the target slept proves nothing.

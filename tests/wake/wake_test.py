@@ -237,7 +237,39 @@ try:
     check("--wait --check tcp: a refused connection counts as up",
           status == 0 and "TCP 端口有应答（40022）" in out and "up" in e, (status, out, err, e))
     forget()
+
+    # The same, while a router on the way refuses the connection with an
+    # ICMP port-unreachable and the target sleeps: no answer, the refuser
+    # named. Linux reads who sent the ICMP error (IP_RECVERR); under Wine
+    # the Windows build sits on the same kernel but Winsock cannot ask, so
+    # the case is the Linux build's (a limit the README names).
+    if not windows:
+        subprocess.run(in_ns + [ip_path, "neigh", "replace", "192.168.50.20", "lladdr", MAC, "nud", "permanent",
+                                "dev", "eth-a"], check=True)
+        refuser = subprocess.Popen(in_peer + [sys.executable, os.path.join(here, "icmp_refuser.py"), "a-peer",
+                                              "192.168.50.20", "192.168.50.1"], stdout=subprocess.PIPE)
+        refuser.stdout.readline()
+        status, out, err = run(["--ip", "192.168.50.20", "--wait", "3", "--check", "tcp:40022", "--json", MAC])
+        refuser.kill()
+        refusals = refuser.communicate()[0].decode().count("refused")
+        doc = json.loads(out) if out.startswith("{") else {}
+        check("a router's ICMP refusal is no answer: no-answer, status 1, the refuser named",
+              status == 1 and doc.get("result") == "no-answer" and refusals >= 1
+              and any("192.168.50.1 以 ICMP 错误拒绝" in n for n in doc.get("notes", [])),
+              (status, out, err, refusals))
+        forget()
     subprocess.run(in_peer + ["sysctl", "-qw", "net.ipv4.icmp_echo_ignore_all=0"], check=True)
+
+    # Already up before the first packet: the packets go, the result is
+    # already-awake (status 5), never woke.
+    subprocess.run(in_peer + [ip_path, "addr", "add", "192.168.50.20/24", "dev", "a-peer"], check=True)
+    with Capture() as c:
+        status, out, err = run(["--ip", "192.168.50.20", "--wait", "20", "--json", MAC])
+    doc = json.loads(out) if out.startswith("{") else {}
+    check("already up: already-awake, status 5, the packets sent all the same",
+          status == 5 and doc.get("result") == "already-awake" and doc.get("seen_by") == "icmp"
+          and "time_to_wake_ms" not in doc and len(c.magic()) == 3, (status, out, err, len(c.magic())))
+    forget()
 
     # On loopback, against a local listener: the program sends and, with
     # --check tcp, sees the host answer.
@@ -251,8 +283,9 @@ try:
     holder.kill()
     holder.wait()
     doc = json.loads(out) if out.startswith("{") else {}
-    check("loopback with --check tcp and a local listener: woke, status 0",
-          status == 0 and doc.get("result") == "woke" and doc["sent"][0]["count"] == 1, (status, out, err))
+    check("loopback with --check tcp and a local listener: up before the packet, already-awake, status 5",
+          status == 5 and doc.get("result") == "already-awake" and doc.get("seen_by") in ("icmp", "tcp")
+          and doc["sent"][0]["count"] == 1, (status, out, err))
 
     # The wrong MAC: the machine never wakes; status 1 after the wait, with
     # what to do next.
