@@ -13,6 +13,7 @@
 #include "sys/interrupt.h"
 #include "sys/netif.h"
 #include "sys/process.h"
+#include "sys/route_lookup.h"
 #include "util/utf8.h"
 #include "wake/wake_program.h"
 
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
   system.systemEthers = system.windows ? "" : "/etc/ethers";
   system.readFile = readRegularFile;
   system.interfaces = machineInterfaces;
+  system.route = [](const IPv4& ip) { return routeTo(ip); };
   system.open = openChannel;
   system.probeId = [] {
     std::random_device random;

@@ -1,4 +1,5 @@
 #include "sys/rtnetlink.h"
+#include "sys/route_lookup.h"
 
 #include "sys/netlink_dump.h"
 
@@ -248,6 +249,41 @@ tl::expected<std::vector<NeighborEntry>, std::string> ipv4Neighbors() {
   });
   if (!done) return tl::unexpected(done.error());
   return entries;
+}
+
+tl::expected<RouteChoice, std::string> routeTo(const std::array<std::uint8_t, 4>& destination) {
+  struct {
+    nlmsghdr header;
+    rtmsg body;
+    rtattr dstHeader;
+    std::array<std::uint8_t, 4> dst;
+  } request{};
+  request.header.nlmsg_len = sizeof request;
+  request.header.nlmsg_type = RTM_GETROUTE;
+  // One answer, then the acknowledgement that ends the exchange.
+  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_ACK;
+  request.body.rtm_family = AF_INET;
+  request.body.rtm_dst_len = 32;
+  request.dstHeader.rta_len = RTA_LENGTH(4);
+  request.dstHeader.rta_type = RTA_DST;
+  request.dst = destination;
+  std::optional<RouteChoice> found;
+  auto done = exchange(request.header, [&](const nlmsghdr& h) {
+    if (h.nlmsg_type != RTM_NEWROUTE || h.nlmsg_len < NLMSG_LENGTH(sizeof(rtmsg))) return;
+    RouteChoice r;
+    forEachAttribute(h, sizeof(rtmsg), [&](const rtattr& a) {
+      const auto* p = static_cast<const std::uint8_t*>(RTA_DATA(&a));
+      std::array<std::uint8_t, 4> address{};
+      if (RTA_PAYLOAD(&a) == 4) std::memcpy(address.data(), p, 4);
+      if (a.rta_type == RTA_OIF && RTA_PAYLOAD(&a) >= sizeof(int)) std::memcpy(&r.interfaceIndex, p, sizeof(int));
+      if (a.rta_type == RTA_PREFSRC && RTA_PAYLOAD(&a) == 4) r.source = address;
+      if (a.rta_type == RTA_GATEWAY && RTA_PAYLOAD(&a) == 4) r.gateway = address;
+    });
+    found = r;
+  });
+  if (!done) return tl::unexpected(done.error());
+  if (!found || found->interfaceIndex == 0) return tl::unexpected(std::string("netlink: no route"));
+  return *found;
 }
 
 }  // namespace netrouse

@@ -103,21 +103,47 @@ tl::expected<std::vector<Destination>, PlanError> planDestinations(const PlanReq
     }
   };
   if (request.target) {
-    for (const auto* w : chosen) {
-      for (const auto& p : prefixesOf(*w)) {
-        if (!(w->ifc.flags & kFlagUp) || !contains(p, request.target->ip)) continue;
+    const IPv4& ip = request.target->ip;
+    // On one of these cards' subnets: that subnet's broadcast, out of it.
+    auto onLink = [&](const WakeInterface& w) {
+      if (!(w.ifc.flags & kFlagUp)) return false;
+      for (const auto& p : prefixesOf(w)) {
+        if (!contains(p, ip)) continue;
         IPv4 broadcast{};
         for (std::size_t i = 0; i < 4; ++i) broadcast[i] = static_cast<std::uint8_t>(p.ip[i] | ~p.mask[i]);
-        add({w->ifc.name, w->ifc.index, p.ip, broadcast, 0, DestinationKind::SubnetBroadcast});
-        return plan;  // the one interface on the target's subnet
+        add({w.ifc.name, w.ifc.index, p.ip, broadcast, 0, DestinationKind::SubnetBroadcast});
+        return true;
+      }
+      return false;
+    };
+    // Elsewhere: a router must forward, out of `w` where one is known.
+    auto routed = [&](const WakeInterface* w, std::optional<IPv4> source) {
+      const std::string name = w ? w->ifc.name : "";
+      const int index = w ? w->ifc.index : 0;
+      if (w && !source && !prefixesOf(*w).empty()) source = prefixesOf(*w).front().ip;
+      add({name, index, source, ip, 0, DestinationKind::Unicast});
+      if (request.target->prefix) add({name, index, source, directed(*request.target), 0, DestinationKind::DirectedBroadcast});
+      return plan;
+    };
+    const WakeInterface* routeCard = nullptr;
+    if (request.route) {
+      for (const auto* w : chosen) {
+        if (w->ifc.index == request.route->interfaceIndex) routeCard = w;
       }
     }
-    // Not on any local subnet: routing decides, and a router must forward.
-    add({"", 0, std::nullopt, request.target->ip, 0, DestinationKind::Unicast});
-    if (request.target->prefix) {
-      add({"", 0, std::nullopt, directed(*request.target), 0, DestinationKind::DirectedBroadcast});
+    if (routeCard) {
+      // The route's own card: on its subnet, or through its router.
+      if (onLink(*routeCard)) return plan;
+      return routed(routeCard, request.route->source);
     }
-    return plan;
+    // The route leaves by a card --interface left out (or none is known):
+    // a chosen card on the target's subnet serves; else, where cards were
+    // named, the packets are bound to the first of them.
+    for (const auto* w : chosen) {
+      if (onLink(*w)) return plan;
+    }
+    if (!request.interfaces.empty()) return routed(chosen.front(), std::nullopt);
+    return routed(nullptr, std::nullopt);
   }
   for (const auto* w : chosen) {
     if (!broadcastCapable(*w)) {

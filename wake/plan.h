@@ -11,6 +11,7 @@
 #include <tl/expected.hpp>
 
 #include "sys/netif.h"
+#include "sys/route_lookup.h"
 #include "util/address.h"
 
 namespace netrouse {
@@ -32,6 +33,7 @@ struct PlanRequest {
   std::vector<std::string> interfaces;  // --interface; empty: every usable one
   std::optional<IPv4> broadcast;        // --broadcast: this address instead
   std::vector<std::uint16_t> ports;     // --ports
+  std::optional<RouteChoice> route;     // the system's route to --ip, where it could say
 };
 
 // How a packet is addressed: the IPv4 ways the plan picks, then IPv6's
@@ -61,13 +63,18 @@ struct Destination {
 // swallow the packet).
 bool broadcastCapable(const WakeInterface& w);
 
-// With --ip: the interface whose prefix holds the address, to that
-// prefix's broadcast; where none does, a unicast to the address and, given
-// a prefix, a directed broadcast to that subnet (a router must forward
-// it). Without --ip: the limited broadcast on every usable interface, each
-// from its own. --interface keeps only those (an unknown or down one is an
-// error); --broadcast replaces the destination address. Each destination
-// once per port.
+// With --ip: the card the system's route to it leaves by (overlapping
+// prefixes decided as the kernel decides them); where that card's prefix
+// holds the address, to that prefix's broadcast; else a unicast to the
+// address and, given a prefix, a directed broadcast to that subnet (a
+// router must forward it), out of that card from the route's source.
+// --interface keeps only those cards: one of them whose prefix holds the
+// address serves, else the routed packets are bound to the first named
+// card, never sent out of another. Without a route (none known), the first
+// card whose prefix holds the address, else routing decides. Without --ip:
+// the limited broadcast on every usable interface, each from its own. An
+// unknown or down named interface is an error; --broadcast replaces the
+// destination address. Each destination once per port.
 struct PlanError {
   // The admin named an interface that cannot serve (bad input), or the
   // machine has none that can (nothing can be sent).

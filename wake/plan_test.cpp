@@ -78,6 +78,48 @@ TEST(WakePlan, TheWayThatReachesTheTarget) {
   EXPECT_EQ(described(*planDestinations(routed, machine())), V{" - > 203.0.113.255:9 given"});
 }
 
+// The system's route decides between overlapping prefixes (a /16 and a
+// /24 on two cards), and --interface binds routed packets to its card.
+TEST(WakePlan, TheCardTheSystemRoutesBy) {
+  using V = std::vector<std::string>;
+  std::vector<WakeInterface> cards = machine();
+  // eth0 also holds 10.77.0.0/16 (listed first); eth1 the /24 the kernel prefers.
+  cards[1].addresses.push_back({AddressEntry::Kind::Prefixed, {10, 77, 200, 5}, {255, 255, 0, 0}});
+  cards[2].addresses = {{AddressEntry::Kind::Prefixed, {10, 77, 0, 5}, {255, 255, 255, 0}}};
+  auto via = [](int index, std::optional<IPv4> gateway = std::nullopt, std::optional<IPv4> source = std::nullopt) {
+    RouteChoice r;
+    r.interfaceIndex = index;
+    r.gateway = gateway;
+    r.source = source;
+    return r;
+  };
+  const struct {
+    const char* what;
+    PlanRequest request;
+    std::optional<RouteChoice> route;
+    V plan;
+  } cases[] = {
+      {"no route known: the first card whose prefix holds it", request("10.77.0.9"), std::nullopt,
+       V{"eth0#2 10.77.200.5 > 10.77.255.255:9 subnet-broadcast"}},
+      {"the route's card, on its subnet", request("10.77.0.9"), via(3),
+       V{"eth1#3 10.77.0.5 > 10.77.0.255:9 subnet-broadcast"}},
+      {"--interface names the other card, on the target's subnet too", request("10.77.0.9", {"eth0"}), via(3),
+       V{"eth0#2 10.77.200.5 > 10.77.255.255:9 subnet-broadcast"}},
+      {"routed: out of the route's card, from its source", request("203.0.113.7/24"),
+       via(2, IPv4{192, 168, 50, 1}, IPv4{192, 168, 50, 5}),
+       V{"eth0#2 192.168.50.5 > 203.0.113.7:9 unicast", "eth0#2 192.168.50.5 > 203.0.113.255:9 directed-broadcast"}},
+      {"routed, the route leaves by a card --interface left out: bound to the named one",
+       request("203.0.113.7", {"eth1"}), via(2, IPv4{192, 168, 50, 1}), V{"eth1#3 10.77.0.5 > 203.0.113.7:9 unicast"}},
+  };
+  for (const auto& c : cases) {
+    PlanRequest r = c.request;
+    r.route = c.route;
+    const auto plan = planDestinations(r, cards);
+    ASSERT_TRUE(plan) << c.what << ": " << plan.error().text;
+    EXPECT_EQ(described(*plan), c.plan) << c.what;
+  }
+}
+
 TEST(WakePlan, Refusals) {
   const struct {
     PlanRequest request;

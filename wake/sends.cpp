@@ -61,8 +61,9 @@ std::vector<std::uint8_t> payloadFor(const MACBytes& target, const std::vector<s
 }  // namespace
 
 tl::expected<SendList, PlanError> listSends(const WakeConfig& config, const std::vector<MACBytes>& targets,
-                                            const std::vector<WakeInterface>& interfaces) {
-  const PlanRequest request{config.ip, config.interfaces, config.broadcast, config.ports};
+                                            const std::vector<WakeInterface>& interfaces,
+                                            const std::optional<RouteChoice>& route) {
+  const PlanRequest request{config.ip, config.interfaces, config.broadcast, config.ports, route};
   auto plan = planDestinations(request, interfaces);
   if (!plan) return tl::unexpected(plan.error());
 
@@ -99,10 +100,10 @@ tl::expected<SendList, PlanError> listSends(const WakeConfig& config, const std:
 
 tl::expected<SendList, PlanError> listProbeSends(const WakeConfig& config, const MACBytes& target,
                                                  const std::vector<WakeInterface>& interfaces, const std::string& id,
-                                                 std::int64_t sentMs) {
+                                                 std::int64_t sentMs, const std::optional<RouteChoice>& route) {
   const std::vector<std::uint16_t> ports = portsWith({9, 7}, config.ports);
   const TargetAddress& ip = *config.ip;
-  auto onLink = planDestinations({ip, config.interfaces, std::nullopt, {0}}, interfaces);
+  auto onLink = planDestinations({ip, config.interfaces, std::nullopt, {0}, route}, interfaces);
   if (!onLink) return tl::unexpected(onLink.error());
   const bool local = onLink->front().kind == DestinationKind::SubnetBroadcast;
 
@@ -124,7 +125,7 @@ tl::expected<SendList, PlanError> listProbeSends(const WakeConfig& config, const
     ways = {{ProbeWay::LimitedBroadcast, limited}, {ProbeWay::DirectedBroadcast, directed},
             {ProbeWay::Unicast, unicast}};
   } else {
-    if (auto everywhere = planDestinations({std::nullopt, config.interfaces, std::nullopt, {0}}, interfaces)) {
+    if (auto everywhere = planDestinations({std::nullopt, config.interfaces, std::nullopt, {0}, std::nullopt}, interfaces)) {
       for (const auto& d : *everywhere) ways.push_back({ProbeWay::LimitedBroadcast, d});
     }
     for (const auto& d : *onLink) {

@@ -40,9 +40,11 @@ struct SendList {
 };
 
 // The IPv4 plan, then IPv6 and raw frames on each interface the plan named
-// (in the plan's order), for each target in turn. Fails as the plan fails.
+// (in the plan's order), for each target in turn; `route` is the system's
+// route to --ip where it could say. Fails as the plan fails.
 tl::expected<SendList, PlanError> listSends(const WakeConfig& config, const std::vector<MACBytes>& targets,
-                                            const std::vector<WakeInterface>& interfaces);
+                                            const std::vector<WakeInterface>& interfaces,
+                                            const std::optional<RouteChoice>& route = std::nullopt);
 
 // --probe: one tagged packet per way of sending and port (9, 7, then
 // --ports): the limited broadcast, the directed broadcast of the target's
@@ -52,6 +54,7 @@ tl::expected<SendList, PlanError> listSends(const WakeConfig& config, const std:
 // --ipv6 ff02::1 and with --raw a frame, on that card only.
 tl::expected<SendList, PlanError> listProbeSends(const WakeConfig& config, const MACBytes& target,
                                                  const std::vector<WakeInterface>& interfaces, const std::string& id,
-                                                 std::int64_t sentMs);
+                                                 std::int64_t sentMs,
+                                                 const std::optional<RouteChoice>& route = std::nullopt);
 
 }  // namespace netrouse

@@ -48,8 +48,20 @@ int runWake(const std::vector<std::string>& args, const WakeSystem& system) {
   if (!targets) return fail(kUsageError, targets.error());
   const auto interfaces = system.interfaces();
   if (!interfaces) return fail(kNothingSent, "无法列出网络接口：" + interfaces.error());
-  auto list = config.probe ? listProbeSends(config, targets->front(), *interfaces, system.probeId(), system.wallClockMs())
-                            : listSends(config, *targets, *interfaces);
+  // The card the system routes --ip by decides, not the first prefix that
+  // holds the address.
+  std::optional<RouteChoice> route;
+  std::string routeNote;
+  if (config.ip && system.route) {
+    if (auto r = system.route(config.ip->ip)) {
+      route = *r;
+    } else {
+      routeNote = "系统的路由查询没有结果（" + r.error() + "），按网卡的前缀选择发送的网卡";
+    }
+  }
+  auto list = config.probe ? listProbeSends(config, targets->front(), *interfaces, system.probeId(),
+                                            system.wallClockMs(), route)
+                           : listSends(config, *targets, *interfaces, route);
   if (!list) {
     return fail(list.error().kind == PlanError::Kind::NamedInterfaceUnusable ? kUsageError : kNothingSent,
                 list.error().text);
@@ -57,6 +69,7 @@ int runWake(const std::vector<std::string>& args, const WakeSystem& system) {
 
   WakeRun run;
   run.list = std::move(*list);
+  if (!routeNote.empty()) run.notes.push_back(routeNote);
   run.count = config.probe ? 1 : static_cast<int>(config.count);  // a probe sends each way once
   run.intervalMs = config.intervalMs;
   run.dryRun = config.dryRun;

@@ -13,6 +13,7 @@
 #include <tl/expected.hpp>
 
 #include "sys/regular_file.h"
+#include "sys/route_lookup.h"
 #include "wake/send_rounds.h"
 #include "wake/watch.h"
 
@@ -23,6 +24,8 @@ struct WakeSystem {
   std::string systemEthers;  // the ethers file when --ethers is not given; "" where there is none
   std::function<tl::expected<std::string, ReadError>(const std::string& path, std::size_t limit)> readFile;
   std::function<tl::expected<std::vector<WakeInterface>, std::string>()> interfaces;
+  // The system's route to an address (null: none asked for).
+  std::function<tl::expected<RouteChoice, std::string>(const IPv4&)> route;
   ChannelOpener open;
   std::function<std::string()> probeId;       // 16 random lower-case hex digits
   std::function<std::int64_t()> wallClockMs;  // ms since 1970, for the probe's send time
@@ -32,7 +35,7 @@ struct WakeSystem {
 };
 
 // 0 sent (and with --wait the target answered), 1 no answer in time, 2 a
-// command-line error, 3 nothing could be sent.
+// command-line error, 3 nothing could be sent, 5 already awake.
 int runWake(const std::vector<std::string>& args, const WakeSystem& system);
 
 }  // namespace netrouse
