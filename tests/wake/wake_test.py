@@ -133,44 +133,30 @@ try:
           and "eth-b 10.77.0.5 → 10.77.255.255:9" not in out and "eth-b 10.77.0.5 → 10.77.0.255:9（子网广播）" in out,
           (status, out, err, {k: len(v) for k, v in s.items()}))
 
-    # Overlapping prefixes: eth-a also holds 10.77.0.0/16 (and sorts
-    # first); the kernel routes 10.77.0.99 by eth-b's /24, and so must the
-    # packets.
+    # The card the kernel routes by. Overlapping prefixes: eth-a also holds
+    # 10.77.0.0/16 (and sorts first), the kernel routes 10.77.0.99 by
+    # eth-b's /24. A routed target: the route to 198.51.100.7 leaves by
+    # eth-b (its gateway); named eth-a, the packets are tied to eth-a, where
+    # no route leads, and never leave by eth-b.
     ip("-n", ns, "addr", "add", "10.77.200.5/16", "dev", "eth-a")
-    with Capture() as c:
-        status, out, err = run(["--ip", "10.77.0.99", "--count", "1", "--json", MAC])
-    s = streams(c.magic())
-    doc = json.loads(out) if out.startswith("{") else {}
-    check("overlapping prefixes: the card the kernel routes by (eth-b's /24), not the first that holds it",
-          status == 0 and set(s) == {("b-peer", "10.77.0.255", 9)}
-          and [x["interface"] for x in doc.get("sent", [])] == ["eth-b"], (status, out, err, list(s)))
-    # --interface eth-a: the named card, on the target's subnet by its /16.
-    with Capture() as c:
-        status, out, err = run(["--ip", "10.77.0.99", "--count", "1", "--interface", "eth-a", MAC])
-    s = streams(c.magic())
-    check("overlapping prefixes with --interface eth-a: only eth-a, to its /16's broadcast",
-          status == 0 and set(s) == {("a-peer", "10.77.255.255", 9)}, (status, out, err, list(s)))
-    ip("-n", ns, "addr", "del", "10.77.200.5/16", "dev", "eth-a")
-
-    # A routed target with --interface: never out of another card. The
-    # route to 198.51.100.7 leaves by eth-b (its gateway); named eth-a, the
-    # packets are bound to eth-a, where no route leads: they fail there.
     ip("-n", ns, "route", "add", "198.51.100.0/24", "via", "10.77.0.20")
-    with Capture() as c:
-        status, out, err = run(["--ip", "198.51.100.7/24", "--count", "1", "--json", MAC])
-    s = streams(c.magic())
-    doc = json.loads(out) if out.startswith("{") else {}
-    check("routed: out of the route's card, named in the JSON",
-          status == 0 and set(k[0] for k in s) == {"b-peer"}
-          and {x.get("interface") for x in doc.get("sent", [])} == {"eth-b"}, (status, out, err, list(s)))
-    with Capture() as c:
-        status, out, err = run(["--ip", "198.51.100.7", "--count", "1", "--interface", "eth-a", "--json", MAC])
-    s = streams(c.magic())
-    doc = json.loads(out) if out.startswith("{") else {}
-    check("routed with --interface eth-a: nothing leaves by eth-b",
-          not any(k[0] == "b-peer" for k in s) and {x.get("interface") for x in doc.get("sent", [])} == {"eth-a"},
-          (status, out, err, list(s)))
+    for label, args, streams_want, cards_want in [
+            ("overlapping prefixes: the card the kernel routes by (eth-b's /24), not the first that holds it",
+             ["--ip", "10.77.0.99"], {("b-peer", "10.77.0.255", 9)}, {"eth-b"}),
+            ("overlapping prefixes with --interface eth-a: only eth-a, to its /16's broadcast",
+             ["--ip", "10.77.0.99", "--interface", "eth-a"], {("a-peer", "10.77.255.255", 9)}, {"eth-a"}),
+            ("routed: out of the route's card, named in the JSON",
+             ["--ip", "198.51.100.7/24"], {("b-peer", "198.51.100.7", 9), ("b-peer", "198.51.100.255", 9)}, {"eth-b"}),
+            ("routed with --interface eth-a: nothing leaves by eth-b",
+             ["--ip", "198.51.100.7", "--interface", "eth-a"], set(), {"eth-a"})]:
+        with Capture() as c:
+            status, out, err = run(args + ["--count", "1", "--json", MAC])
+        s = streams(c.magic())
+        doc = json.loads(out) if out.startswith("{") else {}
+        check(label, status == 0 and set(s) == streams_want
+              and {x.get("interface") for x in doc.get("sent", [])} == cards_want, (status, out, err, list(s)))
     ip("-n", ns, "route", "del", "198.51.100.0/24")
+    ip("-n", ns, "addr", "del", "10.77.200.5/16", "dev", "eth-a")
 
     # IPv6 all-nodes and SecureOn: the password's bytes follow the packet.
     with Capture() as c:
