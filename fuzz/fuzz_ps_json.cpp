@@ -1,10 +1,11 @@
 // PowerShell's JSON: the inventory's sections, adapters, advanced
-// properties, string lists and the vendor BIOS settings.
+// properties, string lists and the makers' BIOS rows.
 #include <cstdint>
 #include <string>
 
 #include "collect/windows/ps_json.h"
 #include "collect/windows/inventory.h"
+#include "collect/windows/vendor_bios.h"
 
 using namespace netrouse;
 
@@ -26,8 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               R"({"Section":"vendor-settings","Settings":)" + text + "}";
   for (const WindowsInventory& inv : {collectWindowsInventory(answer, "powercfg.exe", nullptr), parseInventory(asLists)}) {
     if (inv.adapters.size() != inv.report.adapters.size()) __builtin_trap();
-    for (const auto& s : inv.biosSettings) {
-      if (s.name.empty()) __builtin_trap();
+    // Every maker's row is read to a named setting with a status word, or left out.
+    for (const auto& row : inv.vendorBIOS) {
+      const auto s = readVendorSetting(row);
+      if (s && (s->name.empty() || (s->status != "enabled" && s->status != "disabled" && s->status != "unknown"))) {
+        __builtin_trap();
+      }
     }
     for (std::size_t i = 0; i < inv.received.size(); ++i) {  // each section counts once
       for (std::size_t j = i + 1; j < inv.received.size(); ++j) {
