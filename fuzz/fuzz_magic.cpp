@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string line = encodeProbeTag(*tag);
     auto again = decodeProbeTag(std::vector<std::uint8_t>(line.begin(), line.end()));
     if (!again || again->id != tag->id || !(again->stream == tag->stream) || again->sentMs != tag->sentMs ||
-        again->plan != tag->plan) {
+        again->plan != tag->plan || again->copy != tag->copy || again->copies != tag->copies) {
       __builtin_trap();
     }
   }

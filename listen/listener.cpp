@@ -85,6 +85,18 @@ bool ownMAC(const std::vector<std::uint8_t>& mac, const std::vector<LocalInterfa
 
 }  // namespace
 
+std::string notCountedText(const PacketRecord& r) {
+  switch (r.why) {
+    case NotCounted::None: return "";
+    case NotCounted::OtherMAC: return "不是 --mac 指定的目标";
+    case NotCounted::NotLocalCard: return "不是发给本机网卡的";
+    case NotCounted::SelfSent: return "是本机自己发出的（没有经过网络）";
+    case NotCounted::OtherHost: return "帧的目的 MAC 是其他主机的（交换机泛洪）";
+    case NotCounted::OtherCard: return "却是从网卡 " + escapeControls(r.otherCard) + " 收到的";
+  }
+  return "";
+}
+
 const char* notCountedWord(NotCounted why) {
   switch (why) {
     case NotCounted::None: return "";
@@ -330,12 +342,21 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
       break;
   }
 
+  std::optional<ProbeCount> probeCount;
   if (r.probe) {
+    // The probe counts only what the listener counts.
     const std::int64_t arrivalMs = r.time.unixSeconds * 1000 + r.time.nanos / 1000000;
-    probes_.add(*r.probe,
-                {r.probe->stream, r.source.empty() ? r.sourceMAC : r.source, r.destination, r.interfaceName, 0,
-                 !r.undelivered},
-                arrivalMs);
+    ProbeArrival seen;
+    seen.source = r.source.empty() ? r.sourceMAC : r.source;
+    seen.destination = r.destination;
+    seen.interfaceName = r.interfaceName;
+    seen.delivered = !r.undelivered;
+    ProbeUncounted notCounted{r.probe->stream, "", ""};
+    if (!r.counted) {
+      notCounted.why = r.why == NotCounted::None ? "not-magic" : notCountedWord(r.why);
+      notCounted.text = r.why == NotCounted::None ? "其后不是有效的魔术包" : notCountedText(r);
+    }
+    probeCount = probes_.add(*r.probe, seen, arrivalMs, notCounted);
   }
 
   JsonLine j;
@@ -363,7 +384,11 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
   if (r.undelivered) j.boolean("reached_program", false);
   if (r.probe) {
     JsonLine probe;
-    probe.text("id", r.probe->id).text("way", probeWayWord(r.probe->stream.way)).integer("port", r.probe->stream.port);
+    probe.text("id", r.probe->id).text("way", probeWayWord(r.probe->stream.way)).integer("port", r.probe->stream.port)
+        .integer("copy", r.probe->copy).integer("copies", r.probe->copies);
+    // A repeat or an old packet is not a new arrival of its probe.
+    if (probeCount == ProbeCount::Repeat) probe.text("ignored", "repeat");
+    if (probeCount == ProbeCount::Stale) probe.text("ignored", "stale");
     j.raw("probe", probe.str());
   }
   emitJSON(j.str());
@@ -415,20 +440,14 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
                                  ? std::string("无")
                                  : hex(r.magic.password) + "（" + std::to_string(r.magic.password.size()) +
                                        " 字节）");
-    switch (r.why) {
-      case NotCounted::None: break;
-      case NotCounted::OtherMAC: line += "，不是 --mac 指定的目标，未计入"; break;
-      case NotCounted::NotLocalCard: line += "，不是发给本机网卡的，未计入"; break;
-      case NotCounted::SelfSent: line += "，是本机自己发出的（没有经过网络），未计入"; break;
-      case NotCounted::OtherHost: line += "，帧的目的 MAC 是其他主机的，未计入"; break;
-      case NotCounted::OtherCard:
-        line += "，却是从网卡 " + escapeControls(r.otherCard) + " 收到的，未计入";
-        break;
-    }
+    if (r.why != NotCounted::None) line += "，" + notCountedText(r) + "，未计入";
   }
   line += "，" + std::to_string(r.length) + " 字节";
   if (r.probe) {
-    line += "，探测 " + r.probe->id + " 的" + probeStreamLabel(r.probe->stream);
+    line += "，探测 " + r.probe->id + " 的" + probeStreamLabel(r.probe->stream) + "（第 " +
+            std::to_string(r.probe->copy) + "/" + std::to_string(r.probe->copies) + " 个）";
+    if (probeCount == ProbeCount::Repeat) line += "，同一个包又收到一次（重复或重放），探测只算一次";
+    if (probeCount == ProbeCount::Stale) line += "，发送时间与本机时钟相差超过 10 分钟（旧包或重放），探测不计入";
   }
   say(line + "\n");
 }

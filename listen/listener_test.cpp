@@ -82,7 +82,7 @@ TEST(ListenSession, ProbeTagsAndTheirTable) {
   Captured c;
   ListenSession s(config, localInterfaces(), c.outputs());
   const std::vector<ProbeStream> plan{{ProbeWay::LimitedBroadcast, 9}, {ProbeWay::Unicast, 9}};
-  const std::string tag = encodeProbeTag({"00000000000000aa", {ProbeWay::Unicast, 9}, 1800000001000, plan});
+  const std::string tag = encodeProbeTag({"00000000000000aa", {ProbeWay::Unicast, 9}, 1800000001000, plan, 1, 3});
   Bytes payload(tag.begin(), tag.end());
   const Bytes packet = magic(kLocalMac);
   payload.insert(payload.end(), packet.begin(), packet.end());
@@ -92,11 +92,13 @@ TEST(ListenSession, ProbeTagsAndTheirTable) {
   EXPECT_EQ(s.finish(ListenSession::Ending::Timeout), 0);
   const auto l = lines(c.out);
   ASSERT_EQ(l.size(), 4u) << c.out;
-  EXPECT_NE(l[0].find(R"("counted":true,"probe":{"id":"00000000000000aa","way":"unicast","port":9}})"), std::string::npos)
+  EXPECT_NE(l[0].find(R"("counted":true,"probe":{"id":"00000000000000aa","way":"unicast","port":9,"copy":1,"copies":3}})"),
+            std::string::npos)
       << l[0];
   EXPECT_EQ(l[1].find("probe"), std::string::npos) << l[1];
   EXPECT_EQ(l[2].rfind(R"({"type":"probe","id":"00000000000000aa","arrived":[{"way":"unicast","port":9,)"
-                       R"("source":"192.168.50.5","destination":"192.168.50.20","interface":"wol-peer","delay_ms":250}],)"
+                       R"("source":"192.168.50.5","destination":"192.168.50.20","interface":"wol-peer","delay_ms":250,)"
+                       R"("received":1,"sent":3}],)"
                        R"("missing":[{"way":"limited-broadcast","port":9}],"conclusion":")", 0), 0u)
       << l[2];
   EXPECT_EQ(l[3].rfind(R"({"type":"summary")", 0), 0u) << l[3];
@@ -109,8 +111,8 @@ TEST(ListenSession, ProbeTagsAndTheirTable) {
   ts.start({"udp4 9"}, {});
   ts.onArrival(udp4(payload, {192, 168, 50, 20}), at(1.25));
   ts.finish(ListenSession::Ending::Interrupt);
-  EXPECT_NE(t.out.find("，探测 00000000000000aa 的单播 端口 9\n"), std::string::npos) << t.out;
-  EXPECT_NE(t.out.find("路径探测 00000000000000aa:\n  到达    单播 端口 9，来自 192.168.50.5，发往 192.168.50.20，网卡 wol-peer，"
+  EXPECT_NE(t.out.find("，探测 00000000000000aa 的单播 端口 9（第 1/3 个）\n"), std::string::npos) << t.out;
+  EXPECT_NE(t.out.find("路径探测 00000000000000aa:\n  到达    单播 端口 9（1/3 个），来自 192.168.50.5，发往 192.168.50.20，网卡 wol-peer，"
                        "延迟 250 毫秒\n  未到达  受限广播 端口 9\n结论: "),
             std::string::npos)
       << t.out;
@@ -129,7 +131,7 @@ TEST(ListenSession, ProbeAbsencesWhereNothingListened) {
   Captured c;
   ListenSession s(config, localInterfaces(), c.outputs());
   const std::vector<ProbeStream> plan{{ProbeWay::Unicast, 9}, {ProbeWay::Unicast, 7}, {ProbeWay::Raw, 0}};
-  const std::string tag = encodeProbeTag({"00000000000000bb", {ProbeWay::Unicast, 7}, 1800000001000, plan});
+  const std::string tag = encodeProbeTag({"00000000000000bb", {ProbeWay::Unicast, 7}, 1800000001000, plan, 1, 1});
   Bytes payload(tag.begin(), tag.end());
   const Bytes packet = magic(kLocalMac);
   payload.insert(payload.end(), packet.begin(), packet.end());

@@ -44,19 +44,43 @@ std::string unicastAddress(const std::vector<ProbeArrival>& arrived) {
 
 }  // namespace
 
-void ProbeTracker::add(const ProbeTag& tag, ProbeArrival arrival, std::int64_t arrivalMs) {
+ProbeCount ProbeTracker::add(const ProbeTag& tag, ProbeArrival arrival, std::int64_t arrivalMs,
+                             const ProbeUncounted& notCounted) {
+  // An old packet (replayed, or from a probe long past) is no probe of now.
+  const std::int64_t delay = arrivalMs - tag.sentMs;
+  if (delay > kProbeFreshMs || delay < -kProbeFreshMs) return ProbeCount::Stale;
   auto it = std::find_if(probes_.begin(), probes_.end(), [&](const Probe& p) { return p.id == tag.id; });
   if (it == probes_.end()) {
-    probes_.push_back({tag.id, tag.plan, {}});
+    probes_.push_back({tag.id, tag.plan, {}, {}, {}});
     it = probes_.end() - 1;
   }
-  if (std::any_of(it->arrived.begin(), it->arrived.end(),
-                  [&](const ProbeArrival& a) { return a.stream == tag.stream; })) {
-    return;
+  auto uncounted = [&](const std::string& why, const std::string& text) {
+    ProbeUncounted u{tag.stream, why, text};
+    if (std::find(it->uncounted.begin(), it->uncounted.end(), u) == it->uncounted.end()) it->uncounted.push_back(u);
+  };
+  if (!notCounted.why.empty()) {
+    uncounted(notCounted.why, notCounted.text);
+    return ProbeCount::NotCounted;
+  }
+  const std::pair<ProbeStream, int> copy{tag.stream, tag.copy};
+  if (std::find(it->copiesSeen.begin(), it->copiesSeen.end(), copy) != it->copiesSeen.end()) {
+    uncounted("repeat", "同一个包又收到一次（重复或重放），只算一次");
+    return ProbeCount::Repeat;
+  }
+  it->copiesSeen.push_back(copy);
+  auto known = std::find_if(it->arrived.begin(), it->arrived.end(),
+                            [&](const ProbeArrival& a) { return a.stream == tag.stream; });
+  if (known != it->arrived.end()) {
+    ++known->received;
+    known->delivered = known->delivered || arrival.delivered;
+    return ProbeCount::Counted;
   }
   arrival.stream = tag.stream;
-  arrival.delayMs = arrivalMs - tag.sentMs;
+  arrival.delayMs = delay;
+  arrival.received = 1;
+  arrival.sent = tag.copies;
   it->arrived.push_back(std::move(arrival));
+  return ProbeCount::Counted;
 }
 
 std::string ProbeHearing::notListened(const ProbeStream& stream) const {
@@ -85,6 +109,7 @@ std::vector<ProbeResult> ProbeTracker::results(const ProbeHearing& hearing) cons
         r.missing.push_back({s, hearing.notListened(s)});
       }
     }
+    r.uncounted = p.uncounted;
     r.conclusion = probeConclusion(r.arrived, r.missing);
     out.push_back(std::move(r));
   }
@@ -186,7 +211,8 @@ std::string probeJSON(const ProbeResult& r) {
   for (const auto& a : r.arrived) {
     JsonLine one;
     one.text("way", probeWayWord(a.stream.way)).integer("port", a.stream.port).optText("source", a.source)
-        .optText("destination", a.destination).optText("interface", a.interfaceName).integer("delay_ms", a.delayMs);
+        .optText("destination", a.destination).optText("interface", a.interfaceName).integer("delay_ms", a.delayMs)
+        .integer("received", a.received).integer("sent", a.sent);
     if (!a.delivered) one.boolean("reached_program", false);
     if (arrived.size() > 1) arrived += ",";
     arrived += one.str();
@@ -199,22 +225,34 @@ std::string probeJSON(const ProbeResult& r) {
     if (missing.size() > 1) missing += ",";
     missing += one.str();
   }
+  std::string uncounted = "[";
+  for (const auto& u : r.uncounted) {
+    JsonLine one;
+    one.text("way", probeWayWord(u.stream.way)).integer("port", u.stream.port).text("why", u.why);
+    if (uncounted.size() > 1) uncounted += ",";
+    uncounted += one.str();
+  }
   JsonLine j;
-  j.text("type", "probe").text("id", r.id).raw("arrived", arrived + "]").raw("missing", missing + "]")
-      .text("conclusion", r.conclusion);
+  j.text("type", "probe").text("id", r.id).raw("arrived", arrived + "]").raw("missing", missing + "]");
+  if (!r.uncounted.empty()) j.raw("not_counted", uncounted + "]");
+  j.text("conclusion", r.conclusion);
   return j.str();
 }
 
 std::string probeText(const ProbeResult& r) {
   std::string text = "路径探测 " + r.id + ":\n";
   for (const auto& a : r.arrived) {
-    text += "  到达    " + probeStreamLabel(a.stream) + "，来自 " + escapeControls(a.source) + "，发往 " + escapeControls(a.destination) + "，网卡 " +
-            escapeControls(a.interfaceName) + "，延迟 " + std::to_string(a.delayMs) + " 毫秒" +
-            (a.delivered ? "" : "，到达网卡但未交给程序") + "\n";
+    text += "  到达    " + probeStreamLabel(a.stream) + "（" + std::to_string(a.received) + "/" +
+            std::to_string(a.sent) + " 个），来自 " + escapeControls(a.source) + "，发往 " +
+            escapeControls(a.destination) + "，网卡 " + escapeControls(a.interfaceName) + "，延迟 " +
+            std::to_string(a.delayMs) + " 毫秒" + (a.delivered ? "" : "，到达网卡但未交给程序") + "\n";
   }
   for (const auto& m : r.missing) {
     text += m.notListened.empty() ? "  未到达  " + probeStreamLabel(m.stream) + "\n"
                                   : "  未监听  " + probeStreamLabel(m.stream) + "（" + escapeControls(m.notListened) + "）\n";
+  }
+  for (const auto& u : r.uncounted) {
+    text += "  未计入  " + probeStreamLabel(u.stream) + "（" + escapeControls(u.text) + "）\n";
   }
   return text + "结论: " + r.conclusion + "\n";
 }

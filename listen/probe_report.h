@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/probe_tag.h"
@@ -19,7 +20,31 @@ struct ProbeArrival {
   std::string interfaceName;  // where it arrived
   std::int64_t delayMs = 0;   // arrival less the sender's send time (the two clocks may differ)
   bool delivered = true;      // false: only the raw socket saw it (it reached the card, not the program)
+  int received = 1;           // how many of the stream's copies arrived
+  int sent = 1;               // of how many the sender sent
 };
+
+// A tagged packet the listener saw but does not count for its probe, and
+// why: the listener's own reasons (sent by this machine, a frame for another
+// host, ...) as its word, or "repeat" (a copy already counted).
+struct ProbeUncounted {
+  ProbeStream stream;
+  std::string why;   // the listener's word: "self-sent", "other-host", ..., "repeat"
+  std::string text;  // the same for a person
+  bool operator==(const ProbeUncounted&) const = default;
+};
+
+// What became of one tagged packet.
+enum class ProbeCount {
+  Counted,     // a copy of its stream not seen before
+  Repeat,      // that copy was counted already: a duplicate or a replay
+  Stale,       // its send time is too far from this clock: an old packet, no probe of now
+  NotCounted,  // the listener does not count it (its reason given)
+};
+
+// A probe is of now while its send time is within this of the listener's
+// clock (the two machines' clocks may differ by a little).
+inline constexpr std::int64_t kProbeFreshMs = 10 * 60 * 1000;
 
 // A stream of the plan that was not seen.
 struct ProbeMissing {
@@ -48,16 +73,20 @@ struct ProbeHearing {
 
 struct ProbeResult {
   std::string id;
-  std::vector<ProbeArrival> arrived;  // in the plan's order
-  std::vector<ProbeMissing> missing;  // in the plan's order
-  std::string conclusion;             // for a person
+  std::vector<ProbeArrival> arrived;      // in the plan's order
+  std::vector<ProbeMissing> missing;      // in the plan's order
+  std::vector<ProbeUncounted> uncounted;  // seen, not counted: in the order seen, each stream and reason once
+  std::string conclusion;                 // for a person
 };
 
 class ProbeTracker {
  public:
-  // A tagged packet that arrived at `arrivalMs` (ms since 1970); the
-  // first of each stream counts.
-  void add(const ProbeTag& tag, ProbeArrival arrival, std::int64_t arrivalMs);
+  // A tagged packet that arrived at `arrivalMs` (ms since 1970); where the
+  // listener does not count it, `notCounted` holds its word and words
+  // (why is empty where it does). Each copy of a stream counts once; the
+  // first copy's arrival is the one shown.
+  ProbeCount add(const ProbeTag& tag, ProbeArrival arrival, std::int64_t arrivalMs,
+                 const ProbeUncounted& notCounted = {});
   // One result per probe seen, in the order they were first seen.
   std::vector<ProbeResult> results(const ProbeHearing& hearing) const;
   bool empty() const { return probes_.empty(); }
@@ -67,6 +96,8 @@ class ProbeTracker {
     std::string id;
     std::vector<ProbeStream> plan;
     std::vector<ProbeArrival> arrived;
+    std::vector<std::pair<ProbeStream, int>> copiesSeen;  // (stream, copy) counted
+    std::vector<ProbeUncounted> uncounted;
   };
   std::vector<Probe> probes_;
 };

@@ -7,8 +7,9 @@ namespace {
 
 using W = ProbeWay;
 
-ProbeTag tagFor(ProbeStream stream, std::vector<ProbeStream> plan, std::string id = "0123456789abcdef") {
-  return {std::move(id), stream, 1000, std::move(plan)};
+ProbeTag tagFor(ProbeStream stream, std::vector<ProbeStream> plan, std::string id = "0123456789abcdef", int copy = 1,
+               int copies = 1) {
+  return {std::move(id), stream, 1000, std::move(plan), copy, copies};
 }
 
 const std::vector<ProbeStream> kAcrossARouter{{W::LimitedBroadcast, 9}, {W::LimitedBroadcast, 7},
@@ -70,7 +71,8 @@ TEST(ProbeReport, ReachedTheCardNotTheProgram) {
   const ProbeResult r = t.results(kAllHeard).at(0);
   EXPECT_TRUE(r.missing.empty());
   EXPECT_NE(r.conclusion.find("UDP 9 到达了本机网卡，却没有交给程序"), std::string::npos) << r.conclusion;
-  EXPECT_NE(probeJSON(r).find(R"("delay_ms":1,"reached_program":false})"), std::string::npos) << probeJSON(r);
+  EXPECT_NE(probeJSON(r).find(R"("delay_ms":1,"received":1,"sent":1,"reached_program":false})"), std::string::npos)
+      << probeJSON(r);
   EXPECT_NE(probeText(r).find("延迟 1 毫秒，到达网卡但未交给程序\n"), std::string::npos) << probeText(r);
 }
 
@@ -78,7 +80,8 @@ TEST(ProbeReport, FirstOfEachStreamAndEachProbeApart) {
   ProbeTracker t;
   const std::vector<ProbeStream> plan{{W::Unicast, 9}, {W::Raw, 0}};
   t.add(tagFor({W::Unicast, 9}, plan), {{}, "192.0.2.5", "192.0.2.20", "eth0", 0}, 1250);
-  t.add(tagFor({W::Unicast, 9}, plan), {{}, "192.0.2.5", "192.0.2.20", "eth1", 0}, 1900);  // a repeat
+  EXPECT_EQ(t.add(tagFor({W::Unicast, 9}, plan), {{}, "192.0.2.5", "192.0.2.20", "eth1", 0}, 1900),
+            ProbeCount::Repeat);  // the same copy again
   t.add(tagFor({W::Raw, 0}, plan, "fedcba9876543210"), {{}, "02:00:00:00:00:05", "ff:ff:ff:ff:ff:ff", "eth0", 0}, 1010);
   const auto results = t.results(kAllHeard);
   ASSERT_EQ(results.size(), 2u);
@@ -88,15 +91,54 @@ TEST(ProbeReport, FirstOfEachStreamAndEachProbeApart) {
   EXPECT_EQ(results[0].missing, (std::vector<ProbeMissing>{{{W::Raw, 0}, ""}}));
   EXPECT_EQ(probeJSON(results[0]),
             R"({"type":"probe","id":"0123456789abcdef","arrived":[{"way":"unicast","port":9,"source":"192.0.2.5",)"
-            R"("destination":"192.0.2.20","interface":"eth0","delay_ms":250}],"missing":[{"way":"raw","port":0}],)"
+            R"("destination":"192.0.2.20","interface":"eth0","delay_ms":250,"received":1,"sent":1}],)"
+            R"("missing":[{"way":"raw","port":0}],"not_counted":[{"way":"unicast","port":9,"why":"repeat"}],)"
             R"("conclusion":"单播到 192.0.2.20 可以到达——跨网段唤醒请用单播，并在路由器上为本机设静态 ARP（本机睡眠后路由器的 ARP 条目会过期，单播就到不了）；)"
             R"(原始以太网帧没有到达：它不跨过路由器，发送方与本机不在同一链路（或同一 VLAN）上。"})");
   EXPECT_EQ(probeText(results[1]),
             "路径探测 fedcba9876543210:\n"
-            "  到达    原始帧，来自 02:00:00:00:00:05，发往 ff:ff:ff:ff:ff:ff，网卡 eth0，延迟 10 毫秒\n"
+            "  到达    原始帧（1/1 个），来自 02:00:00:00:00:05，发往 ff:ff:ff:ff:ff:ff，网卡 eth0，延迟 10 毫秒\n"
             "  未到达  单播 端口 9\n"
             "结论: IPv4 的方式都没有到达，只有本地链路上的 IPv6 组播或原始以太网帧到达：发送方与本机在同一链路，"
             "IPv4 被拦截（检查防火墙或发送方的地址设置）。\n");
+}
+
+// Each stream is sent three times: how many arrived is said; a copy seen
+// again, an old packet, and what the listener does not count (sent by this
+// machine, a frame for another host on a flooding switch) never arrive.
+TEST(ProbeReport, CopiesRepeatsOldPacketsAndWhatTheListenerDoesNotCount) {
+  ProbeTracker t;
+  const std::vector<ProbeStream> plan{{W::LimitedBroadcast, 9}, {W::Unicast, 9}, {W::DirectedBroadcast, 9}};
+  const ProbeArrival seen{{}, "192.0.2.5", "192.0.2.255", "eth0", 0};
+  EXPECT_EQ(t.add(tagFor({W::LimitedBroadcast, 9}, plan, "0123456789abcdef", 1, 3), seen, 1001), ProbeCount::Counted);
+  EXPECT_EQ(t.add(tagFor({W::LimitedBroadcast, 9}, plan, "0123456789abcdef", 3, 3), seen, 1601), ProbeCount::Counted);
+  EXPECT_EQ(t.add(tagFor({W::LimitedBroadcast, 9}, plan, "0123456789abcdef", 3, 3), seen, 1700), ProbeCount::Repeat);
+  // An hour later than its send time: no probe of now, not even a new one.
+  EXPECT_EQ(t.add(tagFor({W::DirectedBroadcast, 9}, plan, "0123456789abcdef", 1, 3), seen, 1000 + 3600 * 1000),
+            ProbeCount::Stale);
+  EXPECT_EQ(t.add(tagFor({W::Unicast, 9}, plan, "aaaaaaaaaaaaaaaa"), seen, 1000 + kProbeFreshMs + 1), ProbeCount::Stale);
+  // Sent by this machine itself: shown with the reason, never arrived.
+  EXPECT_EQ(t.add(tagFor({W::Unicast, 9}, plan, "0123456789abcdef", 1, 3), seen, 1002,
+                  {{W::Unicast, 9}, "self-sent", "是本机自己发出的（没有经过网络）"}),
+            ProbeCount::NotCounted);
+  const auto results = t.results(kAllHeard);
+  ASSERT_EQ(results.size(), 1u);
+  const ProbeResult& r = results[0];
+  ASSERT_EQ(r.arrived.size(), 1u);
+  EXPECT_EQ(r.arrived[0].received, 2);
+  EXPECT_EQ(r.arrived[0].sent, 3);
+  EXPECT_EQ(r.missing, (std::vector<ProbeMissing>{{{W::Unicast, 9}, ""}, {{W::DirectedBroadcast, 9}, ""}}));
+  EXPECT_EQ(r.uncounted, (std::vector<ProbeUncounted>{{{W::LimitedBroadcast, 9}, "repeat",
+                                                       "同一个包又收到一次（重复或重放），只算一次"},
+                                                      {{W::Unicast, 9}, "self-sent", "是本机自己发出的（没有经过网络）"}}));
+  // The conclusion rests on what arrived: the unicast did not.
+  EXPECT_EQ(r.conclusion.find("单播"), std::string::npos) << r.conclusion;
+  EXPECT_NE(probeText(r).find("  到达    受限广播 端口 9（2/3 个）"), std::string::npos) << probeText(r);
+  EXPECT_NE(probeText(r).find("  未计入  单播 端口 9（是本机自己发出的（没有经过网络））"), std::string::npos) << probeText(r);
+  EXPECT_NE(probeJSON(r).find(R"("not_counted":[{"way":"limited-broadcast","port":9,"why":"repeat"},)"
+                              R"({"way":"unicast","port":9,"why":"self-sent"}])"),
+            std::string::npos)
+      << probeJSON(r);
 }
 
 // A stream nothing listened for proves nothing: it is named as not

@@ -6,7 +6,8 @@
 namespace netrouse {
 namespace {
 
-constexpr std::string_view kMagic = "NETROUSE-PROBE/1 ";
+constexpr std::string_view kMagic = "NETROUSE-PROBE/2 ";
+constexpr std::string_view kMagicOne = "NETROUSE-PROBE/1 ";  // read: one copy, no copy field
 // Five ways of up to 64 ports each fit with room to spare.
 constexpr std::size_t kMaxLine = 4096;
 constexpr std::size_t kMaxPlan = 512;
@@ -49,6 +50,7 @@ std::optional<std::vector<ProbeStream>> parsePlan(std::string_view text) {
     const auto semi = text.find(';');
     const std::string_view item = text.substr(0, semi);
     text = semi == std::string_view::npos ? std::string_view() : text.substr(semi + 1);
+    if (semi != std::string_view::npos && text.empty()) return std::nullopt;  // "...;": an item left out
     const auto colon = item.find(':');
     if (colon == std::string_view::npos) return std::nullopt;
     const auto way = probeWayFromWord(item.substr(0, colon));
@@ -101,6 +103,7 @@ std::string encodeProbeTag(const ProbeTag& tag) {
   line.append("id=").append(tag.id);
   line.append(" way=").append(probeWayWord(tag.stream.way));
   line.append(" port=").append(std::to_string(tag.stream.port));
+  line.append(" copy=").append(std::to_string(tag.copy)).append("/").append(std::to_string(tag.copies));
   line.append(" sent=").append(std::to_string(tag.sentMs));
   line.append(" plan=");
   // Consecutive streams of one way share an item: "unicast:9,7".
@@ -118,10 +121,11 @@ std::optional<ProbeTag> decodeProbeTag(const std::vector<std::uint8_t>& payload)
   const auto newline = std::find(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(limit), '\n');
   if (newline == payload.begin() + static_cast<std::ptrdiff_t>(limit)) return std::nullopt;
   const std::string line(payload.begin(), newline);
-  if (line.compare(0, kMagic.size(), kMagic) != 0) return std::nullopt;
+  const bool one = line.compare(0, kMagicOne.size(), kMagicOne) == 0;
+  if (!one && line.compare(0, kMagic.size(), kMagic) != 0) return std::nullopt;
   ProbeTag tag;
-  bool haveId = false, haveWay = false, havePort = false, haveSent = false, havePlan = false;
-  std::string_view rest = std::string_view(line).substr(kMagic.size());
+  bool haveId = false, haveWay = false, havePort = false, haveSent = false, havePlan = false, haveCopy = one;
+  std::string_view rest = std::string_view(line).substr(kMagic.size());  // both magics have one length
   while (!rest.empty()) {
     const auto space = rest.find(' ');
     const std::string_view field = rest.substr(0, space);
@@ -141,6 +145,14 @@ std::optional<ProbeTag> decodeProbeTag(const std::vector<std::uint8_t>& payload)
     } else if (key == "sent" && !haveSent && number<std::int64_t>(value)) {
       tag.sentMs = *number<std::int64_t>(value);
       haveSent = true;
+    } else if (key == "copy" && !haveCopy) {
+      const auto slash = value.find('/');
+      if (slash == std::string_view::npos) return std::nullopt;
+      const auto copy = number<int>(value.substr(0, slash)), copies = number<int>(value.substr(slash + 1));
+      if (!copy || !copies || *copy < 1 || *copy > *copies || *copies > kMaxProbeCopies) return std::nullopt;
+      tag.copy = *copy;
+      tag.copies = *copies;
+      haveCopy = true;
     } else if (key == "plan" && !havePlan) {
       auto plan = parsePlan(value);
       if (!plan) return std::nullopt;
@@ -150,7 +162,7 @@ std::optional<ProbeTag> decodeProbeTag(const std::vector<std::uint8_t>& payload)
       return std::nullopt;
     }
   }
-  if (!(haveId && haveWay && havePort && haveSent && havePlan)) return std::nullopt;
+  if (!(haveId && haveWay && havePort && haveSent && havePlan && haveCopy)) return std::nullopt;
   // A tag whose own stream is not in its plan contradicts itself.
   if (std::find(tag.plan.begin(), tag.plan.end(), tag.stream) == tag.plan.end()) return std::nullopt;
   return tag;

@@ -4,11 +4,15 @@
 // every listener still finds a valid magic packet after it (the tag holds
 // no 0xFF byte, so it never looks like the packet's sync).
 //
-//   NETROUSE-PROBE/1 id=0123456789abcdef way=unicast port=9 sent=1797000000000
-//   plan=limited-broadcast:9,7;directed-broadcast:9,7;unicast:9,7\n
+//   NETROUSE-PROBE/2 id=0123456789abcdef way=unicast port=9 copy=1/3
+//   sent=1797000000000 plan=limited-broadcast:9,7;directed-broadcast:9,7;unicast:9,7\n
 //
-// (one line). `plan` lists every way and port the probe sent, so that the
-// listener can name what did not arrive; raw frames have port 0.
+// (one line). Each stream is sent several times: `copy` is this packet's
+// number of how many, so that the listener tells a second copy from a
+// repeat of the same one and says how many of how many arrived (version 1
+// tags, without it, are one copy of one). `plan` lists every way and port
+// the probe sent, so that the listener can name what did not arrive; raw
+// frames have port 0.
 #pragma once
 
 #include <cstdint>
@@ -36,11 +40,16 @@ struct ProbeStream {
 // "单播 端口 9"; a raw frame has no port: "原始帧".
 std::string probeStreamLabel(const ProbeStream& stream);
 
+// Copies of one stream a tag may count up to.
+inline constexpr int kMaxProbeCopies = 16;
+
 struct ProbeTag {
   std::string id;               // 16 lower-case hex digits
   ProbeStream stream;           // the way and port of this packet
   std::int64_t sentMs = 0;      // the sender's clock, ms since 1970
   std::vector<ProbeStream> plan;  // every stream of the probe, this one included
+  int copy = 1;                 // this packet's number, 1..copies
+  int copies = 1;               // how many of the stream were sent
 };
 
 // The line, ending in a line feed.

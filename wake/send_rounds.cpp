@@ -1,5 +1,7 @@
 #include "wake/send_rounds.h"
 
+#include <algorithm>
+
 namespace netrouse {
 
 std::string channelErrorText(const ChannelError& error, ChannelSpec::Kind kind) {
@@ -26,7 +28,9 @@ std::vector<SendTally> sendRounds(const std::vector<WakeSend>& sends, int count,
     if (round > 0 && !pause(interval)) break;
     for (std::size_t i = 0; i < sends.size(); ++i) {
       if (!channels[i]) continue;
-      if (auto sent = channels[i]->send(sends[i].payload); sent) {
+      const auto& rounds = sends[i].roundPayloads;
+      const auto& payload = rounds.empty() ? sends[i].payload : rounds[std::min<std::size_t>(round, rounds.size() - 1)];
+      if (auto sent = channels[i]->send(payload); sent) {
         ++tallies[i].sent;
         if (first && firstPacket) firstPacket();
         first = false;

@@ -170,10 +170,14 @@ tl::expected<SendList, PlanError> listProbeSends(const WakeConfig& config, const
   out.probeId = id;
   const std::vector<std::uint8_t> packet = payloadFor(target, config.password);
   for (WakeSend s : shapes) {
-    const std::string tag = encodeProbeTag({id, *s.probe, sentMs, plan});
     s.target = target;
-    s.payload.assign(tag.begin(), tag.end());
-    s.payload.insert(s.payload.end(), packet.begin(), packet.end());
+    for (int copy = 1; copy <= kProbeCopies; ++copy) {
+      const std::string tag = encodeProbeTag({id, *s.probe, sentMs, plan, copy, kProbeCopies});
+      std::vector<std::uint8_t> payload(tag.begin(), tag.end());
+      payload.insert(payload.end(), packet.begin(), packet.end());
+      s.roundPayloads.push_back(std::move(payload));
+    }
+    s.payload = s.roundPayloads.front();
     out.sends.push_back(std::move(s));
   }
   return out;

@@ -29,7 +29,15 @@ struct WakeSend {
   ChannelSpec spec;                   // port or EtherType in it
   std::vector<std::uint8_t> payload;  // the magic packet, with the SecureOn password
   std::optional<ProbeStream> probe;   // --probe: the way and port its tag names
+  // --probe: the payload of each round (each copy's tag numbers it);
+  // empty: `payload` every round.
+  std::vector<std::vector<std::uint8_t>> roundPayloads;
 };
+
+// --probe sends each stream this often, this far apart: one lost packet
+// does not make a way look dropped.
+inline constexpr int kProbeCopies = 3;
+inline constexpr std::int64_t kProbeSpacingMs = 300;
 
 struct SendList {
   std::vector<WakeSend> sends;

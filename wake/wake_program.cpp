@@ -70,8 +70,8 @@ int runWake(const std::vector<std::string>& args, const WakeSystem& system) {
   WakeRun run;
   run.list = std::move(*list);
   if (!routeNote.empty()) run.notes.push_back(routeNote);
-  run.count = config.probe ? 1 : static_cast<int>(config.count);  // a probe sends each way once
-  run.intervalMs = config.intervalMs;
+  run.count = config.probe ? kProbeCopies : static_cast<int>(config.count);
+  run.intervalMs = config.probe ? kProbeSpacingMs : config.intervalMs;
   run.dryRun = config.dryRun;
   if (!config.dryRun) {
     if (config.waitSeconds > 0) {

@@ -51,7 +51,7 @@ if windows:
         sys.exit(1 if os.environ.get("CI") else 77)
 
 pid = os.getpid()
-S, R, T, B = (f"nrprobe-{pid}-{n}" for n in ("s", "r", "t", "b"))
+S, R, T, B, X = (f"nrprobe-{pid}-{n}" for n in ("s", "r", "t", "b", "x"))
 ip_path = shutil.which("ip")
 
 
@@ -129,7 +129,7 @@ def ways(entries):
 
 BOTH = [7, 9]
 try:
-    for n in (S, R, T, B):
+    for n in (S, R, T, B, X):
         ip("netns", "add", n)
         ip("-n", n, "link", "set", "lo", "up")
     ip("-n", S, "link", "add", "eth0", "type", "veth", "peer", "name", "r-s", "netns", R)
@@ -158,9 +158,12 @@ try:
           and len(p.get("id", "")) == 16 and p["id"] in said,
           (probes, said, err))
     tagged = [l for l in lines if l.get("type") == "packet" and "probe" in l]
-    check("each tagged packet: a valid magic packet for this card, its probe named",
-          len(tagged) == 2 and all(l["magic"] and l["counted"] and l["target_mac"] == MAC
-                                   and l["probe"]["id"] == p.get("id") for l in tagged), tagged)
+    check("each tagged packet: a valid magic packet for this card, its probe named, three copies a stream",
+          len(tagged) == 6 and all(l["magic"] and l["counted"] and l["target_mac"] == MAC
+                                   and l["probe"]["id"] == p.get("id") for l in tagged)
+          and sorted((l["probe"]["port"], l["probe"]["copy"]) for l in tagged) == [(7, 1), (7, 2), (7, 3), (9, 1), (9, 2),
+                                                                                   (9, 3)]
+          and all((a["received"], a["sent"]) == (3, 3) for a in p.get("arrived", [])), (tagged, p))
     check("the sender says what it sent in the listener's words",
           "单播" in said and "定向广播" in said and "受限广播" in said and "192.0.2.255" in said, said)
 
@@ -238,9 +241,65 @@ try:
               and all(m.get("listened") is False for m in p.get("missing", []))
               and "本机没有在 UDP 9 上监听（端口已被" in conclusion and "无法判断它能否到达" in conclusion
               and "防火墙" not in conclusion and conclusion.startswith("受限广播可以到达"), (probes, said, err))
+
+    # The probe counts only what the listener counts, and is not fooled by
+    # old or repeated packets.
+    # 1. Sent by the target itself: nothing arrived.
+    probes, lines, said, err = probe(T, T, "10.26.0.20")
+    p = probes[0] if len(probes) == 1 else {}
+    check("a probe this machine sent itself: nothing arrived, each stream named as self-sent",
+          p.get("arrived") == [] and {u["why"] for u in p.get("not_counted", [])} == {"self-sent"}
+          and "可以到达" not in p.get("conclusion", ""), (probes, said, err))
+    # 2. A flooding switch: the bridge forgets every MAC at once, so the
+    # unicast for another host (X, 10.26.0.30) floods to the target's card
+    # too; the raw socket sees it, and it is no arrival.
+    ip("-n", B, "link", "set", "br0", "type", "bridge", "ageing_time", "0")
+    ip("-n", B, "link", "add", "b-x", "type", "veth", "peer", "name", "eth1", "netns", X)
+    ip("-n", B, "link", "set", "b-x", "master", "br0")
+    ip("-n", B, "link", "set", "b-x", "up")
+    ip("-n", X, "addr", "add", "10.26.0.30/24", "dev", "eth1")
+    ip("-n", X, "link", "set", "eth1", "up")
+    ip("-n", X, "link", "set", "lo", "up")
+    probes, lines, said, err = probe(S, T, "10.26.0.30")
+    p = probes[0] if len(probes) == 1 else {}
+    flooded = [l for l in lines if l.get("type") == "packet" and l.get("probe", {}).get("way") == "unicast"]
+    check("a flooding switch: the unicast for another host is not counted, the broadcasts are",
+          not any(a["way"] == "unicast" for a in p.get("arrived", []))
+          and any(u["way"] == "unicast" and u["why"] == "other-host" for u in p.get("not_counted", []))
+          and any(a["way"] == "limited-broadcast" for a in p.get("arrived", []))
+          and "单播" not in p.get("conclusion", "") and flooded and all(not l["counted"] for l in flooded),
+          (probes, said, err))
+    ip("-n", B, "link", "set", "br0", "type", "bridge", "ageing_time", "30000")
+    # 3. An old packet (its send time an hour back) and a repeated one.
+    stamp = int(time.time() * 1000)
+    magic = bytes.fromhex("ff" * 6 + MAC.replace(":", "") * 16)
+
+    def tagged(sent, copy):
+        return (f"NETROUSE-PROBE/2 id=00000000000000cc way=unicast port=9 copy={copy}/3 sent={sent} "
+                f"plan=unicast:9\n").encode() + magic
+
+    send = ("import socket,sys; s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM); "
+            "[s.sendto(bytes.fromhex(h),('10.26.0.20',9)) for h in sys.argv[1:]]")
+    listener = subprocess.Popen(ex(T) + [host_listen if windows else listen] + ["--probe", "--json", "--timeout", "3"],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline and not bound(T, 9):
+        time.sleep(0.05)
+    time.sleep(0.3)
+    subprocess.run(ex(S) + [sys.executable, "-c", send, tagged(stamp - 3600 * 1000, 1).hex(), tagged(stamp, 1).hex(),
+                            tagged(stamp, 1).hex()], check=True)
+    out, err = listener.communicate(timeout=60)
+    lines = [json.loads(line) for line in out.decode().splitlines() if line.startswith("{")]
+    packets = [l for l in lines if l.get("type") == "packet" and "probe" in l]
+    probes = [l for l in lines if l.get("type") == "probe"]
+    p = probes[0] if len(probes) == 1 else {}
+    check("an hour-old tag is stale and a copy seen again a repeat: one arrival of 1/3",
+          [l["probe"].get("ignored") for l in packets] == ["stale", None, "repeat"]
+          and [(a["received"], a["sent"]) for a in p.get("arrived", [])] == [(1, 3)]
+          and [u["why"] for u in p.get("not_counted", [])] == ["repeat"], (lines, err))
 finally:
     wine_stop()
-    for n in (S, R, T, B):
+    for n in (S, R, T, B, X):
         subprocess.run([ip_path, "netns", "del", n], stderr=subprocess.DEVNULL)
 
 check(f"every JSON line holds to schema/netrouse-listen-line.schema.json ({schema_checked} lines)",
