@@ -17,6 +17,11 @@ std::string ids(const std::vector<FleetCheck>& checks) {
   return out;
 }
 
+// A cell of the text table: one hostile value must not widen every row (the
+// CSV and the page keep it whole).
+constexpr std::size_t kCellColumns = 48;
+constexpr std::size_t kLastCellColumns = 120;
+
 std::string padded(const std::string& text, std::size_t width) {
   const std::size_t w = displayWidth(text);
   return text + std::string(w < width ? width - w : 0, ' ');
@@ -38,7 +43,30 @@ std::vector<std::pair<std::string, int>> failingCounts(const std::vector<Machine
   return out;
 }
 
+// Control characters (ESC and OSC among them: a CSV shown on a terminal
+// must not drive it) and the bidirectional overrides become U+FFFD.
+bool isHostileCode(char32_t c, bool keepLineBreaks) {
+  if (keepLineBreaks && (c == '\t' || c == '\r' || c == '\n')) return false;
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+std::string neutralised(std::string_view text, bool keepLineBreaks) {
+  std::string out;
+  const std::string valid = toValidUtf8(text);
+  for (std::size_t i = 0; i < valid.size();) {
+    const Utf8Char c = decodeUtf8(valid, i);
+    if (isHostileCode(c.code, keepLineBreaks)) {
+      out += "\uFFFD";
+    } else {
+      out.append(valid, i, c.width);
+    }
+    i += c.width;
+  }
+  return out;
+}
+
 std::string csvCell(std::string text) {
+  text = neutralised(text, true);
   if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
     text.insert(text.begin(), '\'');
   }
@@ -53,7 +81,7 @@ std::string csvCell(std::string text) {
 
 std::string html(std::string_view text) {
   std::string out;
-  for (char c : toValidUtf8(text)) {
+  for (char c : neutralised(text, true)) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -134,8 +162,10 @@ std::string fleetText(const std::vector<MachineRow>& rows) {
     if (r.problem != DocumentProblem::None) continue;
     // Names from the machines, escaped: a control character must not
     // move the terminal's cursor.
-    table.push_back({escapeControls(r.machine), escapeControls(r.os), escapeControls(ids(r.failed)),
-                     escapeControls(ids(r.warned)), escapeControls(r.firstAction)});
+    table.push_back({cutToWidth(escapeControls(r.machine), kCellColumns), cutToWidth(escapeControls(r.os), kCellColumns),
+                     cutToWidth(escapeControls(ids(r.failed)), kCellColumns),
+                     cutToWidth(escapeControls(ids(r.warned)), kCellColumns),
+                     cutToWidth(escapeControls(r.firstAction), kLastCellColumns)});
   }
   std::vector<std::size_t> widths(header.size());
   for (std::size_t i = 0; i < header.size(); ++i) widths[i] = displayWidth(header[i]);
@@ -156,7 +186,7 @@ std::string fleetText(const std::vector<MachineRow>& rows) {
     text += "\n无法使用的文件:\n";
     for (const auto& r : rows) {
       if (r.problem == DocumentProblem::None) continue;
-      text += "  " + problemLine(r, escapeControls) + "\n";
+      text += "  " + cutToWidth(problemLine(r, escapeControls), kLastCellColumns) + "\n";
     }
   }
   return text + "\n" + tally(rows) + "\n";

@@ -45,12 +45,56 @@ TEST(FleetTable, CSVQuotesAndDefusesFormulas) {
             "pc-04.json,,,,,reports/pc-04.json,unreadable\r\n");
 }
 
+// Every leading character a spreadsheet reads as a formula is defused, one
+// row each; control characters (ESC, OSC) and bidirectional overrides
+// never reach a terminal the CSV is shown on.
+TEST(FleetTable, CSVDefusesEveryFormulaStartAndNeutralisesControls) {
+  const struct {
+    std::string machine;
+    std::string cell;
+  } cases[] = {
+      {"=1+1", "'=1+1"},
+      {"+1", "'+1"},
+      {"-1", "'-1"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tx", "'\tx"},          // a tab first: defused (a tab needs no quoting)
+      {"\rx", "\"'\rx\""},      // a carriage return first: defused and quoted
+      {"pc-01", "pc-01"},
+      {"a=b", "a=b"},            // only the first character counts
+      {"\x1b]0;owned\x07pc", "\uFFFD]0;owned\uFFFDpc"},
+      {"\xc2\x9b" "2Jpc", "\uFFFD" "2Jpc"},  // the 8-bit CSI
+      {"pc\u202Egnp.exe", "pc\uFFFDgnp.exe"},
+  };
+  for (const auto& c : cases) {
+    std::vector<MachineRow> rows{machine("x", {}, {})};
+    rows[0].machine = c.machine;
+    const std::string csv = fleetCSV(rows);
+    const std::string row = csv.substr(csv.find("\r\n") + 2);
+    EXPECT_EQ(row.substr(0, row.find(",windows")), c.cell) << c.machine;
+  }
+}
+
+// A hostile cell is cut on the terminal, kept whole in the CSV.
+TEST(FleetTable, TextCellsAreBounded) {
+  std::vector<MachineRow> rows{machine(std::string(100000, 'a').c_str(), {}, {}), machine("pc-02", {}, {})};
+  const std::string text = fleetText(rows);
+  EXPECT_LT(text.size(), 2000u);
+  EXPECT_NE(text.find(std::string(47, 'a') + "…"), std::string::npos);
+  EXPECT_NE(text.find("\npc-02  "), std::string::npos);  // not padded to the hostile width
+  EXPECT_NE(fleetCSV(rows).find(std::string(100000, 'a')), std::string::npos);
+}
+
 TEST(FleetTable, HTMLIsSelfContainedAndEscaped) {
   std::vector<MachineRow> rows = fleet();
   rows[0].machine = "<script>alert(1)</script>";
   const std::string page = fleetHTML(rows);
   EXPECT_EQ(page.find("<script>alert"), std::string::npos);
   EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+  // No NUL and no bidirectional override reaches the page.
+  rows[1].machine = std::string("pc\0x\u202Egnp", 10);
+  const std::string bidi = fleetHTML(rows);
+  EXPECT_EQ(bidi.find('\0'), std::string::npos);
+  EXPECT_EQ(bidi.find("\u202E"), std::string::npos);
   EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
   for (const char* external : {"src=", "href=", "@import", "url("}) {
     EXPECT_EQ(page.find(external), std::string::npos) << external;

@@ -9,6 +9,10 @@ namespace netrouse {
 namespace {
 
 constexpr int kMaxDepth = 512;
+// Far above any report or inventory (thousands of values); bounds the tree
+// whatever the shape: 60 MB of "[]," would otherwise become 20 million
+// nodes and more than a gigabyte.
+constexpr std::size_t kMaxValues = 1000000;
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -169,11 +173,18 @@ class TreeBuilder {
                                                                          std::move(value));
     return &members.back().second;
   }
+  bool counted() {
+    if (++values_ <= kMaxValues) return true;
+    error_ = "JSON 的值超过 " + std::to_string(kMaxValues) + " 个，不再读下去";
+    return false;
+  }
   bool add(Json value) {
+    if (!counted()) return false;
     place(std::move(value));
     return true;
   }
   bool open(Json container) {
+    if (!counted()) return false;
     open_.push_back(place(std::move(container)));
     return true;
   }
@@ -188,6 +199,7 @@ class TreeBuilder {
                              // stay valid
   std::string key_;
   std::string error_;
+  std::size_t values_ = 0;
 };
 
 }  // namespace

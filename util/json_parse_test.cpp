@@ -23,6 +23,20 @@ TEST(ReadJSON, NestingIsBoundedBeforeAnyWalk) {
   EXPECT_TRUE(parseJSON("[\"" + std::string(100000, '[') + "\"]"));
 }
 
+// The tree is bounded whatever the shape: many small values stop at a
+// million, well before memory runs short.
+TEST(ReadJSON, TheNumberOfValuesIsBounded) {
+  std::string many = "[";
+  for (int i = 0; i < 1000000; ++i) many += "[],";
+  many += "[]]";
+  auto parsed = parseJSON(many);
+  ASSERT_FALSE(parsed);
+  EXPECT_EQ(parsed.error(), "JSON 的值超过 1000000 个，不再读下去");
+  std::string fits = "[";
+  for (int i = 0; i < 1000; ++i) fits += "{\"a\":[1,2,3]},";
+  EXPECT_TRUE(parseJSON(fits + "{}]"));
+}
+
 TEST(ReadJSON, SyntaxErrorsAreOurOwnWords) {
   // A warning printed before the document: the library would quote half
   // of the Chinese character it stopped at.

@@ -117,6 +117,20 @@ std::size_t displayWidth(std::string_view text) {
   return width;
 }
 
+std::string cutToWidth(std::string_view text, std::size_t columns) {
+  if (columns == 0) return "";
+  std::size_t width = 0;
+  std::size_t keep = 0;  // bytes that fit with room for the ellipsis
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char c = decodeUtf8(text, i);
+    width += static_cast<std::size_t>(columnWidth(c.code));
+    if (width > columns) return std::string(text.substr(0, keep)) + "…";
+    i += c.width;
+    if (width <= columns - 1) keep = i;
+  }
+  return std::string(text);
+}
+
 std::string toLower(std::string_view text) { return mapText(text, simpleLower); }
 std::string toUpper(std::string_view text) { return mapText(text, simpleUpper); }
 

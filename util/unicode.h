@@ -21,6 +21,10 @@ std::string_view trimSpace(std::string_view text);
 // punctuation), 1 for the others; a text's width is the sum.
 int columnWidth(char32_t code);
 std::size_t displayWidth(std::string_view text);
+// The text cut to at most `columns` columns, "…" in place of what was cut
+// (a cell of a table on a terminal: one hostile value must not widen every
+// row). Never cuts inside a character.
+std::string cutToWidth(std::string_view text, std::size_t columns);
 
 // Simple (one-to-one) case mappings applied per character; invalid bytes
 // are kept as they are. equalFold compares with simple case folding.

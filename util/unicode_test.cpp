@@ -36,6 +36,14 @@ TEST(Unicode, DecodeRejectsMalformedSequences) {
   EXPECT_TRUE(isValidUtf8("网卡 \U0001F600"));
 }
 
+TEST(Unicode, CutToWidth) {
+  EXPECT_EQ(cutToWidth("pc-01", 5), "pc-01");
+  EXPECT_EQ(cutToWidth("pc-012", 5), "pc-0…");
+  EXPECT_EQ(cutToWidth("实验室机器", 6), "实验…");  // never half a wide character
+  EXPECT_EQ(cutToWidth("实验室机器", 5), "实验…");
+  EXPECT_EQ(cutToWidth("ab", 0), "");
+}
+
 TEST(Unicode, DisplayWidth) {
   EXPECT_EQ(displayWidth(""), 0u);
   EXPECT_EQ(displayWidth("eth0"), 4u);
