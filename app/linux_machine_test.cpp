@@ -97,7 +97,11 @@ struct LinuxMachine {
   std::pair<int, std::string> run(Config config) {
     std::string out, err;
     const int status =
-        runDiagnosis(config, machine(), {[&](std::string_view t) { out += t; }, [&](std::string_view t) { err += t; }});
+        runDiagnosis(config, machine(), {[&](std::string_view t) {
+                                           out += t;
+                                           return std::string();
+                                         },
+                                         [&](std::string_view t) { err += t; }});
     EXPECT_EQ(err, "");
     return {status, out};
   }

@@ -14,7 +14,7 @@ int runProgram(int argc, char** argv, const Machine& machine) {
   const Config config = parseFlags(programArguments(argc, argv));
   // Every text the program writes is valid UTF-8, whatever the tools
   // printed into the report.
-  const Output output{[](std::string_view text) { writeStdout(toValidUtf8(text)); },
+  const Output output{[](std::string_view text) { return writeStdoutReporting(toValidUtf8(text)); },
                       [](std::string_view text) { writeStderr(toValidUtf8(text)); }};
   return runDiagnosis(config, machine, output);
 }

@@ -11,6 +11,8 @@
 namespace netrouse {
 namespace {
 
+constexpr int kReportNotWritten = 4;
+
 // The target step: what is known of the target, its checks, and with
 // --send-wol the one packet.
 void inspectTarget(Report& report, const Config& config, const Machine& machine) {
@@ -38,15 +40,25 @@ int runDiagnosis(const Config& config, const Machine& machine, const Output& out
   addLocalChecks(report, machine.systemChecks);
   if (hasTargetOptions(config)) inspectTarget(report, config, machine);
 
+  // The first failed write ends the writing: a report cut short is no
+  // report, and the status says so.
+  std::string failed;
+  const auto write = [&](std::string_view text) {
+    if (failed.empty()) failed = output.out(text);
+  };
   if (config.json) {
     auto json = encodeReportJSON(report);
     if (!json) {
       output.err("生成 JSON 失败: " + json.error() + "\n");
       return 2;
     }
-    output.out(*json + "\n");
+    write(*json + "\n");
   } else {
-    printReport(report, output.out);
+    printReport(report, write);
+  }
+  if (!failed.empty()) {
+    output.err("netrouse: 报告没有完整写出：" + failed + "\n");
+    return kReportNotWritten;
   }
 
   if (config.strict) {

@@ -11,12 +11,14 @@
 namespace netrouse {
 
 struct Output {
-  std::function<void(std::string_view)> out;  // standard output
+  // Standard output: "" when all of the text was written, else why not.
+  std::function<std::string(std::string_view)> out;
   std::function<void(std::string_view)> err;  // standard error
 };
 
-// Returns the exit status: 0, 1 (strict and a check failed) or 2 (the JSON
-// document could not be built).
+// Returns the exit status: 0, 1 (strict and a check failed), 2 (the JSON
+// document could not be built) or 4 (the report could not be written
+// whole: a full disk, a closed pipe).
 int runDiagnosis(const Config& config, const Machine& machine, const Output& output);
 
 }  // namespace netrouse

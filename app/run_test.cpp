@@ -156,9 +156,33 @@ TEST(CollectReport, EnumerationFailureEndsThePass) {
 struct Captured {
   std::string out, err;
   Output sinks() {
-    return {[this](std::string_view s) { out += s; }, [this](std::string_view s) { err += s; }};
+    return {[this](std::string_view s) {
+              out += s;
+              return std::string();
+            },
+            [this](std::string_view s) { err += s; }};
   }
 };
+
+// A report that could not be written whole (a full disk, a closed pipe)
+// is status 4 with the reason on standard error, --strict or not.
+TEST(RunDiagnosis, AFailedWriteIsNoSuccess) {
+  for (bool json : {false, true}) {
+    Config c;
+    c.json = json;
+    c.strict = true;
+    std::string err;
+    int writes = 0;
+    const Output full{[&](std::string_view) {
+                        ++writes;
+                        return std::string("No space left on device");
+                      },
+                      [&](std::string_view t) { err += t; }};
+    EXPECT_EQ(runDiagnosis(c, failingEnumeration().machine(), full), 4) << json;
+    EXPECT_EQ(err, "netrouse: 报告没有完整写出：No space left on device\n");
+    EXPECT_EQ(writes, 1);  // nothing more is written after the first failure
+  }
+}
 
 TEST(RunDiagnosis, StrictStatusFollowsTheChecks) {
   for (bool json : {false, true}) {

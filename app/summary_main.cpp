@@ -4,6 +4,7 @@
 #include "summary/summary_program.h"
 #include "sys/args.h"
 #include "sys/console.h"
+#include "sys/file.h"
 #include "sys/process.h"
 #include "util/utf8.h"
 
@@ -18,7 +19,8 @@ int main(int argc, char** argv) {
   system.createFile = [](const std::string& path) {
     return OutputFile::open(path, /*append=*/false, [] { return true; });
   };
-  system.out = [](std::string_view t) { writeStdout(toValidUtf8(t)); };
+  system.removeFile = removeFile;
+  system.out = [](std::string_view t) { return writeStdoutReporting(toValidUtf8(t)); };
   system.err = [](std::string_view t) { writeStderr(toValidUtf8(t)); };
   return runSummary(programArguments(argc, argv), system);
 }

@@ -10,6 +10,7 @@
 #include "sys/build_target.h"
 #include "sys/clock.h"
 #include "sys/console.h"
+#include "sys/hosts_file.h"
 #include "sys/interrupt.h"
 #include "sys/netif.h"
 #include "sys/process.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
   system.windows = std::string_view(buildOS()) == "windows";
   // ethers(5) is a Unix file; Windows keeps none.
   system.systemEthers = system.windows ? "" : "/etc/ethers";
+  system.hostsFile = hostsFilePath();
   system.readFile = readRegularFile;
   system.interfaces = machineInterfaces;
   system.route = [](const IPv4& ip) { return routeTo(ip); };
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
   system.watch.now = [] { return std::chrono::steady_clock::now(); };
   system.watch.pause = pauseUnlessInterrupted;
   if (stderrIsConsole()) system.watch.progress = showProgress;
-  system.out = [](std::string_view t) { writeStdout(toValidUtf8(t)); };
+  system.out = [](std::string_view t) { return writeStdoutReporting(toValidUtf8(t)); };
   system.err = [](std::string_view t) { writeStderr(toValidUtf8(t)); };
   return runWake(programArguments(argc, argv), system);
 }

@@ -32,7 +32,9 @@ const FlagSet& listenFlags() {
       "  netrouse-listen --json --output wol.jsonl --ports 9\n"
       "  netrouse-listen --probe --timeout 60\n"
       "\n退出码: 0 收到匹配的魔术包；1 超时仍未收到；2 命令行错误；3 无法打开任何监听套接字；"
-      "4 报告无法写出（标准输出或 --output）\n"};
+      "4 报告无法写出（标准输出或 --output）\n",
+      false,
+      true};
   return set;
 }
 

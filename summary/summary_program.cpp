@@ -93,11 +93,18 @@ int runSummary(const std::vector<std::string>& args, const SummarySystem& system
       return 3;
     }
     if (!(*file)->write(fleetHTML(rows))) {
-      system.err("netrouse-summary: 写入 " + quoteText(htmlPath) + " 失败：" + (*file)->error() + "\n");
+      const std::string why = (*file)->error();
+      file->reset();  // closed before it goes
+      const bool removed = system.removeFile && system.removeFile(htmlPath);
+      system.err("netrouse-summary: 写入 " + quoteText(htmlPath) + " 失败：" + why +
+                 (removed ? "（写了一半的文件已删除）" : "（写了一半的文件没能删除，请勿使用）") + "\n");
       return 3;
     }
   }
-  system.out(csv ? fleetCSV(rows) : fleetText(rows));
+  if (const std::string failed = system.out(csv ? fleetCSV(rows) : fleetText(rows)); !failed.empty()) {
+    system.err("netrouse-summary: 表格没有完整写出：" + failed + "\n");
+    return 4;
+  }
   const bool allUsed =
       std::none_of(rows.begin(), rows.end(), [](const MachineRow& r) { return r.problem != DocumentProblem::None; });
   return allUsed ? 0 : 1;

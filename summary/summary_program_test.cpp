@@ -16,16 +16,18 @@ struct Disk {
   std::map<std::string, std::vector<FolderEntry>> folders;
   std::map<std::string, std::string> written;
   std::string out, err;
+  std::string outFails;   // what a failed write to standard output says; "" none fails
+  std::string fileFails;  // what a failed write to a created file says; "" none fails
 };
 
 class MemoryFile : public OutputFile {
  public:
   MemoryFile(Disk& d, std::string path) : d_(d), path_(std::move(path)) {}
   bool write(std::string_view text) override {
-    d_.written[path_] += text;
-    return true;
+    d_.written[path_] += d_.fileFails.empty() ? text : text.substr(0, text.size() / 2);
+    return d_.fileFails.empty();
   }
-  std::string error() const override { return ""; }
+  std::string error() const override { return d_.fileFails; }
 
  private:
   Disk& d_;
@@ -47,7 +49,11 @@ SummarySystem systemOf(Disk& d) {
     if (d.files.count(p) || d.written.count(p)) return tl::unexpected(OpenFailure{true, "File exists"});
     return std::make_unique<MemoryFile>(d, p);
   };
-  s.out = [&d](std::string_view t) { d.out += t; };
+  s.removeFile = [&d](const std::string& p) { return d.written.erase(p) == 1; };
+  s.out = [&d](std::string_view t) {
+    d.out += t;
+    return d.outFails;
+  };
   s.err = [&d](std::string_view t) { d.err += t; };
   return s;
 }
@@ -91,6 +97,26 @@ TEST(SummaryProgram, HTMLBesideTheTable) {
   EXPECT_NE(d.written["fleet.html"].find("<td>pc-01</td>"), std::string::npos);
   EXPECT_NE(d.written["fleet.html"].find("r/fifo: 无法读取：不是普通文件"), std::string::npos);
   EXPECT_NE(d.out.find("共 2 台机器"), std::string::npos) << d.out;
+}
+
+// A page that could not be written whole is removed, never left looking whole.
+TEST(SummaryProgram, APartialPageIsRemoved) {
+  Disk d = fleetDisk();
+  d.fileFails = "No space left on device";
+  EXPECT_EQ(runSummary({"--html", "fleet.html", "single.json"}, systemOf(d)), 3);
+  EXPECT_EQ(d.written.count("fleet.html"), 0u);
+  EXPECT_NE(d.err.find("No space left on device（写了一半的文件已删除）"), std::string::npos) << d.err;
+}
+
+// A table that could not be written whole is no success, CSV or text.
+TEST(SummaryProgram, AFailedWriteIsNoSuccess) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"single.json"},
+                                               std::vector<std::string>{"--csv", "single.json"}}) {
+    Disk d = fleetDisk();
+    d.outFails = "No space left on device";
+    EXPECT_EQ(runSummary(args, systemOf(d)), 4);
+    EXPECT_EQ(d.err, "netrouse-summary: 表格没有完整写出：No space left on device\n");
+  }
 }
 
 TEST(SummaryProgram, ADocumentTooLargeIsNoReport) {

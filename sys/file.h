@@ -33,4 +33,8 @@ class OutputFile {
   virtual std::string error() const = 0;
 };
 
+// Removes a file this program created and could not finish writing, so
+// that no partial file is left looking whole; false when it could not.
+bool removeFile(const std::string& path);
+
 }  // namespace netrouse

@@ -79,4 +79,6 @@ tl::expected<std::unique_ptr<OutputFile>, OpenFailure> OutputFile::open(const st
   return file;
 }
 
+bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
 }  // namespace netrouse

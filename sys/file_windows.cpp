@@ -58,4 +58,6 @@ tl::expected<std::unique_ptr<OutputFile>, OpenFailure> OutputFile::open(const st
   return file;
 }
 
+bool removeFile(const std::string& path) { return DeleteFileW(toWide(path).c_str()) != 0; }
+
 }  // namespace netrouse

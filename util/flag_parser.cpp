@@ -1,5 +1,6 @@
 #include "util/flag_parser.h"
 
+#include <limits>
 #include <optional>
 
 #include "util/unicode.h"
@@ -105,6 +106,21 @@ IntError parseInt64(std::string_view s0, std::int64_t& result) {
   return IntError::None;
 }
 
+// Decimal only: an optional sign, then digits.
+IntError parseDecimal(std::string_view s, std::int64_t& result) {
+  const bool negative = !s.empty() && s[0] == '-';
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+  if (s.empty() || s.find_first_not_of("0123456789") != std::string_view::npos) return IntError::Syntax;
+  std::int64_t n = 0;
+  for (char c : s) {
+    const int d = c - '0';
+    if (n > (std::numeric_limits<std::int64_t>::max() - d) / 10) return IntError::Range;
+    n = n * 10 + d;
+  }
+  result = negative ? -n : n;
+  return IntError::None;
+}
+
 std::optional<bool> parseBool(std::string_view s) {
   for (const char* t : {"1", "t", "T", "true", "TRUE", "True"}) {
     if (s == t) return true;
@@ -201,7 +217,7 @@ FlagOutcome parseFlagSet(const FlagSet& set, const std::vector<std::string>& arg
     }
     if (option->kind == Kind::Integer) {
       std::int64_t number = 0;
-      switch (parseInt64(value, number)) {
+      switch (set.decimalOnly ? parseDecimal(value, number) : parseInt64(value, number)) {
         case IntError::None:
           break;
         case IntError::Syntax:

@@ -29,6 +29,10 @@ struct FlagSet {
   // (netrouse-wake's targets) rather than errors; they may stand between
   // options, and everything after "--" is one.
   bool operands = false;
+  // Integers in decimal only ("010" is ten), as our own programs read
+  // them; otherwise Go's literals (0x.., 0o.., a leading 0 for octal), which
+  // the diagnosis's command line keeps.
+  bool decimalOnly = false;
 };
 
 struct FlagValues {

@@ -31,15 +31,18 @@ const FlagSet& wakeFlags() {
              "带标记的魔术包；在目标上用 netrouse-listen --probe 查看哪些到达。需要 --ip", nullptr},
             {"ports", Kind::Text, "UDP 端口，逗号分隔", "9"},
             {"raw", Kind::Boolean, "同时发送 EtherType 0x0842 的以太网帧（仅 Linux，需要 CAP_NET_RAW）", nullptr},
-            {"wait", Kind::Integer, "发送后最多等待目标开机的秒数（至多 3600；需要 --ip）", "0"},
+            {"wait", Kind::Integer,
+             "发送后最多等待目标开机的秒数（至多 3600；需要 --ip，或一个写在 hosts 文件中的目标名称）", "0"},
         },
         "Netrouse 唤醒 - 用能到达目标的方式发送魔术包，并确认它已开机\n\n用法:\n  netrouse-wake [选项] 目标...\n\n"
         "目标是 MAC 地址（00:11:22:33:44:55、00-11-22-33-44-55 或 0011.2233.4455）或 ethers 文件中的名称。\n\n",
         "\n示例:\n  netrouse-wake 00:11:22:33:44:55\n"
         "  netrouse-wake --ip 192.168.1.20 --wait 120 00:11:22:33:44:55\n"
         "  netrouse-wake --probe --ip 192.0.2.20/24 00:11:22:33:44:55\n"
-        "\n退出码: 0 已发送（有 --wait 时目标已应答）；1 目标在等待时间内没有应答；2 命令行错误；3 什么也没能发送\n"};
+        "\n退出码: 0 已发送（有 --wait 时目标已应答）；1 目标在等待时间内没有应答；2 命令行错误；3 什么也没能发送；"
+        "4 报告没有完整写出；5 发送前目标已经应答（already-awake）\n"};
     s.operands = true;
+    s.decimalOnly = true;
     return s;
   }();
   return set;
@@ -153,7 +156,11 @@ WakeParse parseWakeArgs(const std::vector<std::string>& args, bool windows) {
   boolean("json", c.json);
   boolean("dry-run", c.dryRun);
   boolean("probe", c.probe);
-  if (c.waitSeconds > 0 && !c.ip) return fail("flag -wait needs -ip: the target is watched at its address");
+  // One target by name may take its address from the hosts file (looked
+  // up when the run starts).
+  if (c.waitSeconds > 0 && !c.ip && !(c.targets.size() == 1 && namesAnyHost(c.targets))) {
+    return fail("flag -wait needs -ip: the target is watched at its address");
+  }
   if (!c.checkTcp.empty() && c.waitSeconds == 0) return fail("flag -check needs -wait");
   if (c.probe) {
     if (!c.ip) return fail("flag -probe needs -ip: the ways of sending are chosen from the target's address");

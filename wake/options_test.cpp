@@ -46,8 +46,12 @@ TEST(WakeOptions, ErrorsThenUsage) {
       {{"x", "--ports", "70000"}, false, "invalid value \"70000\" for flag -ports: port out of range"},
       {{"x", "--count", "101"}, false, "invalid value \"101\" for flag -count: 1 to 100"},
       {{"x", "--count", "0"}, false, "invalid value \"0\" for flag -count: 1 to 100"},
+      // Decimal only: a base prefix is no number here.
+      {{"x", "--count", "0x10"}, false, "invalid value \"0x10\" for flag -count: parse error"},
+      {{"x", "--count", "1_0"}, false, "invalid value \"1_0\" for flag -count: parse error"},
       {{"x", "--ip", "10.0.0.1", "--wait", "3601"}, false, "invalid value \"3601\" for flag -wait: 0 to 3600 seconds"},
-      {{"x", "--wait", "10"}, false, "flag -wait needs -ip: the target is watched at its address"},
+      {{"00:11:22:33:44:55", "--wait", "10"}, false, "flag -wait needs -ip: the target is watched at its address"},
+      {{"nas", "web", "--wait", "10"}, false, "flag -wait needs -ip: the target is watched at its address"},
       {{"x", "--ip", "10.0.0.1", "--check", "tcp:22"}, false, "flag -check needs -wait"},
       {{"x", "--ip", "10.0.0.1", "--wait", "5", "--check", "udp:22"}, false,
        "invalid value \"udp:22\" for flag -check: tcp:PORT"},
@@ -63,7 +67,11 @@ TEST(WakeOptions, ErrorsThenUsage) {
     EXPECT_EQ(p.stderrText, c.message + "\n" + wakeUsage()) << c.message;
   }
   EXPECT_EQ(parseWakeArgs({"x", "--raw"}, false).outcome, WakeParse::Outcome::Ok);
+  // A leading zero is no octal: "010" is ten.
+  EXPECT_EQ(parseWakeArgs({"x", "--count", "010"}, false).config.count, 10);
   EXPECT_EQ(parseWakeArgs({"-h"}, false).outcome, WakeParse::Outcome::Help);
+  // One target by name: its address may come from the hosts file.
+  EXPECT_EQ(parseWakeArgs({"nas", "--wait", "10"}, false).outcome, WakeParse::Outcome::Ok);
 }
 
 TEST(WakeOptions, TargetsByMACOrEthersName) {

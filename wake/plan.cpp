@@ -53,6 +53,14 @@ tl::expected<TargetAddress, std::string> parseTargetAddress(std::string_view tex
   const auto slash = text.find('/');
   const auto ip = parseIPv4Text(text.substr(0, slash));
   if (!ip) return tl::unexpected("不是 IPv4 地址: " + std::string(text.substr(0, slash)));
+  // --ip is the target machine's own address: a broadcast or group address
+  // would be sent as a "unicast" through a router that never delivers it.
+  const std::string given(text.substr(0, slash));
+  if (*ip == IPv4{255, 255, 255, 255}) {
+    return tl::unexpected(given + " 是受限广播地址，不是目标机器的地址（要发往某个广播地址请用 --broadcast）");
+  }
+  if (((*ip)[0] & 0xF0) == 224) return tl::unexpected(given + " 是组播地址，不是目标机器的地址");
+  if (*ip == IPv4{0, 0, 0, 0}) return tl::unexpected(given + " 不是任何机器的地址");
   t.ip = *ip;
   if (slash != std::string_view::npos) {
     const std::string_view p = text.substr(slash + 1);

@@ -139,7 +139,8 @@ TEST(WakePlan, Refusals) {
     EXPECT_EQ(plan.error().kind, c.kind) << c.error;
     EXPECT_EQ(plan.error().text, c.error);
   }
-  for (const char* bad : {"10.1.2", "10.1.2.3/0", "10.1.2.3/31", "10.1.2.3/x", "10.1.2.3/", "::1"}) {
+  for (const char* bad : {"10.1.2", "10.1.2.3/0", "10.1.2.3/31", "10.1.2.3/x", "10.1.2.3/", "::1",
+                          "255.255.255.255", "224.0.0.1", "239.255.255.250/24", "0.0.0.0"}) {
     EXPECT_FALSE(parseTargetAddress(bad)) << bad;
   }
 }

@@ -1,7 +1,11 @@
 #include "wake/wake_program.h"
 
+#include <algorithm>
+
+#include "render/json_line.h"
 #include "util/read_error_text.h"
 #include "util/unicode.h"
+#include "wake/hosts.h"
 #include "wake/wake_report.h"
 
 namespace netrouse {
@@ -9,6 +13,7 @@ namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kNothingSent = 3;
+constexpr int kReportNotWritten = 4;
 // Far above any ethers file a person keeps; a bound on a mistaken path.
 constexpr std::size_t kEthersLimit = 16 << 20;
 
@@ -20,8 +25,25 @@ tl::expected<std::vector<EthersEntry>, std::string> ethersFor(const WakeConfig& 
     return tl::unexpected(std::string("Windows 没有标准的 ethers 文件：按名称指定目标时请用 --ethers 给出文件"));
   }
   auto text = system.readFile(path, kEthersLimit);
+  if (!text && text.error().problem == ReadProblem::Missing && config.ethersFile.empty()) {
+    // No ethers file where none was asked for: the target is the mistake.
+    const auto name = std::find_if(config.targets.begin(), config.targets.end(),
+                                   [](const std::string& t) { return !normalizeMAC(t); });
+    return tl::unexpected("目标 " + quoteText(*name) + " 不是 MAC 地址，也没有 " + path + " 可以按名称查找");
+  }
   if (!text) return tl::unexpected("无法读取 ethers 文件 " + quoteText(path) + "：" + readErrorText(text.error()));
   return parseEthers(*text);
+}
+
+// The report, and the status; a report that could not be written whole
+// is said on standard error, whatever the run found.
+// `sentShown`: the text of what was sent went out before the wait.
+int report(const WakeRun& run, const WakeConfig& config, const WakeSystem& system, bool sentShown = false) {
+  const std::string failed =
+      system.out(config.json ? wakeJSON(run) : sentShown ? wakeResultText(run) : wakeText(run));
+  if (failed.empty()) return wakeExitStatus(run);
+  system.err("netrouse-wake: 报告没有完整写出：" + failed + "\n");
+  return kReportNotWritten;
 }
 
 }  // namespace
@@ -36,9 +58,17 @@ int runWake(const std::vector<std::string>& args, const WakeSystem& system) {
     system.err(parsed.stderrText);
     return kUsageError;
   }
-  const WakeConfig& config = parsed.config;
+  WakeConfig config = parsed.config;
+  // A run that ends before sending still gives --json its one document.
   auto fail = [&](int status, const std::string& text) {
     system.err("netrouse-wake: " + text + "\n");
+    if (!config.json) return status;
+    JsonLine doc;
+    doc.raw("sent", "[]").text("result", wakeResultWord(WakeResult::NotSent)).text("error", text);
+    if (const std::string failed = system.out(doc.str() + "\n"); !failed.empty()) {
+      system.err("netrouse-wake: 报告没有完整写出：" + failed + "\n");
+      return kReportNotWritten;
+    }
     return status;
   };
 
@@ -46,6 +76,19 @@ int runWake(const std::vector<std::string>& args, const WakeSystem& system) {
   if (!ethers) return fail(kUsageError, ethers.error());
   const auto targets = resolveTargets(config.targets, *ethers);
   if (!targets) return fail(kUsageError, targets.error());
+  if (config.waitSeconds > 0 && !config.ip) {
+    // --wait for a target named without --ip: its address from the hosts file.
+    const std::string& name = config.targets.front();
+    const auto hosts = system.hostsFile.empty() ? tl::expected<std::string, ReadError>(tl::unexpected(ReadError{}))
+                                                 : system.readFile(system.hostsFile, kEthersLimit);
+    const auto address = hosts ? hostsAddress(*hosts, name) : std::nullopt;
+    if (!address) {
+      return fail(kUsageError, "--wait 需要目标的 IPv4 地址：" + quoteText(name) + " 不在 " +
+                                   (system.hostsFile.empty() ? std::string("hosts 文件") : system.hostsFile) +
+                                   " 中，请用 --ip 给出");
+    }
+    config.ip = TargetAddress{*address, std::nullopt};
+  }
   const auto interfaces = system.interfaces();
   if (!interfaces) return fail(kNothingSent, "无法列出网络接口：" + interfaces.error());
   // The card the system routes --ip by decides, not the first prefix that
@@ -68,6 +111,7 @@ int runWake(const std::vector<std::string>& args, const WakeSystem& system) {
   }
 
   WakeRun run;
+  bool sentShown = false;
   run.list = std::move(*list);
   if (!routeNote.empty()) run.notes.push_back(routeNote);
   run.count = config.probe ? kProbeCopies : static_cast<int>(config.count);
@@ -83,18 +127,23 @@ int runWake(const std::vector<std::string>& args, const WakeSystem& system) {
       WatchOutcome before = watchForWake(config.ip->ip, config.checkTcp, now, now + kAwakeCheck, quiet, false);
       run.before = before.seen;
       run.interrupted = before.interrupted;
-      if (run.interrupted) {
-        system.out(config.json ? wakeJSON(run) : wakeText(run));
-        return wakeExitStatus(run);
-      }
+      if (run.interrupted) return report(run, config, system);
     }
     std::optional<WatchClock::time_point> firstPacket;
     if (run.before) run.watched = config.ip->ip;
-    run.tallies = sendRounds(run.list.sends, run.count, std::chrono::milliseconds(config.intervalMs), system.open,
+    run.tallies = sendRounds(run.list.sends, run.count, std::chrono::milliseconds(run.intervalMs), system.open,
                              system.watch.pause, [&] { firstPacket = system.watch.now(); });
     if (config.waitSeconds > 0 && firstPacket && !run.before) {
       run.watched = config.ip->ip;
       run.waitSeconds = config.waitSeconds;
+      // What was sent is shown before the wait, which may be long.
+      if (!config.json) {
+        if (const std::string failed = system.out(wakeSentText(run)); !failed.empty()) {
+          system.err("netrouse-wake: 报告没有完整写出：" + failed + "\n");
+          return kReportNotWritten;
+        }
+        sentShown = true;
+      }
       const auto deadline = system.watch.now() + std::chrono::seconds(config.waitSeconds);
       WatchOutcome watched = watchForWake(config.ip->ip, config.checkTcp, *firstPacket, deadline, system.watch);
       run.seen = watched.seen;
@@ -103,8 +152,7 @@ int runWake(const std::vector<std::string>& args, const WakeSystem& system) {
       if (system.watch.progress) system.watch.progress("");  // clears the progress line
     }
   }
-  system.out(config.json ? wakeJSON(run) : wakeText(run));
-  return wakeExitStatus(run);
+  return report(run, config, system, sentShown);
 }
 
 }  // namespace netrouse

@@ -22,6 +22,7 @@ namespace netrouse {
 struct WakeSystem {
   bool windows = false;
   std::string systemEthers;  // the ethers file when --ethers is not given; "" where there is none
+  std::string hostsFile;     // the hosts file, for --wait without --ip
   std::function<tl::expected<std::string, ReadError>(const std::string& path, std::size_t limit)> readFile;
   std::function<tl::expected<std::vector<WakeInterface>, std::string>()> interfaces;
   // The system's route to an address (null: none asked for).
@@ -30,12 +31,14 @@ struct WakeSystem {
   std::function<std::string()> probeId;       // 16 random lower-case hex digits
   std::function<std::int64_t()> wallClockMs;  // ms since 1970, for the probe's send time
   WatchSeams watch;  // its clock and pause serve the rounds too
-  std::function<void(std::string_view)> out;
+  // Standard output: "" when all of the text was written, else why not.
+  std::function<std::string(std::string_view)> out;
   std::function<void(std::string_view)> err;
 };
 
 // 0 sent (and with --wait the target answered), 1 no answer in time, 2 a
-// command-line error, 3 nothing could be sent, 5 already awake.
+// command-line error, 3 nothing could be sent, 4 the report could not be
+// written whole, 5 already awake.
 int runWake(const std::vector<std::string>& args, const WakeSystem& system);
 
 }  // namespace netrouse

@@ -19,6 +19,7 @@ struct Bench {
   int opened = 0;
   int packets = 0;
   std::string out, err;
+  std::string outFails;  // what a failed write to standard output says; "" none fails
   std::map<std::string, std::string> files{{"/etc/ethers", "00:11:22:33:44:55 nas\n"}};
 };
 
@@ -81,7 +82,10 @@ WakeSystem systemOf(Bench& b, bool windows = false) {
   s.watch.startTcp = [](const IPv4&, std::uint16_t) -> tl::expected<std::unique_ptr<TcpProbe>, std::string> {
     return tl::unexpected(std::string("unused"));
   };
-  s.out = [&b](std::string_view t) { b.out += t; };
+  s.out = [&b](std::string_view t) {
+    b.out += t;
+    return b.outFails;
+  };
   s.err = [&b](std::string_view t) { b.err += t; };
   return s;
 }
@@ -105,6 +109,9 @@ TEST(WakeProgram, StatusesAndTheirLines) {
        "netrouse-wake: 目标 \"00:11:22:33:44\" 既不是 MAC 地址，也不在 ethers 文件中"},
       {"name not in ethers", {"web"}, false, false, false, 2, 0,
        "netrouse-wake: 目标 \"web\" 既不是 MAC 地址，也不在 ethers 文件中"},
+      // No /etc/ethers: the target is the mistake, not the file.
+      {"a name and no /etc/ethers", {"nas-without-ethers"}, false, false, false, 2, 0,
+       "netrouse-wake: 目标 \"nas-without-ethers\" 不是 MAC 地址，也没有 /etc/ethers 可以按名称查找"},
       {"ethers file missing", {"--ethers", "/nowhere", "nas"}, false, false, false, 2, 0,
        "netrouse-wake: 无法读取 ethers 文件 \"/nowhere\"：文件不存在"},
       {"a name on Windows needs --ethers", {"nas"}, true, false, false, 2, 0,
@@ -120,6 +127,9 @@ TEST(WakeProgram, StatusesAndTheirLines) {
     Bench b;
     b.sendsFail = c.sendsFail;
     b.listFails = c.listFails;
+    if (c.args.size() == 1 && c.args[0] == "nas-without-ethers") {
+      b.files.clear();  // no /etc/ethers on this machine
+    }
     EXPECT_EQ(runWake(c.args, systemOf(b, c.windows)), c.status) << c.what << "\n" << b.err;
     EXPECT_EQ(b.packets, c.packets) << c.what;
     EXPECT_EQ(b.err.substr(0, b.err.find('\n')), c.err) << c.what;
@@ -127,6 +137,34 @@ TEST(WakeProgram, StatusesAndTheirLines) {
       EXPECT_EQ(b.out.find("结果: 已发出"), std::string::npos) << c.what;
     }
   }
+}
+
+// Every way a --json run ends gives its one document.
+TEST(WakeProgram, EveryEndOfAJsonRunIsADocument) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    bool listFails;
+    int status;
+    const char* error;  // as JSON writes it
+  } cases[] = {
+      {"a name not in ethers", {"--json", "web"}, false, 2, "目标 \\\"web\\\" 既不是 MAC 地址，也不在 ethers 文件中"},
+      {"interfaces unreadable", {"--json", "nas"}, true, 3, "无法列出网络接口：Address family not supported"},
+  };
+  for (const auto& c : cases) {
+    Bench b;
+    b.listFails = c.listFails;
+    EXPECT_EQ(runWake(c.args, systemOf(b)), c.status) << c.what;
+    EXPECT_EQ(b.out, std::string(R"({"sent":[],"result":"not-sent","error":")") + c.error + "\"}\n") << c.what;
+  }
+}
+
+TEST(WakeProgram, AFailedWriteIsNoSuccess) {
+  Bench b;
+  b.outFails = "Broken pipe";
+  EXPECT_EQ(runWake({"--count", "1", "nas"}, systemOf(b)), 4);
+  EXPECT_EQ(b.err, "netrouse-wake: 报告没有完整写出：Broken pipe\n");
+  EXPECT_EQ(b.packets, 1);  // sent all the same: only the report was lost
 }
 
 TEST(WakeProgram, DryRunOpensNoSocket) {
@@ -146,7 +184,15 @@ TEST(WakeProgram, WaitsForTheAnswer) {
   EXPECT_NE(b.out.find(R"("result":"woke","seen_by":"icmp","time_to_wake_ms":4200})"), std::string::npos) << b.out;
 
   Bench never;
-  EXPECT_EQ(runWake({"--ip", "192.168.50.9", "--wait", "5", "nas"}, systemOf(never)), 1);
+  WakeSystem watched = systemOf(never);
+  std::string shownBeforeTheWait;
+  watched.watch.progress = [&](const std::string&) {
+    if (shownBeforeTheWait.empty()) shownBeforeTheWait = never.out;
+  };
+  EXPECT_EQ(runWake({"--ip", "192.168.50.9", "--wait", "5", "nas"}, watched), 1);
+  // What was sent is on the screen before the wait begins.
+  EXPECT_NE(shownBeforeTheWait.find("已发送 3/3 个"), std::string::npos) << shownBeforeTheWait;
+  EXPECT_EQ(shownBeforeTheWait.find("结果"), std::string::npos) << shownBeforeTheWait;
   EXPECT_NE(never.out.find("结果: 5 秒内目标 192.168.50.9 没有应答。\n下一步:\n"), std::string::npos) << never.out;
   EXPECT_GE(never.nowMs, 6400);
   EXPECT_LE(never.nowMs, 6400 + kWatchTick.count());
@@ -154,6 +200,24 @@ TEST(WakeProgram, WaitsForTheAnswer) {
 
 // A target that answers before the first packet is already awake: the
 // packets still go, but nothing says they woke it.
+// A target named without --ip takes its address from the hosts file.
+TEST(WakeProgram, WaitTakesTheAddressFromTheHostsFile) {
+  Bench b;
+  b.targetUpAtMs = 4500;
+  b.files["/etc/hosts"] = "192.168.50.9 nas\n";
+  WakeSystem s = systemOf(b);
+  s.hostsFile = "/etc/hosts";
+  EXPECT_EQ(runWake({"--wait", "30", "--json", "nas"}, s), 0);
+  EXPECT_NE(b.out.find(R"("destination":"192.168.50.255")"), std::string::npos) << b.out;  // its subnet
+  EXPECT_NE(b.out.find(R"("result":"woke")"), std::string::npos) << b.out;
+  Bench missing;
+  WakeSystem m = systemOf(missing);
+  m.hostsFile = "/etc/hosts";
+  EXPECT_EQ(runWake({"--wait", "30", "nas"}, m), 2);
+  EXPECT_EQ(missing.err, "netrouse-wake: --wait 需要目标的 IPv4 地址：\"nas\" 不在 /etc/hosts 中，请用 --ip 给出\n");
+  EXPECT_EQ(missing.packets, 0);
+}
+
 TEST(WakeProgram, AlreadyAwakeIsNotWoke) {
   Bench b;
   b.targetUpAtMs = 0;

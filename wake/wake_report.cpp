@@ -107,7 +107,7 @@ int wakeExitStatus(const WakeRun& run) {
   return 3;
 }
 
-std::string wakeText(const WakeRun& run) {
+std::string wakeSentText(const WakeRun& run) {
   std::string text;
   if (run.dryRun) text += "试运行：以下魔术包都不会发送。\n";
   if (!run.list.probeId.empty()) {
@@ -133,7 +133,12 @@ std::string wakeText(const WakeRun& run) {
     text += "\n";
   }
   if (!run.list.linkLocalSkipped.empty()) text += "注意: " + run.list.linkLocalSkipped + "。\n";
-  if (run.dryRun) return text;
+  return text;
+}
+
+std::string wakeResultText(const WakeRun& run) {
+  if (run.dryRun) return "";
+  std::string text;
   for (const auto& n : run.notes) text += "注意: " + n + "\n";
 
   const std::string who = run.watched ? ipv4Text(*run.watched) : "";
@@ -161,7 +166,8 @@ std::string wakeText(const WakeRun& run) {
       break;
     case WakeResult::AlreadyAwake:
       text += "结果: 目标 " + who + " 在发送魔术包之前就已应答（" + seenLabel(run.before->by);
-      if (run.before->by == SeenBy::Tcp) text += " " + std::to_string(run.before->port);
+      // Appended, not `" " + string`: GCC 12 warns wrongly on the latter.
+      if (run.before->by == SeenBy::Tcp) text.append(" ").append(std::to_string(run.before->port));
       text += "）：它已经开机，无法证明魔术包能唤醒它。要验证唤醒，请先让它进入睡眠或关机。\n";
       break;
     case WakeResult::NoAnswer:
@@ -175,6 +181,8 @@ std::string wakeText(const WakeRun& run) {
   }
   return text;
 }
+
+std::string wakeText(const WakeRun& run) { return wakeSentText(run) + wakeResultText(run); }
 
 std::string wakeJSON(const WakeRun& run) {
   std::string sent = "[";

@@ -50,7 +50,11 @@ WakeResult wakeResult(const WakeRun& run);
 // already awake (no proof the packet wakes it); a dry run 0.
 int wakeExitStatus(const WakeRun& run);
 
+// The text: what was sent, then what came of it (--wait shows the first
+// before it waits).
 std::string wakeText(const WakeRun& run);
+std::string wakeSentText(const WakeRun& run);
+std::string wakeResultText(const WakeRun& run);
 std::string wakeJSON(const WakeRun& run);  // one line, ending in a line feed
 
 }  // namespace netrouse

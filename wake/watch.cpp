@@ -138,8 +138,9 @@ WatchOutcome watchForWake(const IPv4& target, const std::vector<std::uint16_t>& 
     if (now >= deadline) return out;
     if (seams.progress && now - lastProgress >= kProbeEvery) {
       lastProgress = now;
-      const auto elapsed = duration_cast<std::chrono::seconds>(now - begun).count();
+      // The second under way, counted from 1: "--wait 5" shows 1 to 5.
       const auto total = duration_cast<std::chrono::seconds>(deadline - begun).count();
+      const auto elapsed = std::min<std::int64_t>(duration_cast<std::chrono::seconds>(now - begun).count() + 1, total);
       seams.progress("等待目标开机 " + std::to_string(elapsed) + "/" + std::to_string(total) + " 秒：" +
                      waysText(echo != nullptr, neighborCounts && neighbor.usable(), tcpPorts));
     }

@@ -164,7 +164,8 @@ TEST(WakeWatch, NotesAndProgress) {
   const WatchOutcome out = watch(s, {22}, 2500);
   EXPECT_EQ(out.notes, (std::vector<std::string>{"邻居表读不出: Permission denied"}));
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0], "等待目标开机 0/2 秒：ICMP 回显、TCP 22");
+  EXPECT_EQ(lines[0], "等待目标开机 1/2 秒：ICMP 回显、TCP 22");
+  EXPECT_EQ(lines[1], "等待目标开机 2/2 秒：ICMP 回显、TCP 22");
   EXPECT_EQ(lines[2], "等待目标开机 2/2 秒：ICMP 回显、TCP 22");
 }
 

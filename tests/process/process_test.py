@@ -127,13 +127,20 @@ check(f"endless tool: peak {peak_mib:.0f} MiB (before {before / 1024:.0f})", pea
 if not windows:
     quick = Tools({"powershell.exe": [FAIL_REST]})
 
-    # Standard output closed before the report: write errors are ignored
-    # and the documented status stays (1 with --strict: lo alone fails).
-    for args, want in ((["--interface", "lo"], 0), (["--strict", "--interface", "lo"], 1)):
+    # Standard output closed before the report, or a full disk: the report
+    # did not get out, and the status says so (4, --strict or not), with
+    # the reason on standard error.
+    for args in (["--interface", "lo"], ["--strict", "--interface", "lo"], ["--json", "--interface", "lo"]):
         proc = subprocess.Popen(command(*args), env=quick.env(), stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL)
+                                stderr=subprocess.PIPE)
         proc.stdout.close()
-        check(f"closed stdout {' '.join(args)}: status {proc.wait(timeout=60)}", proc.returncode == want)
+        err = proc.stderr.read().decode(errors="replace")
+        check(f"closed stdout {' '.join(args)}: status {proc.wait(timeout=60)}, said on standard error",
+              proc.returncode == 4 and "netrouse: 报告没有完整写出：" in err, err)
+        with open("/dev/full", "wb") as full:
+            run = subprocess.run(command(*args), env=quick.env(), stdout=full, stderr=subprocess.PIPE, timeout=60)
+        check(f"/dev/full {' '.join(args)}: status {run.returncode}", run.returncode == 4
+              and "No space left on device" in run.stderr.decode(errors="replace"), run.stderr)
 
     # A non-blocking pipe whose reader is slow gets the whole report.
     big = Tools({"powershell.exe": [

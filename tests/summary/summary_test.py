@@ -126,6 +126,13 @@ try:
     os.unlink(page_path)
     status, out, err = run([])
     check("no operand: status 2", status == 2 and out == "", (status, err))
+
+    # A table that cannot be written whole (a full disk) is status 4, said.
+    with open("/dev/full", "wb") as full:
+        p = subprocess.run(emulator + [summary, "--csv", shown(fleet)], stdout=full, stderr=subprocess.PIPE, timeout=300)
+    check("standard output on a full disk: status 4, said on standard error",
+          p.returncode == 4 and "netrouse-summary: 表格没有完整写出" in p.stderr.decode("utf-8", errors="replace"),
+          (p.returncode, p.stderr))
 finally:
     shutil.rmtree(fleet, ignore_errors=True)
 

@@ -170,6 +170,15 @@ try:
           and payloads == {MAGIC + "010203040506"} and ("a-peer", "255.255.255.255", 9) in s,
           (status, out, err, list(s), payloads))
 
+    # A report that cannot be written whole (a full disk): status 4 and
+    # said, though the packets went.
+    with open("/dev/full", "wb") as full:
+        p = subprocess.run(in_ns + emulator + [wake, "--count", "1", "--interface", "eth-a", MAC], stdout=full,
+                           stderr=subprocess.PIPE, timeout=120)
+    check("standard output on a full disk: status 4, said on standard error",
+          p.returncode == 4 and "netrouse-wake: 报告没有完整写出" in p.stderr.decode(errors="replace"),
+          (p.returncode, p.stderr))
+
     # --dry-run: said, not sent.
     with Capture() as c:
         status, out, err = run(["--dry-run", "--ipv6", MAC])
