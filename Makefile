@@ -56,6 +56,7 @@ bench: deps host
 	python3 bench/bench.py $(HOST_DIR) $(BENCH_RUNS)
 	./$(HOST_DIR)/bench_probes 10
 	python3 bench/listen_burst.py $(HOST_DIR)/netrouse-listen 10000
+	python3 bench/listen_burst.py $(HOST_DIR)/netrouse-listen 100000 --raw
 	python3 bench/wake_bench.py $(HOST_DIR)/netrouse-wake 9
 	python3 bench/summary_bench.py $(HOST_DIR)/netrouse-summary $(HOST_DIR)/scenario-json 3
 	python3 bench/linux_bench.py $(HOST_DIR) $(LINUX_BENCH_RUNS)

@@ -13,6 +13,18 @@
 namespace netrouse {
 namespace {
 
+// What a line says about a raw copy that no socket got.
+std::string undeliveredText(Arrival::Undelivered why) {
+  switch (why) {
+    case Arrival::Undelivered::No: return "";
+    case Arrival::Undelivered::Unexplained: return "，到达网卡但未交给程序（防火墙或地址不符）";
+    case Arrival::Undelivered::QueueFull: return "，到达网卡，但 UDP 接收队列已满，被内核丢弃（不是防火墙）";
+    case Arrival::Undelivered::Fragment:
+      return "，到达网卡的只是第一个分片，没有完整的数据报交给程序（其余分片未到，或被拦截）";
+  }
+  return "";
+}
+
 std::string hex(const std::vector<std::uint8_t>& bytes) {
   static const char kHex[] = "0123456789abcdef";
   std::string out;
@@ -105,6 +117,16 @@ const char* notCountedWord(NotCounted why) {
     case NotCounted::SelfSent: return "self-sent";
     case NotCounted::OtherCard: return "other-card";
     case NotCounted::OtherHost: return "other-host";
+  }
+  return "";
+}
+
+const char* undeliveredWord(Arrival::Undelivered why) {
+  switch (why) {
+    case Arrival::Undelivered::No: return "";
+    case Arrival::Undelivered::Unexplained: return "unexplained";
+    case Arrival::Undelivered::QueueFull: return "queue-full";
+    case Arrival::Undelivered::Fragment: return "fragment";
   }
   return "";
 }
@@ -323,11 +345,17 @@ void ListenSession::tick(TimePoint now) {
 }
 
 void ListenSession::onArrival(const Arrival& a, TimePoint time) {
-  const PacketRecord r = judge(a, time);
+  PacketRecord r = judge(a, time);
+  // A raw copy no socket got, while the UDP queue dropped as many: the
+  // kernel's overflow, not a firewall (each drop explains one copy).
+  if (r.undelivered == Arrival::Undelivered::Unexplained && dropped_ && queueFull_ < dropped_->datagrams) {
+    r.undelivered = Arrival::Undelivered::QueueFull;
+    ++queueFull_;
+  }
   ++received_;
   if (r.magic.verdict == MagicPayload::Verdict::Valid) ++magic_;
   if (r.counted) ++matched_;
-  if (r.counted && r.undelivered) ++matchedUndelivered_;
+  if (r.counted && r.undelivered == Arrival::Undelivered::Unexplained) ++matchedUnexplained_;
   switch (r.why) {
     case NotCounted::None: break;
     case NotCounted::OtherMAC: ++otherMAC_; break;
@@ -350,7 +378,8 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
     seen.source = r.source.empty() ? r.sourceMAC : r.source;
     seen.destination = r.destination;
     seen.interfaceName = r.interfaceName;
-    seen.delivered = !r.undelivered;
+    // The queue's overflow still shows the port open to the program.
+    seen.delivered = r.undelivered == Arrival::Undelivered::No || r.undelivered == Arrival::Undelivered::QueueFull;
     ProbeUncounted notCounted{r.probe->stream, "", ""};
     if (!r.counted) {
       notCounted.why = r.why == NotCounted::None ? "not-magic" : notCountedWord(r.why);
@@ -381,7 +410,9 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
       .optText("secureon", hex(r.magic.password))
       .boolean("counted", r.counted)
       .optText("not_counted", notCountedWord(r.why));
-  if (r.undelivered) j.boolean("reached_program", false);
+  if (r.undelivered != Arrival::Undelivered::No) {
+    j.boolean("reached_program", false).text("undelivered", undeliveredWord(r.undelivered));
+  }
   if (r.probe) {
     JsonLine probe;
     probe.text("id", r.probe->id).text("way", probeWayWord(r.probe->stream.way)).integer("port", r.probe->stream.port)
@@ -397,9 +428,10 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
   // Senders often repeat a packet: identical ones from one source within
   // two seconds share one line.
   // Only packets that agree on everything the line shows fold together.
-  const std::string key = r.transport + "|" + r.source + "|" + r.sourceMAC + "|" + r.destination + "|" +
-                          std::to_string(r.port) + "|" + (r.vlan ? std::to_string(*r.vlan) : "-") + "|" +
-                          r.interfaceName + "|" + std::string(a.payload.begin(), a.payload.end());
+  const std::string key = r.transport + "|" + r.source + "|" + std::to_string(r.sourcePort) + "|" + r.sourceMAC +
+                          "|" + r.destination + "|" + std::to_string(r.port) + "|" +
+                          (r.vlan ? std::to_string(*r.vlan) : "-") + "|" + r.interfaceName + "|" +
+                          undeliveredWord(r.undelivered) + "|" + std::string(a.payload.begin(), a.payload.end());
   if (key == foldKey_ && secondsBetween(foldLast_, time) <= 2.0) {
     ++folded_;
     foldLast_ = time;
@@ -425,7 +457,7 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
   if (!r.interfaceName.empty()) line += "，接口 " + escapeControls(r.interfaceName);
   if (r.vlan) line += "，VLAN " + std::to_string(*r.vlan);
   if (r.innerVlan) line += "（内层 VLAN " + std::to_string(*r.innerVlan) + "）";
-  if (r.undelivered) line += "，到达网卡但未交给程序（防火墙或地址不符）";
+  line += undeliveredText(r.undelivered);
   line += "：" + describeVerdict(r.magic);
   if (r.magic.verdict == MagicPayload::Verdict::Valid) {
     line += "，目标 MAC " + r.targetMAC;
@@ -501,7 +533,11 @@ int ListenSession::finish(Ending ending) {
     if (otherHost_) why.integer("other-host", otherHost_);
     if (otherMAC_ || notLocal_ || selfSent_ || otherCard_ || otherHost_) summary.raw("not_counted", why.str());
   }
-  if (dropped_ && *dropped_ > 0) summary.integer("dropped", static_cast<std::int64_t>(*dropped_));
+  // Seen by no socket: the UDP queue's drops that no raw copy explains.
+  const std::uint64_t neverSeen = dropped_ ? dropped_->datagrams - std::min(queueFull_, dropped_->datagrams) : 0;
+  if (neverSeen > 0) summary.integer("dropped", static_cast<std::int64_t>(neverSeen));
+  if (queueFull_ > 0) summary.integer("queue_full", static_cast<std::int64_t>(queueFull_));
+  if (dropped_ && dropped_->frames > 0) summary.integer("frames_dropped", static_cast<std::int64_t>(dropped_->frames));
   if (firewall) summary.raw("firewall", firewallJSON(*firewall));
   const std::vector<ProbeResult> probes = probes_.results(hearing());
   for (const auto& p : probes) emitJSON(probeJSON(p));
@@ -518,10 +554,18 @@ int ListenSession::finish(Ending ending) {
     }
     text += "。\n";
     if (ending == Ending::Interrupt) text += "已中断。\n";
-    if (dropped_ && *dropped_ > 0) {
-      text += "内核因接收队列已满丢弃了 " + std::to_string(*dropped_) + " 个包，它们没有被检查，也不在上面的统计中。\n";
+    if (neverSeen > 0) {
+      text += "内核因接收队列已满丢弃了 " + std::to_string(neverSeen) + " 个包，它们没有被检查，也不在上面的统计中。\n";
     }
-    if (matched_ > 0 && matchedUndelivered_ == matched_) {
+    if (queueFull_ > 0) {
+      text += "其中 " + std::to_string(queueFull_) +
+              " 个包只有抓包看到：UDP 接收队列已满，内核丢弃了它们（不是防火墙，程序来不及读取）。\n";
+    }
+    if (dropped_ && dropped_->frames > 0) {
+      text += "抓包的队列已满，漏看了 " + std::to_string(dropped_->frames) +
+              " 个帧：发往监听端口的包仍由 UDP 套接字统计，只有抓包才能看到的包（以太网帧、其他端口）可能不在上面。\n";
+    }
+    if (matched_ > 0 && matchedUnexplained_ == matched_) {
       text += "结论: 魔术包到达了这台机器的网卡（睡眠时网卡会被它唤醒），但没有交给程序：本机防火墙拦截了它，"
               "或它的目的地址不是本机的（旧的 IP、其他网段的广播）。网络路径没有问题。\n";
     } else if (matched_ > 0) {
@@ -575,6 +619,7 @@ int runListenSession(ListenSession& session, PacketSource& source, const ListenC
   };
   // Raw copies still held arrived before the end: they count for the verdict.
   auto end = [&](ListenSession::Ending ending) {
+    session.noteDropped(source.dropped());
     if (!session.done()) deliver(merger.flush());
     if (session.outputFailed()) ending = ListenSession::Ending::OutputFailed;
     else if (session.done()) ending = ListenSession::Ending::Count;
@@ -591,15 +636,17 @@ int runListenSession(ListenSession& session, PacketSource& source, const ListenC
         for (int round = 0; round < 256 && !session.done(); ++round) {
           std::vector<Arrival> queued = source.receive(std::chrono::milliseconds(0));
           if (queued.empty()) break;
-          deliver(merger.feed(std::move(queued), elapsed()));
+          auto ready = merger.feed(std::move(queued), elapsed());
           session.noteDropped(source.dropped());
+          deliver(ready);
         }
         return end(ListenSession::Ending::Timeout);
       }
       wait = std::min(wait, left);
     }
-    deliver(merger.feed(source.receive(wait), elapsed()));
+    auto ready = merger.feed(source.receive(wait), elapsed());
     session.noteDropped(source.dropped());
+    deliver(ready);
     session.tick(toTimePoint(now()));
   }
 }

@@ -54,6 +54,8 @@ enum class NotCounted {
   OtherCard,     // it arrived on another card than the one it targets
 };
 const char* notCountedWord(NotCounted why);  // "other-mac", ...; "" for None
+// "unexplained", "queue-full", "fragment"; "" for No.
+const char* undeliveredWord(Arrival::Undelivered why);
 
 // What one arrival was, as reported.
 struct PacketRecord {
@@ -74,7 +76,8 @@ struct PacketRecord {
   std::string localInterface;  // the interface whose MAC the target is
   std::string localMatch;      // "current" or "permanent" address
   bool selfSent = false;       // its source is this machine (an own address, loopback, an own MAC)
-  bool undelivered = false;    // --raw: it reached the card, but no socket of ours got it
+  // --raw: it reached the card, but no socket of ours got it (and why)
+  Arrival::Undelivered undelivered = Arrival::Undelivered::No;
   std::string otherCard;       // the card it arrived on, when the target is another of ours
   NotCounted why = NotCounted::None;
   bool counted = false;        // a valid magic packet that proves the path
@@ -92,8 +95,9 @@ class ListenSession {
   void onArrival(const Arrival& arrival, TimePoint time);
   // Ends a fold whose two seconds have passed.
   void tick(TimePoint now);
-  // The kernel's count of dropped datagrams so far, where it tells.
-  void noteDropped(std::optional<std::uint64_t> total) { dropped_ = total; }
+  // The kernel's counts of drops so far, where it tells: raw copies no
+  // socket got are the UDP queue's drops while its count covers them.
+  void noteDropped(std::optional<DropCounts> total) { dropped_ = total; }
   // The count is reached (never with --count 0), or the report can no
   // longer be written.
   bool done() const { return (config_.count > 0 && matched_ >= config_.count) || outputFailed(); }
@@ -127,9 +131,12 @@ class ListenSession {
   std::vector<ListenFailure> failures_;
   std::int64_t received_ = 0, magic_ = 0, matched_ = 0;
   std::int64_t notLocal_ = 0, selfSent_ = 0, otherCard_ = 0, otherMAC_ = 0, otherHost_ = 0;
-  std::int64_t matchedUndelivered_ = 0;  // counted, seen by --raw only
+  std::int64_t matchedUnexplained_ = 0;  // counted, seen by --raw only, no reason known
+  // Raw copies that the UDP queue's drop count explains: each datagram
+  // counted once, as seen.
+  std::uint64_t queueFull_ = 0;
   std::string otherCardTarget_, otherCardSeen_;  // of the first such packet, for the conclusion
-  std::optional<std::uint64_t> dropped_;
+  std::optional<DropCounts> dropped_;
   // Folding of identical packets from one source within two seconds.
   std::string foldKey_;
   TimePoint foldLast_{};

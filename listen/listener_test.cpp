@@ -340,7 +340,7 @@ TEST(ListenSession, ConclusionSaysWhyNothingCounted) {
   elsewhere.interfaceName = "eth1";
   s.onArrival(elsewhere, at(1));
   s.onArrival(udp4(magic(kTarget)), at(2));
-  s.noteDropped(44091);
+  s.noteDropped(DropCounts{44091, 0});
   EXPECT_EQ(s.finish(ListenSession::Ending::Timeout), 1);
   const auto l = lines(c.out);
   ASSERT_GE(l.size(), 9u) << c.out;
@@ -362,9 +362,57 @@ TEST(ListenSession, ConclusionSaysWhyNothingCounted) {
   ListenSession js(config, local, j.outputs());
   js.start({"udp4 7"}, {});
   js.onArrival(self, at(0));
-  js.noteDropped(3);
+  js.noteDropped(DropCounts{3, 0});
   EXPECT_EQ(js.finish(ListenSession::Ending::Timeout), 1);
   EXPECT_NE(j.out.find(R"("status":1,"not_counted":{"self-sent":1},"dropped":3})"), std::string::npos) << j.out;
+}
+
+// Under a flood the UDP queue overflows: a raw copy that no socket got is
+// the kernel's drop while the queue's count covers it, never a firewall;
+// each datagram is counted once (received + dropped = sent), and the packet
+// socket's own drops are told apart.
+TEST(ListenSession, QueueOverflowIsTheKernelsDropNotAFirewall) {
+  for (const bool json : {false, true}) {
+    ListenConfig config;
+    config.json = json;
+    Captured c;
+    ListenSession s(config, localInterfaces(), c.outputs());
+    s.start({"udp4 9", "raw"}, {});
+    // Sent 10: 4 reached the socket, 3 only the packet socket saw, 3 neither.
+    for (int i = 0; i < 4; ++i) s.onArrival(udp4(magic(kLocalMac)), at(i));
+    s.noteDropped(DropCounts{6, 2});
+    Arrival missed = udp4(magic(kLocalMac));
+    missed.rawCopy = true;
+    missed.undelivered = Arrival::Undelivered::Unexplained;
+    for (int i = 0; i < 3; ++i) s.onArrival(missed, at(10 + i));
+    EXPECT_EQ(s.finish(ListenSession::Ending::Timeout), 0);
+    if (json) {
+      EXPECT_NE(c.out.find(R"("received":7,)"), std::string::npos) << c.out;
+      EXPECT_NE(c.out.find(R"("dropped":3,"queue_full":3,"frames_dropped":2)"), std::string::npos) << c.out;
+      EXPECT_NE(c.out.find(R"("reached_program":false,"undelivered":"queue-full")"), std::string::npos) << c.out;
+      continue;
+    }
+    EXPECT_EQ(c.out.find("防火墙或地址不符"), std::string::npos) << c.out;
+    EXPECT_NE(c.out.find("共收到 7 个包"), std::string::npos) << c.out;
+    EXPECT_NE(c.out.find("内核因接收队列已满丢弃了 3 个包"), std::string::npos) << c.out;
+    EXPECT_NE(c.out.find("其中 3 个包只有抓包看到：UDP 接收队列已满"), std::string::npos) << c.out;
+    EXPECT_NE(c.out.find("漏看了 2 个帧"), std::string::npos) << c.out;
+  }
+  // More copies missed than the queue dropped: the rest keep their doubt,
+  // and a run whose every counted packet is such a copy blames the firewall.
+  Captured c;
+  ListenSession s(ListenConfig{}, localInterfaces(), c.outputs());
+  s.start({"udp4 9", "raw"}, {});
+  s.noteDropped(DropCounts{1, 0});
+  Arrival missed = udp4(magic(kLocalMac));
+  missed.rawCopy = true;
+  missed.undelivered = Arrival::Undelivered::Unexplained;
+  s.onArrival(missed, at(0));
+  s.onArrival(missed, at(1));  // the same packet, another reason: a line of its own
+  s.finish(ListenSession::Ending::Timeout);
+  EXPECT_NE(c.out.find("被内核丢弃（不是防火墙）"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("到达网卡但未交给程序（防火墙或地址不符）"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("结论: 魔术包到达了这台机器；"), std::string::npos) << c.out;
 }
 
 TEST(ListenSession, AMACThatIsNoCardOfOursIsSaidAtStart) {

@@ -34,8 +34,27 @@ struct Arrival {
   bool rawCopy = false;
   bool otherHost = false;
   std::string masterName;
-  // Set by the listener: a raw copy that no socket of ours received.
-  bool undelivered = false;
+  // Raw frames only: the first fragment of a fragmented datagram; its
+  // payload is the part this fragment carries (later fragments are not
+  // reported: they carry no UDP header).
+  bool firstFragment = false;
+  // Set by the listener: a raw copy that no socket of ours received, and
+  // why where that is known.
+  enum class Undelivered {
+    No,
+    Unexplained,  // a host firewall, or an address that is not this machine's
+    QueueFull,    // the socket's receive queue overflowed: the kernel dropped it
+    Fragment,     // only its first fragment was seen; no whole datagram came
+  };
+  Undelivered undelivered = Undelivered::No;
+};
+
+// What the kernel dropped because a receive queue was full: datagrams at
+// the UDP sockets, frames at the packet socket (a frame of a datagram the
+// UDP socket got still counts there; the two are never added together).
+struct DropCounts {
+  std::uint64_t datagrams = 0;
+  std::uint64_t frames = 0;
 };
 
 // A socket that could not be opened, and why.
@@ -53,9 +72,10 @@ class PacketSource {
   virtual ~PacketSource() = default;
   // What arrived within the wait (less when interrupted); may be nothing.
   virtual std::vector<Arrival> receive(std::chrono::milliseconds wait) = 0;
-  // Datagrams the kernel dropped since the start because a receive queue
-  // was full (Linux: SO_RXQ_OVFL); nothing where the system does not say.
-  virtual std::optional<std::uint64_t> dropped() const { return std::nullopt; }
+  // What the kernel dropped since the start because a receive queue was
+  // full (Linux: SO_MEMINFO, SO_RXQ_OVFL); nothing where the system does
+  // not say.
+  virtual std::optional<DropCounts> dropped() const { return std::nullopt; }
 };
 
 struct OpenedSource {

@@ -95,22 +95,10 @@ class PosixSource : public PacketSource {
   // (SO_MEMINFO): the count that SO_RXQ_OVFL attaches to a datagram is
   // only seen with a datagram queued after the drops, so a flood that
   // ends would leave it unseen. SO_RXQ_OVFL stands in on older kernels.
-  std::optional<std::uint64_t> dropped() const override {
-#if defined(__linux__) && defined(SO_MEMINFO)
-    std::uint64_t total = 0;
-    for (const auto& s : sockets_) {
-      std::uint32_t info[SK_MEMINFO_VARS] = {};
-      socklen_t size = sizeof info;
-      std::uint32_t drops = s.dropped;
-      if (getsockopt(s.fd, SOL_SOCKET, SO_MEMINFO, info, &size) == 0 && size > SK_MEMINFO_DROPS * sizeof info[0]) {
-        drops = std::max(drops, info[SK_MEMINFO_DROPS]);
-      }
-      total += drops;
-    }
-    return total;
-#elif defined(SO_RXQ_OVFL)
-    std::uint64_t total = 0;
-    for (const auto& s : sockets_) total += s.dropped;
+  std::optional<DropCounts> dropped() const override {
+#if defined(SO_RXQ_OVFL) || (defined(__linux__) && defined(SO_MEMINFO))
+    DropCounts total;
+    for (const auto& s : sockets_) (s.kind == Socket::Kind::Raw ? total.frames : total.datagrams) += dropsOf(s);
     return total;
 #else
     return std::nullopt;
@@ -134,6 +122,18 @@ class PosixSource : public PacketSource {
   }
 
  private:
+  static std::uint64_t dropsOf(const Socket& s) {
+    std::uint32_t drops = s.dropped;
+#if defined(__linux__) && defined(SO_MEMINFO)
+    std::uint32_t info[SK_MEMINFO_VARS] = {};
+    socklen_t size = sizeof info;
+    if (getsockopt(s.fd, SOL_SOCKET, SO_MEMINFO, info, &size) == 0 && size > SK_MEMINFO_DROPS * sizeof info[0]) {
+      drops = std::max(drops, info[SK_MEMINFO_DROPS]);
+    }
+#endif
+    return drops;
+  }
+
   // False when nothing more is queued.
   bool readOne(Socket& s, std::vector<Arrival>& out) {
     std::uint8_t data[65536];
@@ -239,12 +239,16 @@ class PosixSource : public PacketSource {
       a.payload.assign(p, p + left);
     } else if (type == 0x0800 && left >= 20 && (p[0] >> 4) == 4 && p[9] == 17) {
       const std::size_t header = static_cast<std::size_t>(p[0] & 0x0F) * 4;
-      const bool fragment = ((p[6] & 0x1F) << 8 | p[7]) != 0;
-      if (fragment || left < header + 8) return;
+      const bool laterFragment = ((p[6] & 0x1F) << 8 | p[7]) != 0;
+      // The first fragment holds the UDP header and the start of the
+      // payload; the listener matches it to the datagram the socket gets.
+      a.firstFragment = !laterFragment && (p[6] & 0x20) != 0;
+      const std::size_t total = std::min<std::size_t>(static_cast<std::size_t>(p[2] << 8 | p[3]), left);
+      if (laterFragment || header < 20 || total < header + 8) return;
       a.transport = Arrival::Transport::Udp4;
       a.source.assign(p + 12, p + 16);
       a.destination.assign(p + 16, p + 20);
-      if (!udpPayload(p + header, left - header, udp4Ports_, a)) return;
+      if (!udpPayload(p + header, total - header, udp4Ports_, a)) return;
     } else if (type == 0x86DD && left >= 48 && (p[0] >> 4) == 6 && p[6] == 17) {
       a.transport = Arrival::Transport::Udp6;
       a.source.assign(p + 8, p + 24);

@@ -476,6 +476,48 @@ try:
               summary and dropped > 0 and len(got) > 4096 and len(got) + dropped <= 60000
               and summary[-1]["matched"] == len(got), (status, err, summary))
 
+        # The same flood with --raw: a datagram the socket got and the packet
+        # socket saw is one arrival; one only the packet socket saw is the
+        # UDP queue's overflow (the kernel's drop, not a firewall); drops are
+        # counted once per datagram, so received + dropped never exceeds what
+        # was sent (before, each socket's drops were added up and the
+        # overflow's copies blamed a firewall).
+        port = 40410
+        proc = start(["--json", "--raw", "--timeout", "3", "--count", "1000000", "--ports", str(port)], in_peer)
+        wait_bound(port, in_peer, proc)
+        time.sleep(0.3)  # the packet socket opens after the UDP ones
+        proc.send_signal(signal.SIGSTOP)
+        subprocess.run(in_ns + [sys.executable, "-c",
+                                "import socket,sys; s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);"
+                                "p=bytes.fromhex(sys.argv[1]); a=('192.168.50.20',int(sys.argv[2]))\n"
+                                "for _ in range(60000): s.sendto(p,a)", PAYLOAD.hex(), str(port)], check=True)
+        time.sleep(3)  # past the timeout
+        proc.send_signal(signal.SIGCONT)
+        status, out, err = finish(proc)
+        got, summary = packets(out)
+        last = summary[-1] if summary else {}
+        blamed = [p for p in got if p.get("undelivered") == "unexplained"]
+        full = [p for p in got if p.get("undelivered") == "queue-full"]
+        check(f"raw flood: {last.get('received')} received ({len(full)} only by the packet socket), "
+              f"{last.get('dropped', 0)} dropped, 60000 sent; none blamed on a firewall",
+              last and not blamed and last["received"] == len(got) and last.get("queue_full", 0) == len(full)
+              and last["received"] + last.get("dropped", 0) <= 60000 and last["received"] > 4096,
+              (status, err, last, blamed[:2]))
+
+        # A datagram larger than the link's MTU leaves in fragments: the
+        # packet socket sees the first, the socket the whole datagram — one
+        # arrival, not a second one blaming a firewall.
+        port = 40420
+        proc = start(["--json", "--raw", "--timeout", "3", "--count", "0", "--ports", str(port)], in_peer)
+        wait_bound(port, in_peer, proc)
+        time.sleep(0.3)
+        send_in(in_ns, PAYLOAD + bytes(3000), "192.168.50.20", port)
+        status, out, err = finish(proc)
+        got, _ = packets(out)
+        check("raw: a fragmented datagram is one arrival, delivered",
+              len(got) == 1 and "reached_program" not in got[0] and got[0]["length"] == len(PAYLOAD) + 3000,
+              (status, out, err))
+
         # IPv6 sources are bracketed before their port; a holder's name from
         # the system is shown with its control characters escaped.
         ip("-n", ns, "addr", "add", "2001:db8::5/64", "dev", "eth-wol", "nodad")
