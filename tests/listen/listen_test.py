@@ -459,17 +459,23 @@ try:
         # A flood while the listener is stopped: the kernel's drops are
         # counted and said, not silently left out; what was queued by the
         # timeout is read before the verdict.
-        port = 40400
-        proc = start(["--json", "--timeout", "2", "--count", "1000000", "--ports", str(port)], in_peer)
-        wait_bound(port, in_peer, proc)
-        proc.send_signal(signal.SIGSTOP)
-        subprocess.run(in_ns + [sys.executable, "-c",
-                                "import socket,sys; s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);"
-                                "p=bytes.fromhex(sys.argv[1]); a=('192.168.50.20',int(sys.argv[2]))\n"
-                                "for _ in range(60000): s.sendto(p,a)", PAYLOAD.hex(), str(port)], check=True)
-        time.sleep(2)  # past the timeout
-        proc.send_signal(signal.SIGCONT)
-        status, out, err = finish(proc)
+        def flood_while_stopped(port, timeout, extra=()):
+            """60,000 datagrams while the listener is stopped; resumed past its timeout."""
+            proc = start(["--json", *extra, "--timeout", str(timeout), "--count", "1000000", "--ports", str(port)],
+                         in_peer)
+            wait_bound(port, in_peer, proc)
+            if extra:
+                time.sleep(0.3)  # the packet socket opens after the UDP ones
+            proc.send_signal(signal.SIGSTOP)
+            subprocess.run(in_ns + [sys.executable, "-c",
+                                    "import socket,sys; s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);"
+                                    "p=bytes.fromhex(sys.argv[1]); a=('192.168.50.20',int(sys.argv[2]))\n"
+                                    "for _ in range(60000): s.sendto(p,a)", PAYLOAD.hex(), str(port)], check=True)
+            time.sleep(timeout)  # past the timeout
+            proc.send_signal(signal.SIGCONT)
+            return finish(proc)
+
+        status, out, err = flood_while_stopped(40400, 2)
         got, summary = packets(out)
         dropped = summary[-1].get("dropped", 0) if summary else 0
         check(f"flood: {len(got)} read, {dropped} dropped by the socket, 60000 sent",
@@ -482,18 +488,7 @@ try:
         # counted once per datagram, so received + dropped never exceeds what
         # was sent (before, each socket's drops were added up and the
         # overflow's copies blamed a firewall).
-        port = 40410
-        proc = start(["--json", "--raw", "--timeout", "3", "--count", "1000000", "--ports", str(port)], in_peer)
-        wait_bound(port, in_peer, proc)
-        time.sleep(0.3)  # the packet socket opens after the UDP ones
-        proc.send_signal(signal.SIGSTOP)
-        subprocess.run(in_ns + [sys.executable, "-c",
-                                "import socket,sys; s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);"
-                                "p=bytes.fromhex(sys.argv[1]); a=('192.168.50.20',int(sys.argv[2]))\n"
-                                "for _ in range(60000): s.sendto(p,a)", PAYLOAD.hex(), str(port)], check=True)
-        time.sleep(3)  # past the timeout
-        proc.send_signal(signal.SIGCONT)
-        status, out, err = finish(proc)
+        status, out, err = flood_while_stopped(40410, 3, ["--raw"])
         got, summary = packets(out)
         last = summary[-1] if summary else {}
         blamed = [p for p in got if p.get("undelivered") == "unexplained"]
