@@ -15,6 +15,10 @@
 #include "sys/interrupt.h"
 #include "sys/process.h"
 
+namespace {
+constexpr std::chrono::seconds kSummaryGrace{2};
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace netrouse;
   reserveStandardDescriptors();  // before any file is opened
@@ -52,7 +56,12 @@ int main(int argc, char** argv) {
                        interfaceAddresses(ifc).value_or(std::vector<AddressEntry>{})});
     }
   }
-  ListenOutputs outputs{[](std::string_view t) { return writeStdoutReporting(toValidUtf8(t)); },
+  // A reader that stalls holds no write past the run's time (and two
+  // seconds for the summary): the run ends, and says so.
+  WriteDeadline giveUpAt;
+  if (config.timeout > 0) giveUpAt = started + std::chrono::seconds(config.timeout) + kSummaryGrace;
+  if (file) file->giveUpWritesAt(giveUpAt);
+  ListenOutputs outputs{[giveUpAt](std::string_view t) { return writeStdoutReporting(toValidUtf8(t), giveUpAt); },
                         [](std::string_view t) { writeStderr(toValidUtf8(t)); }, nullptr};
   if (file) outputs.file = [&file](std::string_view t) { return file->write(t) ? std::string() : file->error(); };
   ListenSession session(config, std::move(local), outputs);

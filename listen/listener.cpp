@@ -601,6 +601,11 @@ int ListenSession::finish(Ending ending) {
     }
     say(text);
   }
+  // Standard output failed: the counts still go where they can.
+  if (!outFailed_.empty()) {
+    outputs_.err("到停止时共收到 " + std::to_string(received_) + " 个包，其中有效魔术包 " + std::to_string(magic_) +
+                 " 个，计入 " + std::to_string(matched_) + " 个。\n");
+  }
   return status;
 }
 

@@ -573,7 +573,9 @@ TEST(ListenSession, AFailedWriteEndsTheRun) {
         s, source, config, [] { return UtcTime(std::chrono::seconds(1800000000)); }, [] { return false; },
         [&] { return std::chrono::steady_clock::time_point(elapsed); });
     EXPECT_EQ(status, 4);
+    // Standard output gone: the counts still go to standard error.
     EXPECT_EQ(err, stdoutFails ? "写入标准输出失败：No space left on device；报告不完整，监听已停止。\n"
+                                 "到停止时共收到 2 个包，其中有效魔术包 2 个，计入 2 个。\n"
                                : "写入 --output 文件失败：No space left on device；文件中的记录不完整，监听已停止。\n");
     const std::string& working = stdoutFails ? file : out;
     EXPECT_NE(working.find(R"("ended":"output-failed","status":4)"), std::string::npos) << working;

@@ -2,6 +2,9 @@
 // as Unicode characters, a file or pipe gets the bytes unchanged.
 #pragma once
 
+#include <chrono>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace netrouse {
@@ -10,11 +13,15 @@ namespace netrouse {
 void writeStdout(std::string_view text);
 void writeStderr(std::string_view text);
 
+// When a write that the reader does not take gives up: never (nullopt), or
+// at that instant.
+using WriteDeadline = std::optional<std::chrono::steady_clock::time_point>;
+
 // Standard output for a program that must know its report got out: the
 // reason when not all of the text was written (a full disk, a closed pipe,
-// a dropped terminal, or an interrupt while the reader has stalled), ""
-// when it was.
-std::string writeStdoutReporting(std::string_view text);
+// a dropped terminal, an interrupt while the reader has stalled, or
+// `giveUpAt` passed while it stalls), "" when it was.
+std::string writeStdoutReporting(std::string_view text, WriteDeadline giveUpAt = std::nullopt);
 
 // Descriptors 0, 1 and 2 that the starting shell left closed are opened on
 // the null device, so that no file the program opens later takes their

@@ -2,15 +2,84 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
+#include "sys/interrupt.h"
 #include "sys/wide.h"
 
 namespace netrouse {
 namespace {
 
+// The bytes as they are, to a file or pipe: the reason when not all were
+// written, "" when they were.
+std::string writeFileAll(HANDLE h, std::string_view text) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    DWORD written = 0;
+    const DWORD chunk = left > (1u << 20) ? (1u << 20) : static_cast<DWORD>(left);
+    if (!WriteFile(h, p, chunk, &written, nullptr) || written == 0) return systemMessage(GetLastError());
+    p += written;
+    left -= written;
+  }
+  return "";
+}
+
+// A pipe whose reader stalls holds WriteFile for good, and a pipe cannot
+// be asked how much it takes: with a deadline the write runs on a thread
+// of its own, which the caller stops waiting for at the deadline or an
+// interrupt. A write given up is asked to cancel (CancelSynchronousIo);
+// where it stays blocked, the thread ends with the process, and nothing
+// more is written to the pipe.
+class PipeWriter {
+ public:
+  explicit PipeWriter(HANDLE h) : h_(h) {}
+
+  std::string write(std::string_view text, std::chrono::steady_clock::time_point giveUpAt) {
+    if (!given_.empty()) return given_;
+    if (!start()) return writeFileAll(h_, text);
+    text_.assign(text.data(), text.size());
+    SetEvent(go_);
+    while (true) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(giveUpAt - std::chrono::steady_clock::now()).count();
+      const DWORD wait = static_cast<DWORD>(std::clamp<long long>(left, 0, 200));
+      if (WaitForSingleObject(done_, wait) == WAIT_OBJECT_0) return error_;
+      if (interrupted()) given_ = "已中断（读取方没有在读）";
+      else if (std::chrono::steady_clock::now() >= giveUpAt) given_ = "到时间时读取方仍没有读取";
+      if (!given_.empty()) {
+        CancelSynchronousIo(thread_);
+        return given_;
+      }
+    }
+  }
+
+ private:
+  bool start() {
+    if (thread_) return true;
+    go_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    done_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (go_ && done_) thread_ = CreateThread(nullptr, 0, &PipeWriter::run, this, 0, nullptr);
+    return thread_ != nullptr;
+  }
+  static DWORD WINAPI run(void* self) {
+    auto* w = static_cast<PipeWriter*>(self);
+    while (WaitForSingleObject(w->go_, INFINITE) == WAIT_OBJECT_0) {
+      w->error_ = writeFileAll(w->h_, w->text_);
+      SetEvent(w->done_);
+    }
+    return 0;
+  }
+
+  HANDLE h_;
+  HANDLE thread_ = nullptr, go_ = nullptr, done_ = nullptr;
+  std::string text_, error_;
+  std::string given_;  // why writing was given up; "" while it works
+};
+
 // The reason when not all of the text was written, "" when it was.
-std::string writeHandle(DWORD which, std::string_view text) {
+std::string writeHandle(DWORD which, std::string_view text, WriteDeadline giveUpAt = std::nullopt) {
   HANDLE h = GetStdHandle(which);
   if (text.empty()) return "";
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return "";  // no standard output at all: nothing to lose
@@ -31,22 +100,21 @@ std::string writeHandle(DWORD which, std::string_view text) {
     }
     return "";
   }
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    DWORD written = 0;
-    const DWORD chunk = left > (1u << 20) ? (1u << 20) : static_cast<DWORD>(left);
-    if (!WriteFile(h, p, chunk, &written, nullptr) || written == 0) return systemMessage(GetLastError());
-    p += written;
-    left -= written;
+  if (giveUpAt && GetFileType(h) == FILE_TYPE_PIPE) {
+    // Never freed: a write given up may still hold its text when the
+    // process ends.
+    static PipeWriter* const stdoutWriter = new PipeWriter(GetStdHandle(STD_OUTPUT_HANDLE));
+    if (which == STD_OUTPUT_HANDLE) return stdoutWriter->write(text, *giveUpAt);
   }
-  return "";
+  return writeFileAll(h, text);
 }
 
 }  // namespace
 
 void writeStdout(std::string_view text) { writeHandle(STD_OUTPUT_HANDLE, text); }
-std::string writeStdoutReporting(std::string_view text) { return writeHandle(STD_OUTPUT_HANDLE, text); }
+std::string writeStdoutReporting(std::string_view text, WriteDeadline giveUpAt) {
+  return writeHandle(STD_OUTPUT_HANDLE, text, giveUpAt);
+}
 void reserveStandardDescriptors() {}
 void writeStderr(std::string_view text) { writeHandle(STD_ERROR_HANDLE, text); }
 bool stderrIsConsole() {

@@ -9,6 +9,8 @@
 
 #include <tl/expected.hpp>
 
+#include "sys/console.h"
+
 namespace netrouse {
 
 struct OpenFailure {
@@ -31,6 +33,12 @@ class OutputFile {
   // nothing more is written.
   virtual bool write(std::string_view text) = 0;
   virtual std::string error() const = 0;
+  // From then on a write that the reader does not take (a FIFO) gives up
+  // at `giveUpAt` (where the system can tell; a regular file always takes).
+  void giveUpWritesAt(WriteDeadline giveUpAt) { giveUpAt_ = giveUpAt; }
+
+ protected:
+  WriteDeadline giveUpAt_;
 };
 
 // Removes a file this program created and could not finish writing, so

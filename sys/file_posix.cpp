@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "sys/descriptor_write_posix.h"
 #include "sys/interrupt.h"
 
 namespace netrouse {
@@ -19,19 +20,7 @@ class PosixFile : public OutputFile {
   explicit PosixFile(int fd) : fd_(fd) {}
   ~PosixFile() override { close(fd_); }
   bool write(std::string_view text) override {
-    while (!text.empty() && error_.empty()) {
-      const ssize_t n = ::write(fd_, text.data(), text.size());
-      if (n < 0 && errno == EINTR) {
-        // A reader that stalls (a FIFO) must not hold an interrupted run.
-        if (interrupted()) error_ = "已中断（读取方没有在读）";
-        continue;
-      }
-      if (n <= 0) {
-        error_ = n < 0 ? std::strerror(errno) : "没有写出任何字节";
-        break;
-      }
-      text.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (error_.empty()) error_ = writeDescriptor(fd_, text, giveUpAt_);
     return error_.empty();
   }
   std::string error() const override { return error_; }

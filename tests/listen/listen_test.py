@@ -200,6 +200,35 @@ def common(prefix, address, port_base, sender_prefix=()):
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 
+    # A reader that stalls: the pipe fills, and the run still ends at its
+    # --timeout (two seconds more for the summary) with status 4, the counts
+    # on standard error and the summary in the --output file.
+    port = port_base + 4
+    tmp = tempfile.mkdtemp(prefix="netrouse-stall-")
+    try:
+        path = os.path.join(tmp, "out.jsonl")
+        shown = ("Z:" + path.replace("/", "\\")) if windows else path
+        proc = start(["--json", "--count", "0", "--timeout", "3", "--ports", str(port), "--output", shown], prefix)
+        wait_bound(port, prefix, proc)
+        subprocess.run(list(sender_prefix) + [sys.executable, "-c",
+                       "import socket,sys; s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
+                       "for _ in range(1500): s.sendto(bytes.fromhex(sys.argv[1]),(sys.argv[2],int(sys.argv[3])))",
+                       PAYLOAD.hex(), address, str(port)], check=True)
+        began = time.monotonic()
+        try:
+            proc.wait(timeout=30)  # standard output is never read until it ends
+        except subprocess.TimeoutExpired:
+            proc.kill()
+        took = time.monotonic() - began
+        status, out, err = finish(proc)
+        lines = open(path, "rb").read().splitlines()
+        text = err.decode(errors="replace")
+        check(f"a stalled reader: the run ends at its timeout ({took:.1f} s), status 4, counts on stderr",
+              status == 4 and took < 15 and "到时间时读取方仍没有读取" in text and "到停止时共收到" in text
+              and lines and b'"ended":"output-failed"' in lines[-1], (status, took, text[-600:], lines[-1:]))
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
     # A port in use: named (with its holder where the system tells), and
     # status 3 when nothing else could be opened.
     port = port_base + 3

@@ -1,0 +1,70 @@
+#include "sys/descriptor_write_posix.h"
+
+#include <limits.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "sys/interrupt.h"
+
+namespace netrouse {
+namespace {
+
+const char* const kInterrupted = "已中断（读取方没有在读）";
+const char* const kTimeUp = "到时间时读取方仍没有读取";
+
+// Until the descriptor takes bytes; false when the deadline or an
+// interrupt came first (`why` says which).
+bool waitWritable(int fd, WriteDeadline giveUpAt, std::string& why) {
+  while (true) {
+    int wait = -1;
+    if (giveUpAt) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*giveUpAt -
+                                                                              std::chrono::steady_clock::now());
+      wait = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1000));
+    }
+    pollfd p{fd, POLLOUT, 0};
+    const int ready = poll(&p, 1, wait);
+    if (ready > 0) return true;  // writable, or an error the write will tell
+    if (ready < 0 && errno != EINTR) {
+      why = std::strerror(errno);
+      return false;
+    }
+    if (interrupted()) {
+      why = kInterrupted;
+      return false;
+    }
+    if (giveUpAt && std::chrono::steady_clock::now() >= *giveUpAt) {
+      why = kTimeUp;
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
+std::string writeDescriptor(int fd, std::string_view text, WriteDeadline giveUpAt) {
+  std::string why;
+  while (!text.empty()) {
+    // With a deadline, no write may block: it waits until the descriptor
+    // takes bytes, then writes no more than a pipe takes at once.
+    if (giveUpAt && !waitWritable(fd, giveUpAt, why)) return why;
+    const std::size_t size = giveUpAt ? std::min<std::size_t>(text.size(), PIPE_BUF) : text.size();
+    const ssize_t n = ::write(fd, text.data(), size);
+    if (n > 0) {
+      text.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!giveUpAt && !waitWritable(fd, giveUpAt, why)) return why;
+    } else if (n < 0 && errno == EINTR) {
+      if (interrupted()) return kInterrupted;
+    } else {
+      return n < 0 ? std::strerror(errno) : "没有写出任何字节";  // closed or broken
+    }
+  }
+  return "";
+}
+
+}  // namespace netrouse
