@@ -1,7 +1,6 @@
 #include "listen/listener.h"
 
 #include "listen/arrival_merger.h"
-#include "listen/firewall_verdict.h"
 
 #include <algorithm>
 
@@ -67,69 +66,7 @@ std::string describeVerdict(const MagicPayload& m) {
   return "";
 }
 
-bool sameBytes(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-  return !a.empty() && a == b;
-}
-
-// The loopback range or an address of one of this machine's interfaces.
-bool ownAddress(const std::vector<std::uint8_t>& source, const std::vector<LocalInterface>& local) {
-  if (source.empty()) return false;
-  const IPBytes ip(source.begin(), source.end());
-  if (auto v4 = ipv4Form(ip)) {
-    if ((*v4)[0] == 127) return true;
-  } else if (ip.size() == 16 && std::all_of(ip.begin(), ip.end() - 1, [](std::uint8_t b) { return b == 0; }) &&
-             ip.back() == 1) {
-    return true;  // ::1
-  }
-  for (const auto& ifc : local) {
-    for (const auto& e : ifc.addresses) {
-      if (e.ip == source || (ipv4Form(e.ip) && ipv4Form(e.ip) == ipv4Form(ip))) return true;
-    }
-  }
-  return false;
-}
-
-bool ownMAC(const std::vector<std::uint8_t>& mac, const std::vector<LocalInterface>& local) {
-  return std::any_of(local.begin(), local.end(), [&](const LocalInterface& ifc) {
-    return sameBytes(mac, ifc.mac) || sameBytes(mac, ifc.permanentMac);
-  });
-}
-
 }  // namespace
-
-std::string notCountedText(const PacketRecord& r) {
-  switch (r.why) {
-    case NotCounted::None: return "";
-    case NotCounted::OtherMAC: return "不是 --mac 指定的目标";
-    case NotCounted::NotLocalCard: return "不是发给本机网卡的";
-    case NotCounted::SelfSent: return "是本机自己发出的（没有经过网络）";
-    case NotCounted::OtherHost: return "帧的目的 MAC 是其他主机的（交换机泛洪）";
-    case NotCounted::OtherCard: return "却是从网卡 " + escapeControls(r.otherCard) + " 收到的";
-  }
-  return "";
-}
-
-const char* notCountedWord(NotCounted why) {
-  switch (why) {
-    case NotCounted::None: return "";
-    case NotCounted::OtherMAC: return "other-mac";
-    case NotCounted::NotLocalCard: return "not-local-card";
-    case NotCounted::SelfSent: return "self-sent";
-    case NotCounted::OtherCard: return "other-card";
-    case NotCounted::OtherHost: return "other-host";
-  }
-  return "";
-}
-
-const char* undeliveredWord(Arrival::Undelivered why) {
-  switch (why) {
-    case Arrival::Undelivered::No: return "";
-    case Arrival::Undelivered::Unexplained: return "unexplained";
-    case Arrival::Undelivered::QueueFull: return "queue-full";
-    case Arrival::Undelivered::Fragment: return "fragment";
-  }
-  return "";
-}
 
 ListenSession::ListenSession(ListenConfig config, std::vector<LocalInterface> local,
                              ListenOutputs outputs)
@@ -250,87 +187,7 @@ void ListenSession::start(const std::vector<std::string>& listening,
 }
 
 PacketRecord ListenSession::judge(const Arrival& a, TimePoint time) const {
-  PacketRecord r;
-  r.time = time;
-  r.length = a.payload.size();
-  r.port = a.port;
-  r.interfaceName = a.interfaceName;
-  r.vlan = a.vlan;
-  r.innerVlan = a.innerVlan;
-  r.undelivered = a.undelivered;
-  r.sourcePort = a.sourcePort;
-  r.sourceMAC = hardwareAddrText(a.sourceMAC);
-  if (a.transport == Arrival::Transport::Frame) {
-    r.transport = "ethertype-0x0842";
-    r.destination = hardwareAddrText(a.destinationMAC);
-    if (a.destinationMAC.size() == 6) {
-      const bool all = std::all_of(a.destinationMAC.begin(), a.destinationMAC.end(),
-                                   [](std::uint8_t b) { return b == 0xFF; });
-      r.destinationKind = all ? "broadcast" : (a.destinationMAC[0] & 1) ? "multicast" : "unicast";
-    }
-  } else {
-    r.transport = a.transport == Arrival::Transport::Udp4 ? "udp4" : "udp6";
-    if (!a.source.empty()) r.source = ipText(IPBytes(a.source.begin(), a.source.end()));
-    if (!a.destination.empty()) {
-      const IPBytes d(a.destination.begin(), a.destination.end());
-      r.destination = ipText(d);
-      if (auto v4 = ipv4Form(d)) {
-        bool broadcast = *v4 == IPv4{255, 255, 255, 255};
-        for (const auto& ifc : local_) {
-          for (const auto& e : ifc.addresses) {
-            if (e.kind != AddressEntry::Kind::Prefixed) continue;
-            if (auto b = ipv4Broadcast(e.ip, e.mask); b && *b == *v4 && *b != ipv4Form(e.ip)) {
-              broadcast = true;
-            }
-          }
-        }
-        r.destinationKind = broadcast ? "broadcast" : ((*v4)[0] >= 224 && (*v4)[0] <= 239) ? "multicast"
-                                                                                           : "unicast";
-      } else {
-        r.destinationKind = d.size() == 16 && d[0] == 0xFF ? "multicast" : "unicast";
-      }
-    }
-  }
-  r.magic = parseMagicPayload(a.payload);
-  if (config_.probe) r.probe = decodeProbeTag(a.payload);
-  // Every card whose address is the target, the first one named: a
-  // bridge, a bond or a VLAN interface carries its card's address, so
-  // arriving on any of them is arriving on that card.
-  std::vector<std::string> targeted;
-  if (r.magic.target) {
-    const std::vector<std::uint8_t> t(r.magic.target->begin(), r.magic.target->end());
-    r.targetMAC = hardwareAddrText(t);
-    for (const auto& ifc : local_) {
-      const bool current = sameBytes(t, ifc.mac);
-      if (!current && !sameBytes(t, ifc.permanentMac)) continue;
-      if (targeted.empty()) {
-        r.localInterface = ifc.name;
-        r.localMatch = current ? "current" : "permanent";
-      }
-      targeted.push_back(ifc.name);
-    }
-  }
-  r.selfSent = a.transport == Arrival::Transport::Frame ? ownMAC(a.sourceMAC, local_) : ownAddress(a.source, local_);
-  if (!targeted.empty() && !a.interfaceName.empty() &&
-      std::find(targeted.begin(), targeted.end(), a.interfaceName) == targeted.end()) {
-    r.otherCard = a.interfaceName;
-  }
-  // What this machine sent proves nothing whatever its target: said first.
-  if (r.magic.verdict == MagicPayload::Verdict::Valid) {
-    if (r.selfSent) {
-      r.why = NotCounted::SelfSent;
-    } else if (a.otherHost) {
-      r.why = NotCounted::OtherHost;
-    } else if (config_.mac && !(r.magic.target && *r.magic.target == *config_.mac)) {
-      r.why = NotCounted::OtherMAC;
-    } else if (!config_.mac && r.localInterface.empty()) {
-      r.why = NotCounted::NotLocalCard;
-    } else if (!r.otherCard.empty()) {
-      r.why = NotCounted::OtherCard;
-    }
-  }
-  r.counted = r.magic.verdict == MagicPayload::Verdict::Valid && r.why == NotCounted::None;
-  return r;
+  return judgeArrival(a, time, config_, local_);
 }
 
 void ListenSession::flushFold() {
@@ -344,8 +201,7 @@ void ListenSession::tick(TimePoint now) {
   if (folded_ > 0 && secondsBetween(foldLast_, now) > 2.0) flushFold();
 }
 
-void ListenSession::onArrival(const Arrival& a, TimePoint time) {
-  PacketRecord r = judge(a, time);
+void ListenSession::count(PacketRecord& r) {
   // A raw copy no socket got, while the UDP queue dropped as many: the
   // kernel's overflow, not a firewall (each drop explains one copy).
   if (r.undelivered == Arrival::Undelivered::Unexplained && dropped_ && queueFull_ < dropped_->datagrams) {
@@ -356,38 +212,32 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
   if (r.magic.verdict == MagicPayload::Verdict::Valid) ++magic_;
   if (r.counted) ++matched_;
   if (r.counted && r.undelivered == Arrival::Undelivered::Unexplained) ++matchedUnexplained_;
-  switch (r.why) {
-    case NotCounted::None: break;
-    case NotCounted::OtherMAC: ++otherMAC_; break;
-    case NotCounted::NotLocalCard: ++notLocal_; break;
-    case NotCounted::SelfSent: ++selfSent_; break;
-    case NotCounted::OtherHost: ++otherHost_; break;
-    case NotCounted::OtherCard:
-      if (otherCard_++ == 0) {
-        otherCardTarget_ = escapeControls(r.localInterface);
-        otherCardSeen_ = escapeControls(r.otherCard);
-      }
-      break;
+  if (r.why == NotCounted::OtherCard && notCounted(NotCounted::OtherCard) == 0) {
+    otherCardTarget_ = escapeControls(r.localInterface);
+    otherCardSeen_ = escapeControls(r.otherCard);
   }
+  if (r.why != NotCounted::None) ++notCounted_[static_cast<std::size_t>(r.why)];
+}
 
-  std::optional<ProbeCount> probeCount;
-  if (r.probe) {
-    // The probe counts only what the listener counts.
-    const std::int64_t arrivalMs = r.time.unixSeconds * 1000 + r.time.nanos / 1000000;
-    ProbeArrival seen;
-    seen.source = r.source.empty() ? r.sourceMAC : r.source;
-    seen.destination = r.destination;
-    seen.interfaceName = r.interfaceName;
-    // The queue's overflow still shows the port open to the program.
-    seen.delivered = r.undelivered == Arrival::Undelivered::No || r.undelivered == Arrival::Undelivered::QueueFull;
-    ProbeUncounted notCounted{r.probe->stream, "", ""};
-    if (!r.counted) {
-      notCounted.why = r.why == NotCounted::None ? "not-magic" : notCountedWord(r.why);
-      notCounted.text = r.why == NotCounted::None ? "其后不是有效的魔术包" : notCountedText(r);
-    }
-    probeCount = probes_.add(*r.probe, seen, arrivalMs, notCounted);
+// The probe counts only what the listener counts.
+std::optional<ProbeCount> ListenSession::trackProbe(const PacketRecord& r) {
+  if (!r.probe) return std::nullopt;
+  const std::int64_t arrivalMs = r.time.unixSeconds * 1000 + r.time.nanos / 1000000;
+  ProbeArrival seen;
+  seen.source = r.source.empty() ? r.sourceMAC : r.source;
+  seen.destination = r.destination;
+  seen.interfaceName = r.interfaceName;
+  // The queue's overflow still shows the port open to the program.
+  seen.delivered = r.undelivered == Arrival::Undelivered::No || r.undelivered == Arrival::Undelivered::QueueFull;
+  ProbeUncounted notCounted{r.probe->stream, "", ""};
+  if (!r.counted) {
+    notCounted.why = r.why == NotCounted::None ? "not-magic" : notCountedWord(r.why);
+    notCounted.text = r.why == NotCounted::None ? "其后不是有效的魔术包" : notCountedText(r);
   }
+  return probes_.add(*r.probe, seen, arrivalMs, notCounted);
+}
 
+static std::string packetJSON(const PacketRecord& r, std::optional<ProbeCount> probeCount) {
   JsonLine j;
   j.text("type", "packet")
       .text("time", formatRFC3339(r.time))
@@ -422,11 +272,12 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
     if (probeCount == ProbeCount::Stale) probe.text("ignored", "stale");
     j.raw("probe", probe.str());
   }
-  emitJSON(j.str());
-  if (config_.json) return;
+  return j.str();
+}
 
-  // Senders often repeat a packet: identical ones from one source within
-  // two seconds share one line.
+// Senders often repeat a packet: identical ones from one source within
+// two seconds share one line. True when this one joined the line before.
+bool ListenSession::folds(const PacketRecord& r, const Arrival& a, TimePoint time) {
   // Only packets that agree on everything the line shows fold together.
   const std::string key = r.transport + "|" + r.source + "|" + std::to_string(r.sourcePort) + "|" + r.sourceMAC +
                           "|" + r.destination + "|" + std::to_string(r.port) + "|" +
@@ -435,12 +286,15 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
   if (key == foldKey_ && secondsBetween(foldLast_, time) <= 2.0) {
     ++folded_;
     foldLast_ = time;
-    return;
+    return true;
   }
   flushFold();
   foldKey_ = key;
   foldLast_ = time;
+  return false;
+}
 
+static std::string packetLine(const PacketRecord& r, std::optional<ProbeCount> probeCount) {
   std::string line = "[" + formatRFC3339(r.time) + "] " + r.transport + " ";
   if (!r.source.empty()) {
     // An IPv6 address is bracketed before its port: [2001:db8::1]:5555.
@@ -481,7 +335,155 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
     if (probeCount == ProbeCount::Repeat) line += "，同一个包又收到一次（重复或重放），探测只算一次";
     if (probeCount == ProbeCount::Stale) line += "，发送时间与本机时钟相差超过 10 分钟（旧包或重放），探测不计入";
   }
-  say(line + "\n");
+  return line + "\n";
+}
+
+void ListenSession::onArrival(const Arrival& a, TimePoint time) {
+  PacketRecord r = judge(a, time);
+  count(r);
+  const std::optional<ProbeCount> probeCount = trackProbe(r);
+  emitJSON(packetJSON(r, probeCount));
+  if (config_.json || folds(r, a, time)) return;
+  say(packetLine(r, probeCount));
+}
+
+std::string ListenSession::notCountedConclusion(NotCounted why) const {
+  const std::int64_t n = notCounted(why);
+  if (n == 0) return "";
+  const std::string got = "  收到 " + std::to_string(n) + " 个";
+  switch (why) {
+    case NotCounted::None: return "";
+    case NotCounted::SelfSent: return got + "本机自己发出的魔术包：它们没有经过网络，不能证明路径。\n";
+    case NotCounted::OtherCard:
+      return got + "发给本机网卡 " + otherCardTarget_ + " 的魔术包，却是从网卡 " + otherCardSeen_ +
+             " 收到的：没有证明目标网卡所在的网络能把它送到。\n";
+    case NotCounted::NotLocalCard: return got + "发给其他机器（不是本机网卡）的魔术包：请核对发送端用的目标 MAC。\n";
+    case NotCounted::OtherHost: return got + "目的 MAC 是其他主机的帧：它们不是发给这台机器的。\n";
+    case NotCounted::OtherMAC: return got + "不是发给 --mac 指定目标的魔术包。\n";
+  }
+  return "";
+}
+
+const char* endingWord(ListenSession::Ending ending) {
+  switch (ending) {
+    case ListenSession::Ending::Count: return "count";
+    case ListenSession::Ending::Timeout: return "timeout";
+    case ListenSession::Ending::Interrupt: return "interrupt";
+    case ListenSession::Ending::NoSocket: return "no-socket";
+    case ListenSession::Ending::OutputFailed: return "output-failed";
+  }
+  return "";
+}
+
+namespace {
+
+const char* problemWord(ListenProblem::Kind kind) {
+  switch (kind) {
+    case ListenProblem::Kind::InUse: return "in-use";
+    case ListenProblem::Kind::Permission: return "permission";
+    case ListenProblem::Kind::Unsupported: return "unsupported";
+    case ListenProblem::Kind::Other: return "other";
+  }
+  return "other";
+}
+
+// The summary's "failed": each socket that could not be opened.
+std::string failuresJSON(const std::vector<ListenFailure>& failures) {
+  std::string failed = "[";
+  for (const auto& f : failures) {
+    JsonLine j;
+    j.text("socket", f.problem.socket).text("reason", problemWord(f.problem.kind)).text("message", f.problem.text);
+    if (f.owner) j.text("owner", *f.owner);
+    if (failed.size() > 1) failed += ',';
+    failed += j.str();
+  }
+  return failed + "]";
+}
+
+}  // namespace
+
+// Seen by no socket: the UDP queue's drops that no raw copy explains.
+std::uint64_t ListenSession::neverSeen() const {
+  return dropped_ ? dropped_->datagrams - std::min(queueFull_, dropped_->datagrams) : 0;
+}
+
+std::string ListenSession::summaryJSON(const char* word, int status,
+                                       const std::optional<FirewallFinding>& firewall) const {
+  JsonLine summary;
+  summary.text("type", "summary")
+      .texts("listening", listening_)
+      .raw("failed", failuresJSON(failures_))
+      .integer("received", received_)
+      .integer("magic", magic_)
+      .integer("matched", matched_)
+      .text("ended", word)
+      .integer("status", status);
+  JsonLine why;
+  bool any = false;
+  for (std::size_t i = 1; i < kNotCountedKinds; ++i) {
+    if (notCounted_[i] == 0) continue;
+    why.integer(notCountedWord(static_cast<NotCounted>(i)), notCounted_[i]);
+    any = true;
+  }
+  if (any) summary.raw("not_counted", why.str());
+  if (neverSeen() > 0) summary.integer("dropped", static_cast<std::int64_t>(neverSeen()));
+  if (queueFull_ > 0) summary.integer("queue_full", static_cast<std::int64_t>(queueFull_));
+  if (dropped_ && dropped_->frames > 0) summary.integer("frames_dropped", static_cast<std::int64_t>(dropped_->frames));
+  if (firewall) summary.raw("firewall", firewallJSON(*firewall));
+  return summary.str();
+}
+
+// The counts and the drops, in words.
+std::string ListenSession::countsText(Ending ending) const {
+  std::string text;
+  text += "共收到 " + std::to_string(received_) + " 个包，其中有效魔术包 " +
+                     std::to_string(magic_) + " 个，计入 " + std::to_string(matched_) + " 个";
+  if (config_.mac) {
+    text += "（只计发给 " + hardwareAddrText(std::vector<std::uint8_t>(config_.mac->begin(), config_.mac->end())) +
+            " 的）";
+  }
+  text += "。\n";
+  if (ending == Ending::Interrupt) text += "已中断。\n";
+  if (neverSeen() > 0) {
+    text += "内核因接收队列已满丢弃了 " + std::to_string(neverSeen()) + " 个包，它们没有被检查，也不在上面的统计中。\n";
+  }
+  if (queueFull_ > 0) {
+    text += "上面的统计中有 " + std::to_string(queueFull_) +
+            " 个包只有抓包看到：UDP 接收队列已满，内核丢弃了它们（不是防火墙，程序来不及读取）。\n";
+  }
+  if (dropped_ && dropped_->frames > 0) {
+    text += "抓包的队列已满，漏看了 " + std::to_string(dropped_->frames) +
+            " 个帧：发往监听端口的包仍由 UDP 套接字统计，只有抓包才能看到的包（以太网帧、其他端口）可能不在上面。\n";
+  }
+  return text;
+}
+
+// What the run proved, or why it proved nothing.
+std::string ListenSession::conclusionText(Ending ending, const std::optional<FirewallFinding>& firewall) const {
+  std::string text;
+  if (matched_ > 0 && matchedUnexplained_ == matched_) {
+    text += "结论: 魔术包到达了这台机器的网卡（睡眠时网卡会被它唤醒），但没有交给程序：本机防火墙拦截了它，"
+            "或它的目的地址不是本机的（旧的 IP、其他网段的广播）。网络路径没有问题。\n";
+  } else if (matched_ > 0) {
+    text += "结论: 魔术包到达了这台机器；若它关机后仍不能唤醒，请检查网卡、驱动和 BIOS 设置"
+            "（见 netrouse 的诊断报告）。\n";
+  } else if (ending == Ending::Timeout || ending == Ending::Interrupt) {
+    text += "结论: 没有收到能证明路径的魔术包。\n";
+    // What was seen and why it proves nothing, before the usual causes.
+    if (!failures_.empty()) {
+      std::vector<std::string> sockets;
+      for (const auto& f : failures_) sockets.push_back(f.problem.socket);
+      text += "  未能监听 " + joinTexts(sockets, "、") + "：发到那里的包收不到，结论不包括它们。\n";
+    }
+    // The likeliest mistakes first.
+    for (const NotCounted why : {NotCounted::SelfSent, NotCounted::OtherCard, NotCounted::NotLocalCard,
+                                 NotCounted::OtherHost, NotCounted::OtherMAC}) {
+      text += notCountedConclusion(why);
+    }
+    text += "  常见原因：广播没有转发到这个网段或 VLAN、防火墙拦截了 UDP 端口、发送端用错了端口、广播地址或目标 MAC。\n";
+    if (firewall) text += firewallText(*firewall);
+  }
+  return text;
 }
 
 int ListenSession::finish(Ending ending) {
@@ -491,115 +493,19 @@ int ListenSession::finish(Ending ending) {
                      : ending == Ending::NoSocket                      ? 3
                      : matched_ > 0                                    ? 0
                                                                        : 1;
-  const char* word = ending == Ending::Count       ? "count"
-                     : ending == Ending::Timeout   ? "timeout"
-                     : ending == Ending::Interrupt ? "interrupt"
-                     : ending == Ending::NoSocket  ? "no-socket"
-                                                   : "output-failed";
-  std::string failed = "[";
-  for (const auto& f : failures_) {
-    JsonLine j;
-    j.text("socket", f.problem.socket);
-    const char* kind = f.problem.kind == ListenProblem::Kind::InUse        ? "in-use"
-                       : f.problem.kind == ListenProblem::Kind::Permission ? "permission"
-                       : f.problem.kind == ListenProblem::Kind::Unsupported ? "unsupported"
-                                                                            : "other";
-    j.text("reason", kind).text("message", f.problem.text);
-    if (f.owner) j.text("owner", *f.owner);
-    if (failed.size() > 1) failed += ',';
-    failed += j.str();
-  }
-  failed += "]";
   // Nothing matched while listening: whether the firewall lets the ports in.
   std::optional<FirewallFinding> firewall;
   if (matched_ == 0 && (ending == Ending::Timeout || ending == Ending::Interrupt) && firewall_) {
     if (auto policy = firewall_()) firewall = judgeFirewall(*policy, config_.ports);
   }
-  JsonLine summary;
-  summary.text("type", "summary")
-      .texts("listening", listening_)
-      .raw("failed", failed)
-      .integer("received", received_)
-      .integer("magic", magic_)
-      .integer("matched", matched_)
-      .text("ended", word)
-      .integer("status", status);
-  {
-    JsonLine why;
-    if (otherMAC_) why.integer("other-mac", otherMAC_);
-    if (notLocal_) why.integer("not-local-card", notLocal_);
-    if (selfSent_) why.integer("self-sent", selfSent_);
-    if (otherCard_) why.integer("other-card", otherCard_);
-    if (otherHost_) why.integer("other-host", otherHost_);
-    if (otherMAC_ || notLocal_ || selfSent_ || otherCard_ || otherHost_) summary.raw("not_counted", why.str());
-  }
-  // Seen by no socket: the UDP queue's drops that no raw copy explains.
-  const std::uint64_t neverSeen = dropped_ ? dropped_->datagrams - std::min(queueFull_, dropped_->datagrams) : 0;
-  if (neverSeen > 0) summary.integer("dropped", static_cast<std::int64_t>(neverSeen));
-  if (queueFull_ > 0) summary.integer("queue_full", static_cast<std::int64_t>(queueFull_));
-  if (dropped_ && dropped_->frames > 0) summary.integer("frames_dropped", static_cast<std::int64_t>(dropped_->frames));
-  if (firewall) summary.raw("firewall", firewallJSON(*firewall));
   const std::vector<ProbeResult> probes = probes_.results(hearing());
   for (const auto& p : probes) emitJSON(probeJSON(p));
-  emitJSON(summary.str());
+  emitJSON(summaryJSON(endingWord(ending), status, firewall));
   if (!config_.json && ending != Ending::NoSocket) {
     std::string text;
     for (const auto& p : probes) text += probeText(p);
     if (config_.probe && probes.empty()) text += "路径探测: 没有收到 netrouse-wake --probe 的探测包。\n";
-    text += "共收到 " + std::to_string(received_) + " 个包，其中有效魔术包 " +
-                       std::to_string(magic_) + " 个，计入 " + std::to_string(matched_) + " 个";
-    if (config_.mac) {
-      text += "（只计发给 " + hardwareAddrText(std::vector<std::uint8_t>(config_.mac->begin(), config_.mac->end())) +
-              " 的）";
-    }
-    text += "。\n";
-    if (ending == Ending::Interrupt) text += "已中断。\n";
-    if (neverSeen > 0) {
-      text += "内核因接收队列已满丢弃了 " + std::to_string(neverSeen) + " 个包，它们没有被检查，也不在上面的统计中。\n";
-    }
-    if (queueFull_ > 0) {
-      text += "其中 " + std::to_string(queueFull_) +
-              " 个包只有抓包看到：UDP 接收队列已满，内核丢弃了它们（不是防火墙，程序来不及读取）。\n";
-    }
-    if (dropped_ && dropped_->frames > 0) {
-      text += "抓包的队列已满，漏看了 " + std::to_string(dropped_->frames) +
-              " 个帧：发往监听端口的包仍由 UDP 套接字统计，只有抓包才能看到的包（以太网帧、其他端口）可能不在上面。\n";
-    }
-    if (matched_ > 0 && matchedUnexplained_ == matched_) {
-      text += "结论: 魔术包到达了这台机器的网卡（睡眠时网卡会被它唤醒），但没有交给程序：本机防火墙拦截了它，"
-              "或它的目的地址不是本机的（旧的 IP、其他网段的广播）。网络路径没有问题。\n";
-    } else if (matched_ > 0) {
-      text += "结论: 魔术包到达了这台机器；若它关机后仍不能唤醒，请检查网卡、驱动和 BIOS 设置"
-              "（见 netrouse 的诊断报告）。\n";
-    } else if (ending == Ending::Timeout || ending == Ending::Interrupt) {
-      text += "结论: 没有收到能证明路径的魔术包。\n";
-      // What was seen and why it proves nothing, before the usual causes.
-      if (!failures_.empty()) {
-        std::vector<std::string> sockets;
-        for (const auto& f : failures_) sockets.push_back(f.problem.socket);
-        text += "  未能监听 " + joinTexts(sockets, "、") + "：发到那里的包收不到，结论不包括它们。\n";
-      }
-      if (selfSent_) {
-        text += "  收到 " + std::to_string(selfSent_) + " 个本机自己发出的魔术包：它们没有经过网络，不能证明路径。\n";
-      }
-      if (otherCard_) {
-        text += "  收到 " + std::to_string(otherCard_) + " 个发给本机网卡 " + otherCardTarget_ +
-                " 的魔术包，却是从网卡 " + otherCardSeen_ +
-                " 收到的：没有证明目标网卡所在的网络能把它送到。\n";
-      }
-      if (notLocal_) {
-        text += "  收到 " + std::to_string(notLocal_) + " 个发给其他机器（不是本机网卡）的魔术包：请核对发送端用的目标 MAC。\n";
-      }
-      if (otherHost_) {
-        text += "  收到 " + std::to_string(otherHost_) + " 个目的 MAC 是其他主机的帧：它们不是发给这台机器的。\n";
-      }
-      if (otherMAC_) {
-        text += "  收到 " + std::to_string(otherMAC_) + " 个不是发给 --mac 指定目标的魔术包。\n";
-      }
-      text += "  常见原因：广播没有转发到这个网段或 VLAN、防火墙拦截了 UDP 端口、发送端用错了端口、广播地址或目标 MAC。\n";
-      if (firewall) text += firewallText(*firewall);
-    }
-    say(text);
+    say(text + countsText(ending) + conclusionText(ending, firewall));
   }
   // Standard output failed: the counts still go where they can.
   if (!outFailed_.empty()) {

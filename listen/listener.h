@@ -3,6 +3,7 @@
 // given, so tests feed it arrivals directly.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "util/magic_packet.h"
+#include "listen/arrival_verdict.h"
+#include "listen/firewall_verdict.h"
 #include "listen/options.h"
 #include "listen/probe_report.h"
 #include "report/report.h"
@@ -21,14 +24,6 @@
 
 namespace netrouse {
 
-// One of this machine's interfaces, to tell whether a target MAC is ours
-// and whether a destination is a broadcast address.
-struct LocalInterface {
-  std::string name;
-  std::vector<std::uint8_t> mac;
-  std::vector<std::uint8_t> permanentMac;  // empty where the system does not tell
-  std::vector<AddressEntry> addresses;
-};
 
 // A socket that could not be opened, with who holds its port when known.
 struct ListenFailure {
@@ -42,45 +37,6 @@ struct ListenOutputs {
   std::function<std::string(std::string_view)> out;   // standard output
   std::function<void(std::string_view)> err;          // standard error
   std::function<std::string(std::string_view)> file;  // the --output file; may be empty
-};
-
-// Why a valid magic packet was not counted: each leaves the path unproven.
-enum class NotCounted {
-  None,
-  OtherMAC,      // not the --mac target
-  NotLocalCard,  // without --mac: its target is none of this machine's cards
-  SelfSent,      // sent by this machine itself: it crossed no network
-  OtherHost,     // a frame whose destination MAC is another host's
-  OtherCard,     // it arrived on another card than the one it targets
-};
-const char* notCountedWord(NotCounted why);  // "other-mac", ...; "" for None
-// "unexplained", "queue-full", "fragment"; "" for No.
-const char* undeliveredWord(Arrival::Undelivered why);
-
-// What one arrival was, as reported.
-struct PacketRecord {
-  TimePoint time;
-  std::string transport;        // "udp4", "udp6", "ethertype-0x0842"
-  std::string source;           // IP address; empty for a bare frame
-  std::uint16_t sourcePort = 0;
-  std::string sourceMAC;        // frames only
-  std::string destination;      // IP address, or the MAC of a bare frame
-  std::string destinationKind;  // "broadcast", "multicast", "unicast"; "" when not told
-  std::uint16_t port = 0;
-  std::string interfaceName;
-  std::optional<std::uint16_t> vlan, innerVlan;
-  std::size_t length = 0;
-  MagicPayload magic;
-  std::optional<ProbeTag> probe;  // --probe: the tag before the packet
-  std::string targetMAC;
-  std::string localInterface;  // the interface whose MAC the target is
-  std::string localMatch;      // "current" or "permanent" address
-  bool selfSent = false;       // its source is this machine (an own address, loopback, an own MAC)
-  // --raw: it reached the card, but no socket of ours got it (and why)
-  Arrival::Undelivered undelivered = Arrival::Undelivered::No;
-  std::string otherCard;       // the card it arrived on, when the target is another of ours
-  NotCounted why = NotCounted::None;
-  bool counted = false;        // a valid magic packet that proves the path
 };
 
 // Where the listener runs, for the hints it gives.
@@ -122,6 +78,15 @@ class ListenSession {
   void emitJSON(const std::string& line);
   void say(const std::string& text);  // standard output, unless it failed before
   void flushFold();
+  void count(PacketRecord& r);  // into the run's counts; a raw copy the queue's drops explain becomes QueueFull
+  std::optional<ProbeCount> trackProbe(const PacketRecord& r);
+  bool folds(const PacketRecord& r, const Arrival& a, TimePoint time);
+  std::uint64_t neverSeen() const;
+  std::string summaryJSON(const char* word, int status, const std::optional<FirewallFinding>& firewall) const;
+  std::string countsText(Ending ending) const;
+  std::string conclusionText(Ending ending, const std::optional<FirewallFinding>& firewall) const;
+  std::int64_t notCounted(NotCounted why) const { return notCounted_[static_cast<std::size_t>(why)]; }
+  std::string notCountedConclusion(NotCounted why) const;  // its line in the conclusion; "" when none came
   ProbeHearing hearing() const;  // what the sockets opened could receive
 
   ListenConfig config_;
@@ -130,7 +95,7 @@ class ListenSession {
   std::vector<std::string> listening_;
   std::vector<ListenFailure> failures_;
   std::int64_t received_ = 0, magic_ = 0, matched_ = 0;
-  std::int64_t notLocal_ = 0, selfSent_ = 0, otherCard_ = 0, otherMAC_ = 0, otherHost_ = 0;
+  std::array<std::int64_t, kNotCountedKinds> notCounted_{};  // by NotCounted, None unused
   std::int64_t matchedUnexplained_ = 0;  // counted, seen by --raw only, no reason known
   // Raw copies that the UDP queue's drop count explains: each datagram
   // counted once, as seen.
@@ -146,6 +111,10 @@ class ListenSession {
   ProbeTracker probes_;
   std::string outFailed_, fileFailed_;  // why each output failed; "" while it works
 };
+
+// The summary's "ended": "count", "timeout", "interrupt", "no-socket",
+// "output-failed".
+const char* endingWord(ListenSession::Ending ending);
 
 // Waits for arrivals until the count is reached, the timeout passes, an
 // interrupt comes or the report cannot be written; returns the exit

@@ -395,7 +395,7 @@ TEST(ListenSession, QueueOverflowIsTheKernelsDropNotAFirewall) {
     EXPECT_EQ(c.out.find("防火墙或地址不符"), std::string::npos) << c.out;
     EXPECT_NE(c.out.find("共收到 7 个包"), std::string::npos) << c.out;
     EXPECT_NE(c.out.find("内核因接收队列已满丢弃了 3 个包"), std::string::npos) << c.out;
-    EXPECT_NE(c.out.find("其中 3 个包只有抓包看到：UDP 接收队列已满"), std::string::npos) << c.out;
+    EXPECT_NE(c.out.find("上面的统计中有 3 个包只有抓包看到：UDP 接收队列已满"), std::string::npos) << c.out;
     EXPECT_NE(c.out.find("漏看了 2 个帧"), std::string::npos) << c.out;
   }
   // More copies missed than the queue dropped: the rest keep their doubt,
