@@ -14,13 +14,15 @@ void writeStdout(std::string_view text);
 void writeStderr(std::string_view text);
 
 // When a write that the reader does not take gives up: never (nullopt), or
-// at that instant.
+// at that instant — past it, a reader that is slow but reading is still
+// waited for, as long as it takes some bytes every kStalledReader.
 using WriteDeadline = std::optional<std::chrono::steady_clock::time_point>;
+inline constexpr std::chrono::seconds kStalledReader{2};
 
 // Standard output for a program that must know its report got out: the
 // reason when not all of the text was written (a full disk, a closed pipe,
-// a dropped terminal, an interrupt while the reader has stalled, or
-// `giveUpAt` passed while it stalls), "" when it was.
+// a dropped terminal, an interrupt while the reader has stalled, or a
+// reader stalled past `giveUpAt`), "" when it was.
 std::string writeStdoutReporting(std::string_view text, WriteDeadline giveUpAt = std::nullopt);
 
 // Descriptors 0, 1 and 2 that the starting shell left closed are opened on

@@ -36,23 +36,32 @@ class PipeWriter {
  public:
   explicit PipeWriter(HANDLE h) : h_(h) {}
 
+  // A piece at a time: past the deadline a reader that takes each piece
+  // within kStalledReader is still waited for.
   std::string write(std::string_view text, std::chrono::steady_clock::time_point giveUpAt) {
     if (!given_.empty()) return given_;
     if (!start()) return writeFileAll(h_, text);
-    text_.assign(text.data(), text.size());
-    SetEvent(go_);
-    while (true) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(giveUpAt - std::chrono::steady_clock::now()).count();
-      const DWORD wait = static_cast<DWORD>(std::clamp<long long>(left, 0, 200));
-      if (WaitForSingleObject(done_, wait) == WAIT_OBJECT_0) return error_;
-      if (interrupted()) given_ = "已中断（读取方没有在读）";
-      else if (std::chrono::steady_clock::now() >= giveUpAt) given_ = "到时间时读取方仍没有读取";
-      if (!given_.empty()) {
-        CancelSynchronousIo(thread_);
-        return given_;
+    while (!text.empty()) {
+      const std::size_t piece = std::min<std::size_t>(text.size(), 4096);
+      text_.assign(text.data(), piece);
+      text.remove_prefix(piece);
+      SetEvent(go_);
+      const auto stalledAt = std::max(giveUpAt, std::chrono::steady_clock::now() + kStalledReader);
+      while (true) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(stalledAt - std::chrono::steady_clock::now()).count();
+        const DWORD wait = static_cast<DWORD>(std::clamp<long long>(left, 0, 200));
+        if (WaitForSingleObject(done_, wait) == WAIT_OBJECT_0) break;
+        if (interrupted()) given_ = "已中断（读取方没有在读）";
+        else if (std::chrono::steady_clock::now() >= stalledAt) given_ = "到时间时读取方仍没有读取";
+        if (!given_.empty()) {
+          CancelSynchronousIo(thread_);
+          return given_;
+        }
       }
+      if (!error_.empty()) return error_;
     }
+    return "";
   }
 
  private:

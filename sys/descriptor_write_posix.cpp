@@ -16,14 +16,17 @@ namespace {
 const char* const kInterrupted = "已中断（读取方没有在读）";
 const char* const kTimeUp = "到时间时读取方仍没有读取";
 
-// Until the descriptor takes bytes; false when the deadline or an
-// interrupt came first (`why` says which).
+// Until the descriptor takes bytes; false when an interrupt came first,
+// or the deadline has passed and the reader has taken nothing for a while
+// (`why` says which).
 bool waitWritable(int fd, WriteDeadline giveUpAt, std::string& why) {
+  const auto stalledAt = giveUpAt ? std::max(*giveUpAt, std::chrono::steady_clock::now() + kStalledReader)
+                                  : std::chrono::steady_clock::time_point::max();
   while (true) {
     int wait = -1;
     if (giveUpAt) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*giveUpAt -
-                                                                              std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(stalledAt - std::chrono::steady_clock::now());
       wait = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1000));
     }
     pollfd p{fd, POLLOUT, 0};
@@ -37,7 +40,7 @@ bool waitWritable(int fd, WriteDeadline giveUpAt, std::string& why) {
       why = kInterrupted;
       return false;
     }
-    if (giveUpAt && std::chrono::steady_clock::now() >= *giveUpAt) {
+    if (giveUpAt && std::chrono::steady_clock::now() >= stalledAt) {
       why = kTimeUp;
       return false;
     }
