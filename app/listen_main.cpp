@@ -12,13 +12,12 @@
 #include "sys/interrupt.h"
 #include "sys/netif.h"
 #include "sys/process.h"
+#include "sys/program_start.h"
 #include "util/utf8.h"
 
 int main(int argc, char** argv) {
   using namespace netrouse;
-  reserveStandardDescriptors();  // before any file is opened
-  restrictDllSearch();
-  catchInterrupts();
+  startProgram(OnInterrupt::SetFlag);
   ListenSystem system;
   system.rawRefused = kRawFramesRefused;
   system.platform = std::string_view(buildOS()) == "windows" ? ListenPlatform::Windows : ListenPlatform::Other;

@@ -4,13 +4,13 @@
 #include "app/run.h"
 #include "sys/args.h"
 #include "sys/console.h"
-#include "sys/process.h"
+#include "sys/program_start.h"
 #include "util/utf8.h"
 
 namespace netrouse {
 
 int runProgram(int argc, char** argv, const Machine& machine) {
-  prepareProcess();
+  startProgram(OnInterrupt::EndTools);
   const Config config = parseFlags(programArguments(argc, argv));
   // Every text the program writes is valid UTF-8, whatever the tools
   // printed into the report.

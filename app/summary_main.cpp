@@ -6,12 +6,12 @@
 #include "sys/console.h"
 #include "sys/file.h"
 #include "sys/process.h"
+#include "sys/program_start.h"
 #include "util/utf8.h"
 
 int main(int argc, char** argv) {
   using namespace netrouse;
-  reserveStandardDescriptors();
-  restrictDllSearch();
+  startProgram(OnInterrupt::End);
   SummarySystem system;
   system.isFolder = isFolder;
   system.listFolder = listFolder;

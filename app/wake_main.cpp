@@ -14,6 +14,7 @@
 #include "sys/interrupt.h"
 #include "sys/netif.h"
 #include "sys/process.h"
+#include "sys/program_start.h"
 #include "sys/route_lookup.h"
 #include "util/utf8.h"
 #include "wake/wake_program.h"
@@ -58,9 +59,7 @@ void showProgress(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  reserveStandardDescriptors();
-  restrictDllSearch();
-  catchInterrupts();
+  startProgram(OnInterrupt::SetFlag);
   WakeSystem system;
   system.windows = std::string_view(buildOS()) == "windows";
   // ethers(5) is a Unix file; Windows keeps none.

@@ -9,4 +9,8 @@ namespace netrouse {
 void catchInterrupts();
 bool interrupted();
 
+// A write to a pipe whose reader has gone is an error the writer reports
+// (POSIX: SIGPIPE ignored); Windows has no such signal.
+void ignoreBrokenPipe();
+
 }  // namespace netrouse

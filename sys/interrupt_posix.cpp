@@ -23,4 +23,6 @@ void catchInterrupts() {
 
 bool interrupted() { return caught != 0; }
 
+void ignoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
+
 }  // namespace netrouse

@@ -30,4 +30,6 @@ void catchInterrupts() {
 
 bool interrupted() { return caught; }
 
+void ignoreBrokenPipe() {}
+
 }  // namespace netrouse

@@ -133,6 +133,13 @@ try:
     check("standard output on a full disk: status 4, said on standard error",
           p.returncode == 4 and "netrouse-summary: 表格没有完整写出" in p.stderr.decode("utf-8", errors="replace"),
           (p.returncode, p.stderr))
+    # A reader that went away (`| head` that ended): an error reported,
+    # status 4, never death by SIGPIPE.
+    p = subprocess.Popen(emulator + [summary, "--csv", shown(fleet)], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    p.stdout.close()
+    err = p.stderr.read().decode("utf-8", errors="replace")
+    check(f"a reader that went away: status {p.wait(timeout=300)}, said on standard error",
+          p.returncode == 4 and "netrouse-summary: 表格没有完整写出" in err, (p.returncode, err))
 finally:
     shutil.rmtree(fleet, ignore_errors=True)
 
