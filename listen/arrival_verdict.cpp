@@ -50,6 +50,34 @@ std::string notCountedText(const PacketRecord& r) {
   return "";
 }
 
+const char* addressedToWord(AddressedTo kind) {
+  switch (kind) {
+    case AddressedTo::Unknown: return "";
+    case AddressedTo::Broadcast: return "broadcast";
+    case AddressedTo::Multicast: return "multicast";
+    case AddressedTo::Unicast: return "unicast";
+  }
+  return "";
+}
+
+const char* localMatchWord(LocalMatch match) {
+  switch (match) {
+    case LocalMatch::None: return "";
+    case LocalMatch::Current: return "current";
+    case LocalMatch::Permanent: return "permanent";
+  }
+  return "";
+}
+
+const char* transportWord(Arrival::Transport transport) {
+  switch (transport) {
+    case Arrival::Transport::Udp4: return "udp4";
+    case Arrival::Transport::Udp6: return "udp6";
+    case Arrival::Transport::Frame: return "ethertype-0x0842";
+  }
+  return "";
+}
+
 const char* notCountedWord(NotCounted why) {
   switch (why) {
     case NotCounted::None: return "";
@@ -85,15 +113,17 @@ PacketRecord judgeArrival(const Arrival& a, TimePoint time, const ListenConfig& 
   r.sourcePort = a.sourcePort;
   r.sourceMAC = hardwareAddrText(a.sourceMAC);
   if (a.transport == Arrival::Transport::Frame) {
-    r.transport = "ethertype-0x0842";
+    r.transport = Arrival::Transport::Frame;
     r.destination = hardwareAddrText(a.destinationMAC);
     if (a.destinationMAC.size() == 6) {
       const bool all = std::all_of(a.destinationMAC.begin(), a.destinationMAC.end(),
                                    [](std::uint8_t b) { return b == 0xFF; });
-      r.destinationKind = all ? "broadcast" : (a.destinationMAC[0] & 1) ? "multicast" : "unicast";
+      r.destinationKind = all                        ? AddressedTo::Broadcast
+                          : (a.destinationMAC[0] & 1) ? AddressedTo::Multicast
+                                                      : AddressedTo::Unicast;
     }
   } else {
-    r.transport = a.transport == Arrival::Transport::Udp4 ? "udp4" : "udp6";
+    r.transport = a.transport;
     if (!a.source.empty()) r.source = ipText(IPBytes(a.source.begin(), a.source.end()));
     if (!a.destination.empty()) {
       const IPBytes d(a.destination.begin(), a.destination.end());
@@ -108,10 +138,11 @@ PacketRecord judgeArrival(const Arrival& a, TimePoint time, const ListenConfig& 
             }
           }
         }
-        r.destinationKind = broadcast ? "broadcast" : ((*v4)[0] >= 224 && (*v4)[0] <= 239) ? "multicast"
-                                                                                           : "unicast";
+        r.destinationKind = broadcast                               ? AddressedTo::Broadcast
+                            : ((*v4)[0] >= 224 && (*v4)[0] <= 239) ? AddressedTo::Multicast
+                                                                   : AddressedTo::Unicast;
       } else {
-        r.destinationKind = d.size() == 16 && d[0] == 0xFF ? "multicast" : "unicast";
+        r.destinationKind = d.size() == 16 && d[0] == 0xFF ? AddressedTo::Multicast : AddressedTo::Unicast;
       }
     }
   }
@@ -129,19 +160,20 @@ PacketRecord judgeArrival(const Arrival& a, TimePoint time, const ListenConfig& 
       if (!current && !sameBytes(t, ifc.permanentMac)) continue;
       if (targeted.empty()) {
         r.localInterface = ifc.name;
-        r.localMatch = current ? "current" : "permanent";
+        r.localMatch = current ? LocalMatch::Current : LocalMatch::Permanent;
       }
       targeted.push_back(ifc.name);
     }
   }
-  r.selfSent = a.transport == Arrival::Transport::Frame ? ownMAC(a.sourceMAC, local) : ownAddress(a.source, local);
+  const bool selfSent =
+      a.transport == Arrival::Transport::Frame ? ownMAC(a.sourceMAC, local) : ownAddress(a.source, local);
   if (!targeted.empty() && !a.interfaceName.empty() &&
       std::find(targeted.begin(), targeted.end(), a.interfaceName) == targeted.end()) {
     r.otherCard = a.interfaceName;
   }
   // What this machine sent proves nothing whatever its target: said first.
   if (r.magic.verdict == MagicPayload::Verdict::Valid) {
-    if (r.selfSent) {
+    if (selfSent) {
       r.why = NotCounted::SelfSent;
     } else if (a.otherHost) {
       r.why = NotCounted::OtherHost;
@@ -153,7 +185,6 @@ PacketRecord judgeArrival(const Arrival& a, TimePoint time, const ListenConfig& 
       r.why = NotCounted::OtherCard;
     }
   }
-  r.counted = r.magic.verdict == MagicPayload::Verdict::Valid && r.why == NotCounted::None;
   return r;
 }
 

@@ -44,15 +44,24 @@ const char* notCountedWord(NotCounted why);  // "other-mac", ...; "" for None
 // "unexplained", "queue-full", "fragment"; "" for No.
 const char* undeliveredWord(Arrival::Undelivered why);
 
+// Where the packet was addressed: a broadcast, a group or one machine.
+enum class AddressedTo { Unknown, Broadcast, Multicast, Unicast };
+const char* addressedToWord(AddressedTo kind);  // "broadcast", ...; "" for Unknown
+// Which address of the local card the target is.
+enum class LocalMatch { None, Current, Permanent };
+const char* localMatchWord(LocalMatch match);  // "current", "permanent"; "" for None
+// "udp4", "udp6", "ethertype-0x0842".
+const char* transportWord(Arrival::Transport transport);
+
 // What one arrival was, as reported.
 struct PacketRecord {
   TimePoint time;
-  std::string transport;        // "udp4", "udp6", "ethertype-0x0842"
+  Arrival::Transport transport = Arrival::Transport::Udp4;
   std::string source;           // IP address; empty for a bare frame
   std::uint16_t sourcePort = 0;
   std::string sourceMAC;        // frames only
   std::string destination;      // IP address, or the MAC of a bare frame
-  std::string destinationKind;  // "broadcast", "multicast", "unicast"; "" when not told
+  AddressedTo destinationKind = AddressedTo::Unknown;
   std::uint16_t port = 0;
   std::string interfaceName;
   std::optional<std::uint16_t> vlan, innerVlan;
@@ -61,13 +70,13 @@ struct PacketRecord {
   std::optional<ProbeTag> probe;  // --probe: the tag before the packet
   std::string targetMAC;
   std::string localInterface;  // the interface whose MAC the target is
-  std::string localMatch;      // "current" or "permanent" address
-  bool selfSent = false;       // its source is this machine (an own address, loopback, an own MAC)
+  LocalMatch localMatch = LocalMatch::None;
   // --raw: it reached the card, but no socket of ours got it (and why)
   Arrival::Undelivered undelivered = Arrival::Undelivered::No;
   std::string otherCard;       // the card it arrived on, when the target is another of ours
   NotCounted why = NotCounted::None;
-  bool counted = false;        // a valid magic packet that proves the path
+  // A valid magic packet that proves the path.
+  bool counted() const { return magic.verdict == MagicPayload::Verdict::Valid && why == NotCounted::None; }
 };
 
 // The current or factory address of one of this machine's cards.

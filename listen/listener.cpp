@@ -34,10 +34,13 @@ std::string hex(const std::vector<std::uint8_t>& bytes) {
   return out;
 }
 
-const char* kindWord(const std::string& kind) {
-  if (kind == "broadcast") return "广播";
-  if (kind == "multicast") return "组播";
-  if (kind == "unicast") return "单播";
+const char* kindWord(AddressedTo kind) {
+  switch (kind) {
+    case AddressedTo::Broadcast: return "广播";
+    case AddressedTo::Multicast: return "组播";
+    case AddressedTo::Unicast: return "单播";
+    case AddressedTo::Unknown: break;
+  }
   return "目的地址未知";
 }
 
@@ -210,8 +213,8 @@ void ListenSession::count(PacketRecord& r) {
   }
   ++received_;
   if (r.magic.verdict == MagicPayload::Verdict::Valid) ++magic_;
-  if (r.counted) ++matched_;
-  if (r.counted && r.undelivered == Arrival::Undelivered::Unexplained) ++matchedUnexplained_;
+  if (r.counted()) ++matched_;
+  if (r.counted() && r.undelivered == Arrival::Undelivered::Unexplained) ++matchedUnexplained_;
   if (r.why == NotCounted::OtherCard && notCounted(NotCounted::OtherCard) == 0) {
     otherCardTarget_ = escapeControls(r.localInterface);
     otherCardSeen_ = escapeControls(r.otherCard);
@@ -230,7 +233,7 @@ std::optional<ProbeCount> ListenSession::trackProbe(const PacketRecord& r) {
   // The queue's overflow still shows the port open to the program.
   seen.delivered = r.undelivered == Arrival::Undelivered::No || r.undelivered == Arrival::Undelivered::QueueFull;
   ProbeUncounted notCounted{r.probe->stream, "", ""};
-  if (!r.counted) {
+  if (!r.counted()) {
     notCounted.why = r.why == NotCounted::None ? "not-magic" : notCountedWord(r.why);
     notCounted.text = r.why == NotCounted::None ? "其后不是有效的魔术包" : notCountedText(r);
   }
@@ -241,12 +244,12 @@ static std::string packetJSON(const PacketRecord& r, std::optional<ProbeCount> p
   JsonLine j;
   j.text("type", "packet")
       .text("time", formatRFC3339(r.time))
-      .text("transport", r.transport)
+      .text("transport", transportWord(r.transport))
       .optText("source", r.source);
   if (r.sourcePort) j.integer("source_port", r.sourcePort);
   j.optText("source_mac", r.sourceMAC)
       .optText("destination", r.destination)
-      .optText("destination_kind", r.destinationKind);
+      .optText("destination_kind", addressedToWord(r.destinationKind));
   if (r.port) j.integer("port", r.port);
   j.optText("interface", r.interfaceName);
   if (r.vlan) j.integer("vlan", *r.vlan);
@@ -256,9 +259,9 @@ static std::string packetJSON(const PacketRecord& r, std::optional<ProbeCount> p
       .optText("reason", verdictWord(r.magic.verdict))
       .optText("target_mac", r.targetMAC)
       .optText("local_interface", r.localInterface)
-      .optText("local_match", r.localMatch)
+      .optText("local_match", localMatchWord(r.localMatch))
       .optText("secureon", hex(r.magic.password))
-      .boolean("counted", r.counted)
+      .boolean("counted", r.counted())
       .optText("not_counted", notCountedWord(r.why));
   if (r.undelivered != Arrival::Undelivered::No) {
     j.boolean("reached_program", false).text("undelivered", undeliveredWord(r.undelivered));
@@ -279,7 +282,7 @@ static std::string packetJSON(const PacketRecord& r, std::optional<ProbeCount> p
 // two seconds share one line. True when this one joined the line before.
 bool ListenSession::folds(const PacketRecord& r, const Arrival& a, TimePoint time) {
   // Only packets that agree on everything the line shows fold together.
-  const std::string key = r.transport + "|" + r.source + "|" + std::to_string(r.sourcePort) + "|" + r.sourceMAC +
+  const std::string key = std::string(transportWord(r.transport)) + "|" + r.source + "|" + std::to_string(r.sourcePort) + "|" + r.sourceMAC +
                           "|" + r.destination + "|" + std::to_string(r.port) + "|" +
                           (r.vlan ? std::to_string(*r.vlan) : "-") + "|" + r.interfaceName + "|" +
                           undeliveredWord(r.undelivered) + "|" + std::string(a.payload.begin(), a.payload.end());
@@ -295,7 +298,7 @@ bool ListenSession::folds(const PacketRecord& r, const Arrival& a, TimePoint tim
 }
 
 static std::string packetLine(const PacketRecord& r, std::optional<ProbeCount> probeCount) {
-  std::string line = "[" + formatRFC3339(r.time) + "] " + r.transport + " ";
+  std::string line = "[" + formatRFC3339(r.time) + "] " + transportWord(r.transport) + " ";
   if (!r.source.empty()) {
     // An IPv6 address is bracketed before its port: [2001:db8::1]:5555.
     line += (r.source.find(':') != std::string::npos ? "[" + r.source + "]" : r.source) + ":" +
@@ -315,9 +318,9 @@ static std::string packetLine(const PacketRecord& r, std::optional<ProbeCount> p
   line += "：" + describeVerdict(r.magic);
   if (r.magic.verdict == MagicPayload::Verdict::Valid) {
     line += "，目标 MAC " + r.targetMAC;
-    if (r.localMatch == "current") {
+    if (r.localMatch == LocalMatch::Current) {
       line += "（本机网卡 " + escapeControls(r.localInterface) + "）";
-    } else if (r.localMatch == "permanent") {
+    } else if (r.localMatch == LocalMatch::Permanent) {
       line += "（本机网卡 " + escapeControls(r.localInterface) + " 的永久地址）";
     } else {
       line += "（不是本机网卡）";

@@ -319,7 +319,7 @@ TEST(ListenSession, CountsOnlyWhatProvesThePath) {
     ListenSession s(config, local, out.outputs());
     const PacketRecord r = s.judge(c.arrival, at(0));
     EXPECT_EQ(r.why, c.why) << c.what;
-    EXPECT_EQ(r.counted, c.why == NotCounted::None) << c.what;
+    EXPECT_EQ(r.counted(), c.why == NotCounted::None) << c.what;
   }
 }
 
