@@ -68,31 +68,9 @@ std::string macText(const MACBytes& mac) { return hardwareAddrText(std::vector<s
 
 }  // namespace
 
-std::string_view wakeResultWord(WakeResult result) {
-  switch (result) {
-    case WakeResult::Sent: return "sent";
-    case WakeResult::Woke: return "woke";
-    case WakeResult::AlreadyAwake: return "already-awake";
-    case WakeResult::NoAnswer: return "no-answer";
-    case WakeResult::NotSent: return "not-sent";
-  }
-  return "";
-}
-
-std::string_view seenByWord(SeenBy by) {
-  switch (by) {
-    case SeenBy::Neighbor: return "neighbor";
-    case SeenBy::Icmp: return "icmp";
-    case SeenBy::Tcp: return "tcp";
-  }
-  return "";
-}
-
 WakeResult wakeResult(const WakeRun& run) {
-  if (run.dryRun || packetsSent(run) == 0) return WakeResult::NotSent;
-  if (!run.watched) return WakeResult::Sent;
-  if (run.before) return WakeResult::AlreadyAwake;
-  return run.seen ? WakeResult::Woke : WakeResult::NoAnswer;
+  return decideWakeResult(!run.dryRun && packetsSent(run) > 0, run.watched.has_value(), run.before.has_value(),
+                          run.seen.has_value());
 }
 
 int wakeExitStatus(const WakeRun& run) {

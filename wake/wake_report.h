@@ -11,22 +11,9 @@
 
 #include "wake/send_rounds.h"
 #include "wake/sends.h"
+#include "wake/wake_result.h"
 
 namespace netrouse {
-
-enum class WakeResult { Sent, Woke, AlreadyAwake, NoAnswer, NotSent };
-// "sent", "woke", "already-awake", "no-answer", "not-sent"
-std::string_view wakeResultWord(WakeResult result);
-
-// The ways --wait watches for the target; the first to see it wins.
-enum class SeenBy { Neighbor, Icmp, Tcp };
-std::string_view seenByWord(SeenBy by);  // "neighbor", "icmp", "tcp"
-
-struct Sighting {
-  SeenBy by = SeenBy::Icmp;
-  std::uint16_t port = 0;        // Tcp: the port that answered
-  std::int64_t sinceFirstMs = 0;  // from the first packet to the answer
-};
 
 struct WakeRun {
   SendList list;

@@ -18,7 +18,7 @@
 #include "sys/neighbor_table.h"
 #include "sys/tcp_probe.h"
 #include "util/address.h"
-#include "wake/wake_report.h"
+#include "wake/wake_result.h"
 
 namespace netrouse {
 
