@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "sys/args.h"
+#include "report/time_point.h"
 #include "sys/build_target.h"
 #include "sys/clock.h"
 #include "sys/console.h"
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 16; ++i) id += "0123456789abcdef"[random() % 16];
     return id;
   };
-  system.wallClockMs = [] { return std::chrono::duration_cast<std::chrono::milliseconds>(utcNow().time_since_epoch()).count(); };
+  system.wallClockMs = [] { return unixMillis(timePointOf(utcNow())); };
   system.watch.neighbors = neighborTable;
   system.watch.openEcho = openEchoProbe;
   system.watch.startTcp = startTcpProbe;

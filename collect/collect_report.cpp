@@ -7,25 +7,12 @@
 #include "sys/build_target.h"
 
 namespace netrouse {
-namespace {
-
-// Whole seconds rounded down, so a time before 1970 keeps a fraction in
-// [0, 1) like any other.
-TimePoint timePoint(UtcTime t) {
-  const auto since = t.time_since_epoch();
-  const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
-  return {seconds.count(),
-          static_cast<std::uint32_t>(
-              std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count())};
-}
-
-}  // namespace
 
 Report collectReport(std::string_view onlyInterface, const Sources& sources,
                      const SystemEvidence& evidence) {
   Report report;
   if (auto name = sources.hostName()) report.host.hostname = *name;
-  report.generatedAt = timePoint(sources.now());
+  report.generatedAt = timePointOf(sources.now());
   report.host.os = buildOS();
   report.host.arch = buildArch();
   report.interfaceFilter = onlyInterface;

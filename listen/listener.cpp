@@ -44,18 +44,6 @@ const char* kindWord(AddressedTo kind) {
   return "目的地址未知";
 }
 
-TimePoint toTimePoint(UtcTime t) {
-  const auto since = t.time_since_epoch();
-  const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
-  return {seconds.count(), static_cast<std::uint32_t>(
-                               std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count())};
-}
-
-double secondsBetween(const TimePoint& a, const TimePoint& b) {
-  return static_cast<double>(b.unixSeconds - a.unixSeconds) +
-         (static_cast<double>(b.nanos) - static_cast<double>(a.nanos)) / 1e9;
-}
-
 std::string describeVerdict(const MagicPayload& m) {
   switch (m.verdict) {
     case MagicPayload::Verdict::Valid: return "有效魔术包";
@@ -225,7 +213,7 @@ void ListenSession::count(PacketRecord& r) {
 // The probe counts only what the listener counts.
 std::optional<ProbeCount> ListenSession::trackProbe(const PacketRecord& r) {
   if (!r.probe) return std::nullopt;
-  const std::int64_t arrivalMs = r.time.unixSeconds * 1000 + r.time.nanos / 1000000;
+  const std::int64_t arrivalMs = unixMillis(r.time);
   ProbeArrival seen;
   seen.source = r.source.empty() ? r.sourceMAC : r.source;
   seen.destination = r.destination;
@@ -528,7 +516,7 @@ int runListenSession(ListenSession& session, PacketSource& source, const ListenC
   auto deliver = [&](const std::vector<Arrival>& arrivals) {
     for (const Arrival& a : arrivals) {
       if (session.done()) return;
-      session.onArrival(a, toTimePoint(now()));
+      session.onArrival(a, timePointOf(now()));
     }
   };
   // Raw copies still held arrived before the end: they count for the verdict.
@@ -561,7 +549,7 @@ int runListenSession(ListenSession& session, PacketSource& source, const ListenC
     auto ready = merger.feed(source.receive(wait), elapsed());
     session.noteDropped(source.dropped());
     deliver(ready);
-    session.tick(toTimePoint(now()));
+    session.tick(timePointOf(now()));
   }
 }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "report/time_point.h"
+
 namespace netrouse {
 
 // The closed sets of the report. Each is written as one fixed lower-case
@@ -40,12 +42,6 @@ std::string_view wakeStateWord(WakeState state);      // "unknown", "enabled", "
 std::string_view bootWakeWord(BootWake effect);       // one owner: "none", "on", "off", "unknown"
 std::string_view nextBootWord(BootWake verdict);      // all owners: "unmanaged", "on", ...
 
-// A UTC time: seconds since 1970-01-01T00:00:00Z and the nanoseconds
-// within that second.
-struct TimePoint {
-  std::int64_t unixSeconds = 0;
-  std::uint32_t nanos = 0;
-};
 
 // Rules build checks with designated initializers: ID, status, severity
 // and title have no defaults, so leaving one out does not compile. An
