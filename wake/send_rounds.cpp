@@ -1,7 +1,5 @@
 #include "wake/send_rounds.h"
 
-#include <algorithm>
-
 namespace netrouse {
 
 std::string channelErrorText(const ChannelError& error, ChannelSpec::Kind kind) {
@@ -11,35 +9,39 @@ std::string channelErrorText(const ChannelError& error, ChannelSpec::Kind kind) 
   return error.text;
 }
 
-std::vector<SendTally> sendRounds(const std::vector<WakeSend>& sends, int count, std::chrono::milliseconds interval,
-                                  const ChannelOpener& open, const RoundPause& pause, const FirstPacket& firstPacket) {
-  std::vector<SendTally> tallies(sends.size());
-  std::vector<std::unique_ptr<PacketChannel>> channels(sends.size());
-  for (std::size_t i = 0; i < sends.size(); ++i) {
-    auto opened = open(sends[i].spec);
+std::vector<WakeStream> unsentStreams(std::vector<WakeSend> sends) {
+  std::vector<WakeStream> out;
+  out.reserve(sends.size());
+  for (auto& s : sends) out.push_back({std::move(s), {}});
+  return out;
+}
+
+void sendRounds(std::vector<WakeStream>& streams, int count, std::chrono::milliseconds interval,
+                const ChannelOpener& open, const RoundPause& pause, const FirstPacket& firstPacket) {
+  std::vector<std::unique_ptr<PacketChannel>> channels(streams.size());
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    auto opened = open(streams[i].send.spec);
     if (opened) {
       channels[i] = std::move(*opened);
     } else {
-      tallies[i].error = channelErrorText(opened.error(), sends[i].spec.kind);
+      streams[i].tally.error = channelErrorText(opened.error(), streams[i].send.spec.kind);
     }
   }
   bool first = true;
   for (int round = 0; round < count; ++round) {
     if (round > 0 && !pause(interval)) break;
-    for (std::size_t i = 0; i < sends.size(); ++i) {
+    for (std::size_t i = 0; i < streams.size(); ++i) {
       if (!channels[i]) continue;
-      const auto& rounds = sends[i].roundPayloads;
-      const auto& payload = rounds.empty() ? sends[i].payload : rounds[std::min<std::size_t>(round, rounds.size() - 1)];
-      if (auto sent = channels[i]->send(payload); sent) {
-        ++tallies[i].sent;
+      SendTally& tally = streams[i].tally;
+      if (auto sent = channels[i]->send(roundPayload(streams[i].send, round)); sent) {
+        ++tally.sent;
         if (first && firstPacket) firstPacket();
         first = false;
-      } else if (tallies[i].error.empty()) {
-        tallies[i].error = channelErrorText(sent.error(), sends[i].spec.kind);
+      } else if (tally.error.empty()) {
+        tally.error = channelErrorText(sent.error(), streams[i].send.spec.kind);
       }
     }
   }
-  return tallies;
 }
 
 }  // namespace netrouse

@@ -21,6 +21,15 @@ struct SendTally {
   std::string error;  // the first failure, in words for a person; "" for none
 };
 
+// A stream of a run: what it sends, and what came of it.
+struct WakeStream {
+  WakeSend send;
+  SendTally tally;
+};
+
+// The streams of these sends, none sent yet.
+std::vector<WakeStream> unsentStreams(std::vector<WakeSend> sends);
+
 using ChannelOpener = std::function<tl::expected<std::unique_ptr<PacketChannel>, ChannelError>(const ChannelSpec&)>;
 // Waits the interval between rounds; false when the run is interrupted,
 // and no round follows.
@@ -29,9 +38,9 @@ using RoundPause = std::function<bool(std::chrono::milliseconds)>;
 // clock of --wait starts there).
 using FirstPacket = std::function<void()>;
 
-std::vector<SendTally> sendRounds(const std::vector<WakeSend>& sends, int count, std::chrono::milliseconds interval,
-                                  const ChannelOpener& open, const RoundPause& pause,
-                                  const FirstPacket& firstPacket = nullptr);
+// Fills each stream's tally.
+void sendRounds(std::vector<WakeStream>& streams, int count, std::chrono::milliseconds interval,
+                const ChannelOpener& open, const RoundPause& pause, const FirstPacket& firstPacket = nullptr);
 
 // The words for a channel's failure: a missing privilege for raw frames
 // names the capability.

@@ -15,8 +15,6 @@ constexpr const char* kLinkLocalSkipped =
 WakeSend udp4Send(const Destination& d) {
   WakeSend s;
   s.interfaceName = d.interfaceName;
-  s.source = d.source ? ipv4Text(*d.source) : "";
-  s.destination = ipv4Text(d.address);
   s.kind = d.kind;
   s.spec.kind = ChannelSpec::Kind::Udp4;
   s.spec.interfaceIndex = d.interfaceIndex;
@@ -32,7 +30,6 @@ constexpr std::array<std::uint8_t, 16> kAllNodes{0xff, 0x02, 0, 0, 0, 0, 0, 0, 0
 WakeSend allNodesSend(const std::string& name, int index, std::uint16_t port) {
   WakeSend s;
   s.interfaceName = name;
-  s.destination = "ff02::1";
   s.kind = DestinationKind::AllNodes;
   s.spec.kind = ChannelSpec::Kind::Udp6;
   s.spec.interfaceIndex = index;
@@ -44,7 +41,6 @@ WakeSend allNodesSend(const std::string& name, int index, std::uint16_t port) {
 WakeSend ethernetSend(const std::string& name, int index) {
   WakeSend s;
   s.interfaceName = name;
-  s.destination = "ff:ff:ff:ff:ff:ff";
   s.kind = DestinationKind::EthernetBroadcast;
   s.spec.kind = ChannelSpec::Kind::Ethernet;
   s.spec.interfaceIndex = index;
@@ -59,6 +55,22 @@ std::vector<std::uint8_t> payloadFor(const MACBytes& target, const std::vector<s
 }
 
 }  // namespace
+
+const std::vector<std::uint8_t>& roundPayload(const WakeSend& send, int round) {
+  return send.payloads.at(std::min<std::size_t>(static_cast<std::size_t>(round), send.payloads.size() - 1));
+}
+
+std::string sourceText(const WakeSend& send) { return send.spec.source ? ipv4Text(*send.spec.source) : ""; }
+
+std::string destinationText(const WakeSend& send) {
+  switch (send.spec.kind) {
+    case ChannelSpec::Kind::Udp4: return ipv4Text({send.spec.address[0], send.spec.address[1], send.spec.address[2], send.spec.address[3]});
+    case ChannelSpec::Kind::Udp6: return ipText(IPBytes(send.spec.address.begin(), send.spec.address.end()));
+    // The channel sends its frames to the broadcast address only.
+    case ChannelSpec::Kind::Ethernet: return "ff:ff:ff:ff:ff:ff";
+  }
+  return "";
+}
 
 tl::expected<SendList, PlanError> listSends(const WakeConfig& config, const std::vector<MACBytes>& targets,
                                             const std::vector<WakeInterface>& interfaces,
@@ -91,7 +103,7 @@ tl::expected<SendList, PlanError> listSends(const WakeConfig& config, const std:
     const std::vector<std::uint8_t> payload = payloadFor(mac, config.password);
     for (WakeSend s : shapes) {
       s.target = mac;
-      s.payload = payload;
+      s.payloads = {payload};
       out.sends.push_back(std::move(s));
     }
   }
@@ -175,9 +187,8 @@ tl::expected<SendList, PlanError> listProbeSends(const WakeConfig& config, const
       const std::string tag = encodeProbeTag({id, *s.probe, sentMs, plan, copy, kProbeCopies});
       std::vector<std::uint8_t> payload(tag.begin(), tag.end());
       payload.insert(payload.end(), packet.begin(), packet.end());
-      s.roundPayloads.push_back(std::move(payload));
+      s.payloads.push_back(std::move(payload));
     }
-    s.payload = s.roundPayloads.front();
     out.sends.push_back(std::move(s));
   }
   return out;

@@ -23,16 +23,21 @@ inline constexpr std::uint16_t kWakeEtherType = 0x0842;
 struct WakeSend {
   MACBytes target{};
   std::string interfaceName;  // "" where routing decides
-  std::string source;         // the address it leaves from as text; "" where routing decides
-  std::string destination;    // "192.168.1.255", "ff02::1", "ff:ff:ff:ff:ff:ff"
   DestinationKind kind = DestinationKind::LimitedBroadcast;
-  ChannelSpec spec;                   // port or EtherType in it
-  std::vector<std::uint8_t> payload;  // the magic packet, with the SecureOn password
-  std::optional<ProbeStream> probe;   // --probe: the way and port its tag names
-  // --probe: the payload of each round (each copy's tag numbers it);
-  // empty: `payload` every round.
-  std::vector<std::vector<std::uint8_t>> roundPayloads;
+  ChannelSpec spec;  // where it goes, as bytes: address, port or EtherType, source
+  // The payload of each round, the last one for every later round: the
+  // magic packet with the SecureOn password; --probe numbers each copy in
+  // its tag.
+  std::vector<std::vector<std::uint8_t>> payloads;
+  std::optional<ProbeStream> probe;  // --probe: the way and port its tag names
 };
+
+// The payload of round `round` (from 0).
+const std::vector<std::uint8_t>& roundPayload(const WakeSend& send, int round);
+// The words of its addresses, made from its bytes: "192.168.1.5" ("" where
+// routing decides), and "192.168.1.255", "ff02::1" or "ff:ff:ff:ff:ff:ff".
+std::string sourceText(const WakeSend& send);
+std::string destinationText(const WakeSend& send);
 
 // --probe sends each stream this often, this far apart: one lost packet
 // does not make a way look dropped.

@@ -29,7 +29,7 @@ std::vector<std::string> described(const SendList& list) {
     std::string port = s.spec.kind == ChannelSpec::Kind::Ethernet ? "type " + std::to_string(s.spec.etherType)
                                                                    : "port " + std::to_string(s.spec.port);
     out.push_back(hardwareAddrText({s.target.begin(), s.target.end()}) + " " + s.interfaceName + "#" +
-                  std::to_string(s.spec.interfaceIndex) + " " + s.source + " > " + s.destination + " " + port + " " +
+                  std::to_string(s.spec.interfaceIndex) + " " + sourceText(s) + " > " + destinationText(s) + " " + port + " " +
                   std::string(destinationKindWord(s.kind)));
   }
   return out;
@@ -87,7 +87,8 @@ TEST(WakeSends, PayloadCarriesThePassword) {
   c.password = {1, 2, 3, 4, 5, 6};
   const auto list = listSends(c, {kNas}, kMachine);
   ASSERT_TRUE(list);
-  const auto& payload = list->sends.at(0).payload;
+  ASSERT_EQ(list->sends.at(0).payloads.size(), 1u) << "the same packet every round";
+  const auto& payload = list->sends.at(0).payloads.front();
   ASSERT_EQ(payload.size(), 108u);
   EXPECT_EQ(std::vector<std::uint8_t>(payload.begin(), payload.begin() + 6), std::vector<std::uint8_t>(6, 0xFF));
   for (int i = 0; i < 16; ++i) {
@@ -119,7 +120,7 @@ std::vector<std::string> probeDescribed(const SendList& list) {
   std::vector<std::string> out;
   for (const auto& s : list.sends) {
     out.push_back(std::string(probeWayWord(s.probe->way)) + ":" + std::to_string(s.probe->port) + " " +
-                  s.interfaceName + " > " + s.destination);
+                  s.interfaceName + " > " + destinationText(s));
   }
   return out;
 }
@@ -169,18 +170,25 @@ TEST(WakeSends, ProbeWays) {
     EXPECT_EQ(probeDescribed(*list), c.sends) << c.what;
     EXPECT_EQ(!list->linkLocalSkipped.empty(), c.skipped) << c.what;
     EXPECT_EQ(list->probeId, "00000000000000aa");
-    // Each payload: its own tag, naming the probe's every stream once, then the packet.
+    // Each copy's payload: its own tag, numbering the copy and naming the
+    // probe's every stream once, then the packet.
     for (const auto& s : list->sends) {
-      const auto tag = decodeProbeTag(s.payload);
-      ASSERT_TRUE(tag) << c.what;
-      EXPECT_EQ(tag->stream, *s.probe) << c.what;
-      EXPECT_EQ(tag->sentMs, 1797000000000);
-      std::vector<ProbeStream> plan;
-      for (const auto& x : list->sends) {
-        if (std::find(plan.begin(), plan.end(), *x.probe) == plan.end()) plan.push_back(*x.probe);
+      ASSERT_EQ(s.payloads.size(), static_cast<std::size_t>(kProbeCopies)) << c.what;
+      for (int copy = 1; copy <= kProbeCopies; ++copy) {
+        const auto& payload = s.payloads[copy - 1];
+        const auto tag = decodeProbeTag(payload);
+        ASSERT_TRUE(tag) << c.what;
+        EXPECT_EQ(tag->stream, *s.probe) << c.what;
+        EXPECT_EQ(tag->sentMs, 1797000000000);
+        EXPECT_EQ(tag->copy, copy) << c.what;
+        EXPECT_EQ(tag->copies, kProbeCopies) << c.what;
+        std::vector<ProbeStream> plan;
+        for (const auto& x : list->sends) {
+          if (std::find(plan.begin(), plan.end(), *x.probe) == plan.end()) plan.push_back(*x.probe);
+        }
+        EXPECT_EQ(tag->plan, plan) << c.what;
+        EXPECT_EQ(parseMagicPayload(payload).target, kNas) << c.what;
       }
-      EXPECT_EQ(tag->plan, plan) << c.what;
-      EXPECT_EQ(parseMagicPayload(s.payload).target, kNas) << c.what;
     }
   }
 }

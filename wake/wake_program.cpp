@@ -35,15 +35,20 @@ tl::expected<std::vector<EthersEntry>, std::string> ethersFor(const WakeConfig& 
   return parseEthers(*text);
 }
 
-// The report, and the status; a report that could not be written whole
-// is said on standard error, whatever the run found.
+// Standard output takes the text whole, or standard error says why not
+// (and the run ends with kReportNotWritten, whatever it found).
+bool writeWhole(const WakeSystem& system, std::string_view text) {
+  const std::string failed = system.out(text);
+  if (failed.empty()) return true;
+  system.err("netrouse-wake: 报告没有完整写出：" + failed + "\n");
+  return false;
+}
+
+// The report, and the status.
 // `sentShown`: the text of what was sent went out before the wait.
 int report(const WakeRun& run, const WakeConfig& config, const WakeSystem& system, bool sentShown = false) {
-  const std::string failed =
-      system.out(config.json ? wakeJSON(run) : sentShown ? wakeResultText(run) : wakeText(run));
-  if (failed.empty()) return wakeExitStatus(run);
-  system.err("netrouse-wake: 报告没有完整写出：" + failed + "\n");
-  return kReportNotWritten;
+  const std::string text = config.json ? wakeJSON(run) : sentShown ? wakeResultText(run) : wakeText(run);
+  return writeWhole(system, text) ? wakeExitStatus(run) : kReportNotWritten;
 }
 
 }  // namespace
@@ -65,11 +70,7 @@ int runWake(const std::vector<std::string>& args, const WakeSystem& system) {
     if (!config.json) return status;
     JsonLine doc;
     doc.raw("sent", "[]").text("result", wakeResultWord(WakeResult::NotSent)).text("error", text);
-    if (const std::string failed = system.out(doc.str() + "\n"); !failed.empty()) {
-      system.err("netrouse-wake: 报告没有完整写出：" + failed + "\n");
-      return kReportNotWritten;
-    }
-    return status;
+    return writeWhole(system, doc.str() + "\n") ? status : kReportNotWritten;
   };
 
   const auto ethers = ethersFor(config, system);
@@ -112,7 +113,9 @@ int runWake(const std::vector<std::string>& args, const WakeSystem& system) {
 
   WakeRun run;
   bool sentShown = false;
-  run.list = std::move(*list);
+  run.streams = unsentStreams(std::move(list->sends));
+  run.probeId = list->probeId;
+  run.linkLocalSkipped = list->linkLocalSkipped;
   if (!routeNote.empty()) run.notes.push_back(routeNote);
   run.count = config.probe ? kProbeCopies : static_cast<int>(config.count);
   run.intervalMs = config.probe ? kProbeSpacingMs : config.intervalMs;
@@ -131,17 +134,14 @@ int runWake(const std::vector<std::string>& args, const WakeSystem& system) {
     }
     std::optional<WatchClock::time_point> firstPacket;
     if (run.before) run.watched = config.ip->ip;
-    run.tallies = sendRounds(run.list.sends, run.count, std::chrono::milliseconds(run.intervalMs), system.open,
-                             system.watch.pause, [&] { firstPacket = system.watch.now(); });
+    sendRounds(run.streams, run.count, std::chrono::milliseconds(run.intervalMs), system.open, system.watch.pause,
+               [&] { firstPacket = system.watch.now(); });
     if (config.waitSeconds > 0 && firstPacket && !run.before) {
       run.watched = config.ip->ip;
       run.waitSeconds = config.waitSeconds;
       // What was sent is shown before the wait, which may be long.
       if (!config.json) {
-        if (const std::string failed = system.out(wakeSentText(run)); !failed.empty()) {
-          system.err("netrouse-wake: 报告没有完整写出：" + failed + "\n");
-          return kReportNotWritten;
-        }
+        if (!writeWhole(system, wakeSentText(run))) return kReportNotWritten;
         sentShown = true;
       }
       const auto deadline = system.watch.now() + std::chrono::seconds(config.waitSeconds);

@@ -38,8 +38,8 @@ std::string hex4(std::uint16_t v) {
 std::string streamText(const WakeSend& s) {
   std::string where = s.interfaceName.empty() ? "（由路由表选择接口）" : s.interfaceName;
   // Appended piece by piece: GCC 12 warns wrongly on `" " + string`.
-  if (!s.source.empty()) where.append(" ").append(s.source);
-  where.append(" → ").append(s.destination);
+  if (const std::string source = sourceText(s); !source.empty()) where.append(" ").append(source);
+  where.append(" → ").append(destinationText(s));
   if (s.spec.kind == ChannelSpec::Kind::Ethernet) {
     where.append(" EtherType ").append(hex4(s.spec.etherType));
   } else if (s.spec.kind == ChannelSpec::Kind::Udp6) {
@@ -51,16 +51,16 @@ std::string streamText(const WakeSend& s) {
   return where.append("（").append(s.probe ? probeWayLabel(s.probe->way) : kindLabel(s.kind)).append("）");
 }
 
-bool severalTargets(const SendList& list) {
-  for (const auto& s : list.sends) {
-    if (s.target != list.sends.front().target) return true;
+bool severalTargets(const std::vector<WakeStream>& streams) {
+  for (const auto& s : streams) {
+    if (s.send.target != streams.front().send.target) return true;
   }
   return false;
 }
 
 int packetsSent(const WakeRun& run) {
   int n = 0;
-  for (const auto& t : run.tallies) n += t.sent;
+  for (const auto& s : run.streams) n += s.tally.sent;
   return n;
 }
 
@@ -88,29 +88,29 @@ int wakeExitStatus(const WakeRun& run) {
 std::string wakeSentText(const WakeRun& run) {
   std::string text;
   if (run.dryRun) text += "试运行：以下魔术包都不会发送。\n";
-  if (!run.list.probeId.empty()) {
-    text += "路径探测 " + run.list.probeId + "：每种方式与端口各一个带标记的魔术包（在目标上用 netrouse-listen --probe 查看哪些到达）\n";
+  if (!run.probeId.empty()) {
+    text += "路径探测 " + run.probeId + "：每种方式与端口各一个带标记的魔术包（在目标上用 netrouse-listen --probe 查看哪些到达）\n";
   }
-  const bool several = severalTargets(run.list);
-  for (std::size_t i = 0; i < run.list.sends.size(); ++i) {
-    const WakeSend& s = run.list.sends[i];
-    if (i == 0 || (several && s.target != run.list.sends[i - 1].target)) {
+  const bool several = severalTargets(run.streams);
+  for (std::size_t i = 0; i < run.streams.size(); ++i) {
+    const WakeSend& s = run.streams[i].send;
+    if (i == 0 || (several && s.target != run.streams[i - 1].send.target)) {
       text += "目标 " + macText(s.target) + ":\n";
     }
     text += "  " + streamText(s) + ": ";
-    const std::string size = "每个 " + std::to_string(s.payload.size()) + " 字节";
+    const std::string size = "每个 " + std::to_string(roundPayload(s, 0).size()) + " 字节";
     if (run.dryRun) {
       text += "将发送 " + std::to_string(run.count) + " 个，" + size;
       if (run.count > 1) text += "，间隔 " + std::to_string(run.intervalMs) + " 毫秒";
       text += "\n";
       continue;
     }
-    const SendTally& t = run.tallies.at(i);
+    const SendTally& t = run.streams[i].tally;
     if (t.sent > 0) text += "已发送 " + std::to_string(t.sent) + "/" + std::to_string(run.count) + " 个，" + size;
     if (!t.error.empty()) text += std::string(t.sent > 0 ? "；" : "") + "失败: " + t.error;
     text += "\n";
   }
-  if (!run.list.linkLocalSkipped.empty()) text += "注意: " + run.list.linkLocalSkipped + "。\n";
+  if (!run.linkLocalSkipped.empty()) text += "注意: " + run.linkLocalSkipped + "。\n";
   return text;
 }
 
@@ -125,7 +125,7 @@ std::string wakeResultText(const WakeRun& run) {
       text += "结果: 一个包也没有发出（原因见上）。\n";
       break;
     case WakeResult::Sent:
-      if (!run.list.probeId.empty()) {
+      if (!run.probeId.empty()) {
         text += "结果: 已发出 " + std::to_string(packetsSent(run)) + " 个探测包。目标上 netrouse-listen --probe 的结论会说明"
                 "哪种方式能到达。\n";
         break;
@@ -164,13 +164,12 @@ std::string wakeText(const WakeRun& run) { return wakeSentText(run) + wakeResult
 
 std::string wakeJSON(const WakeRun& run) {
   std::string sent = "[";
-  for (std::size_t i = 0; i < run.list.sends.size(); ++i) {
-    const WakeSend& s = run.list.sends[i];
+  for (const auto& [s, tally] : run.streams) {
     JsonLine one;
     one.text("target", macText(s.target))
         .optText("interface", s.interfaceName)
-        .optText("source", s.source)
-        .text("destination", s.destination)
+        .optText("source", sourceText(s))
+        .text("destination", destinationText(s))
         .text("way", destinationKindWord(s.kind));
     if (s.spec.kind == ChannelSpec::Kind::Ethernet) {
       one.integer("ethertype", s.spec.etherType);
@@ -178,19 +177,20 @@ std::string wakeJSON(const WakeRun& run) {
       one.integer("port", s.spec.port);
     }
     // A dry run's count is what would be sent; "dry_run" says nothing was.
-    one.integer("count", run.dryRun ? run.count : run.tallies.at(i).sent).integer("bytes", static_cast<std::int64_t>(s.payload.size()));
-    if (!run.dryRun) one.optText("error", run.tallies.at(i).error);
+    one.integer("count", run.dryRun ? run.count : tally.sent)
+        .integer("bytes", static_cast<std::int64_t>(roundPayload(s, 0).size()));
+    if (!run.dryRun) one.optText("error", tally.error);
     if (s.probe) {
       JsonLine probe;
       probe.text("way", probeWayWord(s.probe->way)).integer("port", s.probe->port);
       one.raw("probe", probe.str());
     }
-    if (i > 0) sent += ",";
+    if (sent.size() > 1) sent += ",";
     sent += one.str();
   }
   JsonLine doc;
   if (run.dryRun) doc.boolean("dry_run", true);
-  doc.optText("probe_id", run.list.probeId);
+  doc.optText("probe_id", run.probeId);
   doc.raw("sent", sent + "]").text("result", wakeResultWord(wakeResult(run)));
   if (run.before) {
     doc.text("seen_by", seenByWord(run.before->by));
@@ -201,7 +201,7 @@ std::string wakeJSON(const WakeRun& run) {
     doc.integer("time_to_wake_ms", run.seen->sinceFirstMs);
   }
   std::vector<std::string> notes = run.notes;
-  if (!run.list.linkLocalSkipped.empty()) notes.insert(notes.begin(), run.list.linkLocalSkipped);
+  if (!run.linkLocalSkipped.empty()) notes.insert(notes.begin(), run.linkLocalSkipped);
   if (!notes.empty()) doc.texts("notes", notes);
   if (run.interrupted) doc.boolean("interrupted", true);
   return doc.str() + "\n";

@@ -16,11 +16,12 @@
 namespace netrouse {
 
 struct WakeRun {
-  SendList list;
+  std::vector<WakeStream> streams;  // a dry run's tallies stay empty
+  std::string probeId;              // --probe: the id every tag carries
+  std::string linkLocalSkipped;     // why --ipv6 or --raw added nothing; "" otherwise
   int count = 0;                    // packets per stream asked for
   std::int64_t intervalMs = 0;
   bool dryRun = false;
-  std::vector<SendTally> tallies;   // one per stream; empty for a dry run
   std::optional<IPv4> watched;      // --wait's target address; nothing without --wait
   std::int64_t waitSeconds = 0;
   std::optional<Sighting> seen;     // what saw it, when it answered

@@ -5,32 +5,37 @@
 namespace netrouse {
 namespace {
 
-WakeSend stream(const char* ifc, const char* source, const char* destination, DestinationKind kind,
-                ChannelSpec::Kind channel, std::uint16_t portOrType, MACBytes target = {0, 0x11, 0x22, 0x33, 0x44, 0x55}) {
+// The subnet broadcast of 10.77.0.0/16 from 10.77.0.5 out of eth1.
+WakeStream subnetStream(SendTally tally, MACBytes target = {0, 0x11, 0x22, 0x33, 0x44, 0x55}) {
   WakeSend s;
   s.target = target;
-  s.interfaceName = ifc;
-  s.source = source;
-  s.destination = destination;
-  s.kind = kind;
-  s.spec.kind = channel;
-  if (channel == ChannelSpec::Kind::Ethernet) {
-    s.spec.etherType = portOrType;
-  } else {
-    s.spec.port = portOrType;
-  }
-  s.payload.assign(102, 0);
-  return s;
+  s.interfaceName = "eth1";
+  s.kind = DestinationKind::SubnetBroadcast;
+  s.spec.kind = ChannelSpec::Kind::Udp4;
+  s.spec.source = IPv4{10, 77, 0, 5};
+  s.spec.address = {10, 77, 255, 255};
+  s.spec.port = 9;
+  s.payloads = {std::vector<std::uint8_t>(102, 0)};
+  return {s, std::move(tally)};
+}
+
+WakeStream frameStream(SendTally tally) {
+  WakeSend s;
+  s.target = {0, 0x11, 0x22, 0x33, 0x44, 0x55};
+  s.interfaceName = "eth1";
+  s.kind = DestinationKind::EthernetBroadcast;
+  s.spec.kind = ChannelSpec::Kind::Ethernet;
+  s.spec.etherType = kWakeEtherType;
+  s.payloads = {std::vector<std::uint8_t>(102, 0)};
+  return {s, std::move(tally)};
 }
 
 WakeRun twoStreams() {
   WakeRun run;
-  run.list.sends = {stream("eth1", "10.77.0.5", "10.77.255.255", DestinationKind::SubnetBroadcast, ChannelSpec::Kind::Udp4, 9),
-                    stream("eth1", "", "ff:ff:ff:ff:ff:ff", DestinationKind::EthernetBroadcast, ChannelSpec::Kind::Ethernet,
-                           kWakeEtherType)};
+  run.streams = {subnetStream({3, ""}),
+                 frameStream({0, "发送以太网帧需要 CAP_NET_RAW 权限（以 root 运行，或 setcap cap_net_raw+ep）: Operation not permitted"})};
   run.count = 3;
   run.intervalMs = 100;
-  run.tallies = {{3, ""}, {0, "发送以太网帧需要 CAP_NET_RAW 权限（以 root 运行，或 setcap cap_net_raw+ep）: Operation not permitted"}};
   return run;
 }
 
@@ -88,16 +93,16 @@ TEST(WakeReport, WaitedResults) {
 
 TEST(WakeReport, NothingSentAndDryRun) {
   WakeRun none = twoStreams();
-  none.tallies = {{0, "Network is unreachable"}, {0, "Operation not permitted"}};
+  none.streams[0].tally = {0, "Network is unreachable"};
+  none.streams[1].tally = {0, "Operation not permitted"};
   EXPECT_EQ(wakeResult(none), WakeResult::NotSent);
   EXPECT_EQ(wakeExitStatus(none), 3);
   EXPECT_NE(wakeText(none).find("结果: 一个包也没有发出（原因见上）。\n"), std::string::npos);
 
   WakeRun dry = twoStreams();
   dry.dryRun = true;
-  dry.tallies.clear();
-  dry.list.sends.push_back(stream("eth1", "10.77.0.5", "10.77.255.255", DestinationKind::SubnetBroadcast,
-                                  ChannelSpec::Kind::Udp4, 9, {2, 0, 0, 0, 0, 7}));
+  for (auto& s : dry.streams) s.tally = {};
+  dry.streams.push_back(subnetStream({}, {2, 0, 0, 0, 0, 7}));
   EXPECT_EQ(wakeExitStatus(dry), 0);
   EXPECT_EQ(wakeText(dry),
             "试运行：以下魔术包都不会发送。\n"
