@@ -16,6 +16,7 @@ namespace netrouse {
 // word (report/words.cpp), which the strict test, the tally and every
 // reader of the JSON document compare byte for byte.
 enum class CheckStatus { Pass, Warn, Fail, Manual, Info };
+// Most severe first: the order a reader ranks by.
 enum class CheckSeverity { Critical, Warning, Manual, Info };
 enum class WakeSupport { Unknown, Yes };
 enum class WakeState { Unknown, Enabled, Disabled };
@@ -37,6 +38,10 @@ enum class BootWake { None, On, Off, Unknown };
 
 std::string_view statusWord(CheckStatus status);      // "pass", "warn", ...
 std::string_view severityWord(CheckSeverity severity);  // "critical", ...
+// The value a word of a report names, for readers of its JSON; nothing
+// for any other word.
+std::optional<CheckStatus> statusNamed(std::string_view word);
+std::optional<CheckSeverity> severityNamed(std::string_view word);
 std::string_view supportWord(WakeSupport support);    // "unknown", "yes"
 std::string_view wakeStateWord(WakeState state);      // "unknown", "enabled", "disabled"
 std::string_view bootWakeWord(BootWake effect);       // one owner: "none", "on", "off", "unknown"

@@ -24,6 +24,20 @@ std::string_view severityWord(CheckSeverity severity) {
   return "info";
 }
 
+std::optional<CheckStatus> statusNamed(std::string_view word) {
+  for (CheckStatus s : {CheckStatus::Pass, CheckStatus::Warn, CheckStatus::Fail, CheckStatus::Manual, CheckStatus::Info}) {
+    if (statusWord(s) == word) return s;
+  }
+  return std::nullopt;
+}
+
+std::optional<CheckSeverity> severityNamed(std::string_view word) {
+  for (CheckSeverity s : {CheckSeverity::Critical, CheckSeverity::Warning, CheckSeverity::Manual, CheckSeverity::Info}) {
+    if (severityWord(s) == word) return s;
+  }
+  return std::nullopt;
+}
+
 std::string_view supportWord(WakeSupport support) {
   return support == WakeSupport::Yes ? "yes" : "unknown";
 }

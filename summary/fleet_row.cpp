@@ -17,11 +17,10 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int severityRank(const std::string& s) {
-  if (s == "critical") return 0;
-  if (s == "warning") return 1;
-  if (s == "manual") return 2;
-  return 3;
+// The report's order, most severe first; a word it does not use ranks
+// with the least severe.
+int severityRank(const std::optional<CheckSeverity>& s) {
+  return static_cast<int>(s.value_or(CheckSeverity::Info));
 }
 
 }  // namespace
@@ -69,9 +68,10 @@ MachineRow readDocument(const std::string& file, std::string_view text) {
   const FleetCheck* first = nullptr;
   for (const auto& c : *checks) {
     if (!c.is_object()) continue;
-    FleetCheck check{textOf(c, "id"), textOf(c, "status"), textOf(c, "severity"), textOf(c, "action")};
-    if (check.status == "fail") r.failed.push_back(check);
-    if (check.status == "warn") r.warned.push_back(check);
+    const auto status = statusNamed(textOf(c, "status"));
+    if (status != CheckStatus::Fail && status != CheckStatus::Warn) continue;
+    FleetCheck check{textOf(c, "id"), severityNamed(textOf(c, "severity")), textOf(c, "action")};
+    (status == CheckStatus::Fail ? r.failed : r.warned).push_back(std::move(check));
   }
   // The most severe problem first: failures before warnings, then by
   // severity, then in the document's order; the first with an action.

@@ -2,16 +2,19 @@
 // `netrouse --json` wrote on it. Pure: the text in, the row out.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "report/report.h"
+
 namespace netrouse {
 
+// A failed or warning check of a document (the list it is in says which).
 struct FleetCheck {
   std::string id;
-  std::string status;    // "fail" or "warn"
-  std::string severity;  // "critical", "warning", "manual", "info"
+  std::optional<CheckSeverity> severity;  // nothing: a word the report does not use
   std::string action;
 };
 

@@ -31,6 +31,38 @@ TEST(FleetRow, ChecksAndTheFirstActionOfTheMostSevere) {
   EXPECT_EQ(r.firstAction, "启用 Wake on Magic Packet");
 }
 
+// Two failures: the more severe one's action comes first, in the report's
+// order of severities; equal ones and a word the report does not use
+// (ranked with the least severe) keep the document's order.
+TEST(FleetRow, SeverityRanksTheFirstAction) {
+  const struct {
+    const char* first;
+    const char* second;
+    const char* action;
+  } cases[] = {
+      {"critical", "warning", "a"}, {"warning", "critical", "b"}, {"manual", "warning", "b"},
+      {"info", "manual", "b"},      {"manual", "manual", "a"},    {"severe", "info", "a"},
+      {"info", "severe", "a"},      {"severe", "manual", "b"},    {"Critical", "warning", "b"},
+  };
+  for (const auto& c : cases) {
+    const std::string doc = std::string(R"({"host":{},"checks":[{"id":"x","status":"fail","severity":")") + c.first +
+                            R"(","action":"a"},{"id":"y","status":"fail","severity":")" + c.second +
+                            R"(","action":"b"}]})";
+    EXPECT_EQ(readDocument("r.json", doc).firstAction, c.action) << c.first << " then " << c.second;
+  }
+}
+
+// Only "fail" and "warn", compared byte for byte, make a check a problem.
+TEST(FleetRow, StatusWords) {
+  const MachineRow r = readDocument("s.json", R"({"host":{},"checks":[
+    {"id":"a","status":"fail"},{"id":"b","status":"FAIL"},{"id":"c","status":"warn"},{"id":"d","status":"manual"},
+    {"id":"e","status":"pass"},{"id":"f"},{"id":"g","status":7}]})");
+  ASSERT_EQ(r.failed.size(), 1u);
+  EXPECT_EQ(r.failed[0].id, "a");
+  ASSERT_EQ(r.warned.size(), 1u);
+  EXPECT_EQ(r.warned[0].id, "c");
+}
+
 TEST(FleetRow, OnlyWarningsOrNothing) {
   const MachineRow warned = readDocument(
       "a.json", R"({"host":{"os":"linux"},"checks":[{"id":"x","status":"warn","severity":"warning","action":"do"}]})");

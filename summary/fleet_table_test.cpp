@@ -11,8 +11,8 @@ MachineRow machine(const char* name, std::vector<const char*> failed, std::vecto
   r.file = std::string("reports/") + name + ".json";
   r.machine = name;
   r.os = "windows";
-  for (auto id : failed) r.failed.push_back({id, "fail", "critical", ""});
-  for (auto id : warned) r.warned.push_back({id, "warn", "warning", ""});
+  for (auto id : failed) r.failed.push_back({id, CheckSeverity::Critical, ""});
+  for (auto id : warned) r.warned.push_back({id, CheckSeverity::Warning, ""});
   r.firstAction = action;
   return r;
 }
