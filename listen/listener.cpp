@@ -228,7 +228,9 @@ std::optional<ProbeCount> ListenSession::trackProbe(const PacketRecord& r) {
   return probes_.add(*r.probe, seen, arrivalMs, notCounted);
 }
 
-static std::string packetJSON(const PacketRecord& r, std::optional<ProbeCount> probeCount) {
+namespace {
+
+std::string packetJSON(const PacketRecord& r, std::optional<ProbeCount> probeCount) {
   JsonLine j;
   j.text("type", "packet")
       .text("time", formatRFC3339(r.time))
@@ -266,6 +268,8 @@ static std::string packetJSON(const PacketRecord& r, std::optional<ProbeCount> p
   return j.str();
 }
 
+}  // namespace
+
 // Senders often repeat a packet: identical ones from one source within
 // two seconds share one line. True when this one joined the line before.
 bool ListenSession::folds(const PacketRecord& r, const Arrival& a, TimePoint time) {
@@ -285,7 +289,9 @@ bool ListenSession::folds(const PacketRecord& r, const Arrival& a, TimePoint tim
   return false;
 }
 
-static std::string packetLine(const PacketRecord& r, std::optional<ProbeCount> probeCount) {
+namespace {
+
+std::string packetLine(const PacketRecord& r, std::optional<ProbeCount> probeCount) {
   std::string line = "[" + formatRFC3339(r.time) + "] " + transportWord(r.transport) + " ";
   if (!r.source.empty()) {
     // An IPv6 address is bracketed before its port: [2001:db8::1]:5555.
@@ -328,6 +334,8 @@ static std::string packetLine(const PacketRecord& r, std::optional<ProbeCount> p
   }
   return line + "\n";
 }
+
+}  // namespace
 
 void ListenSession::onArrival(const Arrival& a, TimePoint time) {
   PacketRecord r = judge(a, time);

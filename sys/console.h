@@ -18,6 +18,9 @@ void writeStderr(std::string_view text);
 // waited for, as long as it takes some bytes every kStalledReader.
 using WriteDeadline = std::optional<std::chrono::steady_clock::time_point>;
 inline constexpr std::chrono::seconds kStalledReader{2};
+// Why such a write gave up, in the same words on every system.
+inline constexpr const char* kWriteInterrupted = "已中断（读取方没有在读）";
+inline constexpr const char* kWriteTimeUp = "到时间时读取方仍没有读取";
 
 // Standard output for a program that must know its report got out: the
 // reason when not all of the text was written (a full disk, a closed pipe,

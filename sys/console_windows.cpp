@@ -52,8 +52,8 @@ class PipeWriter {
             std::chrono::duration_cast<std::chrono::milliseconds>(stalledAt - std::chrono::steady_clock::now()).count();
         const DWORD wait = static_cast<DWORD>(std::clamp<long long>(left, 0, 200));
         if (WaitForSingleObject(done_, wait) == WAIT_OBJECT_0) break;
-        if (interrupted()) given_ = "已中断（读取方没有在读）";
-        else if (std::chrono::steady_clock::now() >= stalledAt) given_ = "到时间时读取方仍没有读取";
+        if (interrupted()) given_ = kWriteInterrupted;
+        else if (std::chrono::steady_clock::now() >= stalledAt) given_ = kWriteTimeUp;
         if (!given_.empty()) {
           CancelSynchronousIo(thread_);
           return given_;
@@ -109,11 +109,11 @@ std::string writeHandle(DWORD which, std::string_view text, WriteDeadline giveUp
     }
     return "";
   }
-  if (giveUpAt && GetFileType(h) == FILE_TYPE_PIPE) {
+  if (giveUpAt && which == STD_OUTPUT_HANDLE && GetFileType(h) == FILE_TYPE_PIPE) {
     // Never freed: a write given up may still hold its text when the
     // process ends.
     static PipeWriter* const stdoutWriter = new PipeWriter(GetStdHandle(STD_OUTPUT_HANDLE));
-    if (which == STD_OUTPUT_HANDLE) return stdoutWriter->write(text, *giveUpAt);
+    return stdoutWriter->write(text, *giveUpAt);
   }
   return writeFileAll(h, text);
 }

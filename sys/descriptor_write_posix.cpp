@@ -13,9 +13,6 @@
 namespace netrouse {
 namespace {
 
-const char* const kInterrupted = "已中断（读取方没有在读）";
-const char* const kTimeUp = "到时间时读取方仍没有读取";
-
 // Until the descriptor takes bytes; false when an interrupt came first,
 // or the deadline has passed and the reader has taken nothing for a while
 // (`why` says which).
@@ -37,11 +34,11 @@ bool waitWritable(int fd, WriteDeadline giveUpAt, std::string& why) {
       return false;
     }
     if (interrupted()) {
-      why = kInterrupted;
+      why = kWriteInterrupted;
       return false;
     }
     if (giveUpAt && std::chrono::steady_clock::now() >= stalledAt) {
-      why = kTimeUp;
+      why = kWriteTimeUp;
       return false;
     }
   }
@@ -62,7 +59,7 @@ std::string writeDescriptor(int fd, std::string_view text, WriteDeadline giveUpA
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (!giveUpAt && !waitWritable(fd, giveUpAt, why)) return why;
     } else if (n < 0 && errno == EINTR) {
-      if (interrupted()) return kInterrupted;
+      if (interrupted()) return kWriteInterrupted;
     } else {
       return n < 0 ? std::strerror(errno) : "没有写出任何字节";  // closed or broken
     }
