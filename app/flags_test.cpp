@@ -38,8 +38,8 @@ const char kUsage[] =
 TEST(Usage, IsByteExact) { EXPECT_EQ(usageText(), kUsage); }
 
 TEST(Flags, DefaultsWithoutArguments) {
-  FlagParse p = parseFlagArgs({});
-  ASSERT_EQ(p.outcome, FlagParse::Outcome::Ok);
+  const auto p = parseFlagArgs({});
+  ASSERT_EQ(p.kind, FlagOutcomeKind::Ok);
   EXPECT_EQ(p.config.port, 9);
   EXPECT_FALSE(p.config.targetVLAN);
   EXPECT_FALSE(p.config.json || p.config.strict || p.config.sendWOL);
@@ -83,20 +83,28 @@ TEST(Flags, AcceptedForms) {
        "value may begin with a dash"},
   };
   for (const auto& c : cases) {
-    FlagParse p = parseFlagArgs(c.args);
-    EXPECT_EQ(p.outcome, FlagParse::Outcome::Ok) << c.what;
+    const auto p = parseFlagArgs(c.args);
+    EXPECT_EQ(p.kind, FlagOutcomeKind::Ok) << c.what;
     EXPECT_TRUE(c.holds(p.config)) << c.what;
   }
 }
 
 TEST(Flags, HelpForms) {
   for (const char* arg : {"-h", "-help", "--h", "--help", "--help=1", "-h=x"}) {
-    FlagParse p = parseFlagArgs({arg});
-    EXPECT_EQ(p.outcome, FlagParse::Outcome::Help) << arg;
-    EXPECT_EQ(p.stderrText, kUsage) << arg;
+    const auto p = parseFlagArgs({arg});
+    EXPECT_EQ(p.kind, FlagOutcomeKind::Help) << arg;
+    EXPECT_EQ(p.text, kUsage) << arg;
   }
   // An argument that is not an option is an error before any help.
-  EXPECT_EQ(parseFlagArgs({"x", "--help"}).outcome, FlagParse::Outcome::Error);
+  EXPECT_EQ(parseFlagArgs({"x", "--help"}).kind, FlagOutcomeKind::Error);
+  // --version is answered like --help, on standard output, and is no option
+  // of the listing.
+  for (const char* arg : {"--version", "-version"}) {
+    const auto p = parseFlagArgs({"--json", arg});
+    EXPECT_EQ(p.kind, FlagOutcomeKind::Version) << arg;
+    EXPECT_EQ(p.text.rfind("netrouse 0.", 0), 0u) << p.text;
+  }
+  EXPECT_EQ(kUsage, usageText());
 }
 
 TEST(Flags, ErrorMessagesThenUsage) {
@@ -145,9 +153,9 @@ TEST(Flags, ErrorMessagesThenUsage) {
       {{"以太网\xff"}, "unexpected argument \"以太网\\xff\""},
   };
   for (const auto& c : cases) {
-    FlagParse p = parseFlagArgs(c.args);
-    EXPECT_EQ(p.outcome, FlagParse::Outcome::Error) << c.message;
-    EXPECT_EQ(p.stderrText, c.message + "\n" + kUsage) << c.args[0];
+    const auto p = parseFlagArgs(c.args);
+    EXPECT_EQ(p.kind, FlagOutcomeKind::Error) << c.message;
+    EXPECT_EQ(p.text, c.message + "\n" + kUsage) << c.args[0];
   }
 }
 

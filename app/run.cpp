@@ -11,7 +11,6 @@
 namespace netrouse {
 namespace {
 
-constexpr int kReportNotWritten = 4;
 
 // The target step: what is known of the target, its checks, and with
 // --send-wol the one packet.
@@ -50,7 +49,7 @@ int runDiagnosis(const Config& config, const Machine& machine, const Output& out
     auto json = encodeReportJSON(report);
     if (!json) {
       output.err("生成 JSON 失败: " + json.error() + "\n");
-      return 2;
+      return DiagnosisExit::JSONFailed;
     }
     write(*json + "\n");
   } else {
@@ -58,15 +57,15 @@ int runDiagnosis(const Config& config, const Machine& machine, const Output& out
   }
   if (!failed.empty()) {
     output.err("netrouse: 报告没有完整写出：" + failed + "\n");
-    return kReportNotWritten;
+    return DiagnosisExit::ReportNotWritten;
   }
 
   if (config.strict) {
     for (const auto& c : report.checks) {
-      if (c.status == CheckStatus::Fail) return 1;
+      if (c.status == CheckStatus::Fail) return DiagnosisExit::StrictFailed;
     }
   }
-  return 0;
+  return DiagnosisExit::Reported;
 }
 
 }  // namespace netrouse

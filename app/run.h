@@ -16,9 +16,17 @@ struct Output {
   std::function<void(std::string_view)> err;  // standard error
 };
 
-// Returns the exit status: 0, 1 (strict and a check failed), 2 (the JSON
-// document could not be built) or 4 (the report could not be written
-// whole: a full disk, a closed pipe).
+// netrouse's exit statuses (its usage and the README's table). A JSON
+// failure shares 2 with the command line, as the diagnosis's contract has it.
+struct DiagnosisExit {
+  static constexpr int Reported = 0;          // the report was written (and --strict found no failure)
+  static constexpr int StrictFailed = 1;      // --strict, and a check failed
+  static constexpr int UsageError = 2;        // the command line
+  static constexpr int JSONFailed = 2;        // the JSON document could not be built
+  static constexpr int ReportNotWritten = 4;  // standard output did not take the report whole
+};
+
+// Returns one of DiagnosisExit's statuses.
 int runDiagnosis(const Config& config, const Machine& machine, const Output& output);
 
 }  // namespace netrouse

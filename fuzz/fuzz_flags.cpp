@@ -16,11 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       args.back().push_back(static_cast<char>(data[i]));
     }
   }
-  FlagParse p = parseFlagArgs(args);
-  if (p.outcome != FlagParse::Outcome::Ok) {
+  const auto p = parseFlagArgs(args);
+  if (p.kind == FlagOutcomeKind::Help || p.kind == FlagOutcomeKind::Error) {
     const std::string usage = usageText();
-    if (p.stderrText.size() < usage.size() ||
-        p.stderrText.compare(p.stderrText.size() - usage.size(), usage.size(), usage) != 0) {
+    if (p.text.size() < usage.size() || p.text.compare(p.text.size() - usage.size(), usage.size(), usage) != 0) {
       __builtin_trap();  // every error and help ends with the usage text
     }
   }

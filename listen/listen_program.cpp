@@ -5,10 +5,17 @@
 namespace netrouse {
 
 int runListen(const std::vector<std::string>& args, const ListenSystem& system) {
-  const ListenParse parsed = parseListenArgs(args, system.rawRefused);
-  if (parsed.outcome != ListenParse::Outcome::Ok) {
-    system.err(parsed.stderrText);
-    return parsed.outcome == ListenParse::Outcome::Help ? 0 : 2;
+  const CommandLine<ListenConfig> parsed = parseListenArgs(args, system.rawRefused);
+  switch (parsed.kind) {
+    case FlagOutcomeKind::Ok: break;
+    case FlagOutcomeKind::Help: system.err(parsed.text); return ListenExit::Arrived;
+    case FlagOutcomeKind::Version:
+      if (const std::string failed = system.out(parsed.text, std::nullopt); !failed.empty()) {
+        system.err("netrouse-listen: 版本信息没有完整写出：" + failed + "\n");
+        return ListenExit::ReportNotWritten;
+      }
+      return ListenExit::Arrived;
+    case FlagOutcomeKind::Error: system.err(parsed.text); return ListenExit::UsageError;
   }
   const ListenConfig& config = parsed.config;
   const auto started = system.monotonic();
@@ -22,9 +29,11 @@ int runListen(const std::vector<std::string>& args, const ListenSystem& system) 
     };
     auto opened = system.openOutput(config.output, config.append, giveUp);
     if (!opened) {
-      system.err("无法写入 " + config.output + "：" + opened.error().text +
-                 (opened.error().exists ? "（文件已存在：请加 --append 追加，或换一个文件名）" : "") + "\n");
-      return 2;
+      // An existing file is said in our words alone (the system's are English).
+      system.err("无法写入 " + config.output + "：" +
+                 (opened.error().exists ? "文件已存在（请加 --append 追加，或换一个文件名）" : opened.error().text) +
+                 "\n");
+      return ListenExit::UsageError;
     }
     file = std::move(*opened);
   }
@@ -34,7 +43,7 @@ int runListen(const std::vector<std::string>& args, const ListenSystem& system) 
   auto local = system.interfaces();
   if (!local) {
     system.err("无法列出本机网卡：" + local.error() + "；无法判断收到的魔术包是否发给本机，监听没有开始。\n");
-    return 3;
+    return ListenExit::CannotListen;
   }
 
   // A reader that stalls holds no write past the run's time (one that

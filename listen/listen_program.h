@@ -43,10 +43,7 @@ struct ListenSystem {
   std::function<void(std::string_view)> err;
 };
 
-// 0 a matching magic packet arrived, 1 none did, 2 a command-line error
-// (or an --output file that cannot be opened), 3 nothing could be listened
-// on, or this machine's cards could not be listed, 4 the report could not
-// be written.
+// One of ListenExit's statuses.
 int runListen(const std::vector<std::string>& args, const ListenSystem& system);
 
 }  // namespace netrouse

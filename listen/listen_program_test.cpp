@@ -79,7 +79,10 @@ TEST(ListenProgram, StatusesAndTheirWords) {
       {"a packet for this card", {"--timeout", "5"}, false, 0, "计入 1 个", 1},
       {"help", {"--help"}, false, 0, "netrouse-listen", 0},
       {"an unknown flag", {"--bogus"}, false, 2, "bogus", 0},
-      {"an --output that exists", {"--output", "x.jsonl"}, false, 2, "无法写入 x.jsonl：File exists（文件已存在", 0},
+      {"version", {"--version"}, false, 0, "netrouse-listen 0.", 0},
+      // In our words alone: the system's are English.
+      {"an --output that exists", {"--output", "x.jsonl"}, false, 2,
+       "无法写入 x.jsonl：文件已存在（请加 --append 追加，或换一个文件名）\n", 0},
       {"cards that cannot be listed", {"--timeout", "5"}, true, 3,
        "无法列出本机网卡：Operation not permitted；无法判断收到的魔术包是否发给本机，监听没有开始。", 0},
   };

@@ -488,10 +488,10 @@ std::string ListenSession::conclusionText(Ending ending, const std::optional<Fir
 int ListenSession::finish(Ending ending) {
   flushFold();
   // A report that could not be written is no proof, whatever it held.
-  const int status = ending == Ending::OutputFailed || outputFailed() ? 4
-                     : ending == Ending::NoSocket                      ? 3
-                     : matched_ > 0                                    ? 0
-                                                                       : 1;
+  const int status = ending == Ending::OutputFailed || outputFailed() ? ListenExit::ReportNotWritten
+                     : ending == Ending::NoSocket                      ? ListenExit::CannotListen
+                     : matched_ > 0                                    ? ListenExit::Arrived
+                                                                       : ListenExit::NoneArrived;
   // Nothing matched while listening: whether the firewall lets the ports in.
   std::optional<FirewallFinding> firewall;
   if (matched_ == 0 && (ending == Ending::Timeout || ending == Ending::Interrupt) && firewall_) {

@@ -24,6 +24,16 @@
 
 namespace netrouse {
 
+// netrouse-listen's exit statuses (its usage and the README's table).
+struct ListenExit {
+  static constexpr int Arrived = 0;           // a matching magic packet arrived
+  static constexpr int NoneArrived = 1;       // none did before the end
+  static constexpr int UsageError = 2;        // the command line, or an --output file that cannot be opened
+  static constexpr int CannotListen = 3;      // no socket, or this machine's cards could not be listed
+  static constexpr int ReportNotWritten = 4;  // standard output or --output did not take the report
+};
+
+
 
 // A socket that could not be opened, with who holds its port when known.
 struct ListenFailure {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "util/address.h"
+#include "util/flag_parser.h"
 
 namespace netrouse {
 
@@ -27,15 +28,8 @@ struct ListenConfig {
   bool probe = false;
 };
 
-struct ListenParse {
-  enum class Outcome { Ok, Help, Error };
-  Outcome outcome = Outcome::Ok;
-  ListenConfig config;
-  std::string stderrText;  // message and usage for Help and Error
-};
-
 // `windows`: --raw is refused there (raw frames need a capture driver).
-ListenParse parseListenArgs(const std::vector<std::string>& args, bool windows);
+CommandLine<ListenConfig> parseListenArgs(const std::vector<std::string>& args, bool windows);
 
 std::string listenUsage();
 

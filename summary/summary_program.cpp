@@ -16,8 +16,8 @@ const FlagSet& summaryFlags() {
   static const FlagSet set = [] {
     FlagSet s{
         {
-            {"csv", Kind::Boolean, "以 CSV 输出（UTF-8，RFC 4180）", nullptr},
-            {"html", Kind::Text, "另写一个自带样式与排序的 HTML 页面到这个新文件（已存在的文件不会被覆盖）", nullptr},
+            {"csv", Kind::Boolean, "以 CSV 输出（UTF-8，RFC 4180）"},
+            {"html", Kind::Text, "另写一个自带样式与排序的 HTML 页面到这个新文件（已存在的文件不会被覆盖）"},
         },
         "Netrouse 汇总 - 把多台机器的 netrouse --json 报告汇成一张表\n\n用法:\n  netrouse-summary [选项] 文件或文件夹...\n\n"
         "文件夹中的文件逐个读取（包括子文件夹）；读不了的、不是 netrouse 报告的文件都会列出。\n\n",
@@ -25,6 +25,8 @@ const FlagSet& summaryFlags() {
         "  netrouse-summary --html fleet.html reports/\n"
         "\n退出码: 0 所有文件都是报告；1 有文件无法使用（已列出）；2 命令行错误；3 没有找到文件，或 HTML 文件写不出\n"};
     s.operands = true;
+    s.decimalOnly = true;
+    s.version = versionLine("netrouse-summary");
     return s;
   }();
   return set;
@@ -43,25 +45,31 @@ MachineRow rowOf(const std::string& path, const SummarySystem& system) {
 std::string summaryUsage() { return flagUsage(summaryFlags()); }
 
 int runSummary(const std::vector<std::string>& args, const SummarySystem& system) {
-  const FlagOutcome o = parseFlagSet(summaryFlags(), args);
-  if (o.kind == FlagOutcome::Kind::Help) {
-    system.err(o.stderrText);
-    return 0;
+  const FlagSet& set = summaryFlags();
+  const FlagOutcome o = parseFlagSet(set, args);
+  switch (o.kind) {
+    case FlagOutcomeKind::Ok: break;
+    case FlagOutcomeKind::Help: system.err(o.text); return SummaryExit::AllReports;
+    case FlagOutcomeKind::Version:
+      if (const std::string failed = system.out(o.text); !failed.empty()) {
+        system.err("netrouse-summary: 版本信息没有完整写出：" + failed + "\n");
+        return SummaryExit::ReportNotWritten;
+      }
+      return SummaryExit::AllReports;
+    case FlagOutcomeKind::Error: system.err(o.text); return SummaryExit::UsageError;
   }
-  if (o.kind == FlagOutcome::Kind::Error) {
-    system.err(o.stderrText);
-    return 2;
-  }
-  const FlagValues& v = o.values;
-  const bool csv = v.booleans.count("csv") && v.booleans.at("csv");
-  const std::string htmlPath = v.texts.count("html") ? v.texts.at("html") : "";
+  const FlagValues& v = o.config;
+  bool csv = false;
+  v.take("csv", csv);
+  std::string htmlPath;
+  const bool html = v.take("html", htmlPath);
   if (v.operands.empty()) {
-    system.err("没有给出报告文件或文件夹\n" + summaryUsage());
-    return 2;
+    system.err(flagError<FlagValues>(set, "没有给出报告文件或文件夹").text);
+    return SummaryExit::UsageError;
   }
-  if (v.texts.count("html") && htmlPath.empty()) {
-    system.err("invalid value \"\" for flag -html: a file name is needed\n" + summaryUsage());
-    return 2;
+  if (html && htmlPath.empty()) {
+    system.err(flagError<FlagValues>(set, invalidFlagValue(set, "html", "", "需要一个文件名")).text);
+    return SummaryExit::UsageError;
   }
 
   std::vector<MachineRow> rows;
@@ -82,15 +90,16 @@ int runSummary(const std::vector<std::string>& args, const SummarySystem& system
   }
   if (rows.empty()) {
     system.err("netrouse-summary: 给出的文件夹中没有任何文件\n");
-    return 3;
+    return SummaryExit::NothingSummed;
   }
 
   if (!htmlPath.empty()) {
     auto file = system.createFile(htmlPath);
     if (!file) {
-      system.err("netrouse-summary: 无法写入 " + quoteText(htmlPath) + "：" + file.error().text +
-                 (file.error().exists ? "（文件已存在，不会覆盖：请换一个文件名或先删除它）" : "") + "\n");
-      return 3;
+      // An existing file is said in our words alone (the system's are English).
+      system.err("netrouse-summary: 无法写入 " + quoteText(htmlPath) + "：" +
+                 (file.error().exists ? "文件已存在，不会覆盖（请换一个文件名或先删除它）" : file.error().text) + "\n");
+      return SummaryExit::NothingSummed;
     }
     if (!(*file)->write(fleetHTML(rows))) {
       const std::string why = (*file)->error();
@@ -98,16 +107,16 @@ int runSummary(const std::vector<std::string>& args, const SummarySystem& system
       const bool removed = system.removeFile && system.removeFile(htmlPath);
       system.err("netrouse-summary: 写入 " + quoteText(htmlPath) + " 失败：" + why +
                  (removed ? "（写了一半的文件已删除）" : "（写了一半的文件没能删除，请勿使用）") + "\n");
-      return 3;
+      return SummaryExit::NothingSummed;
     }
   }
   if (const std::string failed = system.out(csv ? fleetCSV(rows) : fleetText(rows)); !failed.empty()) {
     system.err("netrouse-summary: 表格没有完整写出：" + failed + "\n");
-    return 4;
+    return SummaryExit::ReportNotWritten;
   }
   const bool allUsed =
       std::none_of(rows.begin(), rows.end(), [](const MachineRow& r) { return r.problem != DocumentProblem::None; });
-  return allUsed ? 0 : 1;
+  return allUsed ? SummaryExit::AllReports : SummaryExit::SomeUnusable;
 }
 
 }  // namespace netrouse

@@ -34,10 +34,16 @@ struct SummarySystem {
 // A document larger than this is no report of one machine.
 inline constexpr std::size_t kMaxDocumentBytes = 64 << 20;
 
-// 0 every file was a report; 1 some file could not be used (each is
-// listed, and the table holds the rest); 2 a command-line error; 3 no file
-// was found, or the --html file could not be written; 4 the table could
-// not be written whole to standard output.
+// netrouse-summary's exit statuses (its usage and the README's table).
+struct SummaryExit {
+  static constexpr int AllReports = 0;        // every file was a report
+  static constexpr int SomeUnusable = 1;      // some file could not be used (each is listed; the table holds the rest)
+  static constexpr int UsageError = 2;        // the command line
+  static constexpr int NothingSummed = 3;     // no file was found, or the --html page could not be written
+  static constexpr int ReportNotWritten = 4;  // standard output did not take the table whole
+};
+
+// One of SummaryExit's statuses.
 int runSummary(const std::vector<std::string>& args, const SummarySystem& system);
 
 std::string summaryUsage();

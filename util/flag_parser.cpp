@@ -3,6 +3,7 @@
 #include <limits>
 #include <optional>
 
+#include "sys/build_target.h"
 #include "util/unicode.h"
 
 namespace netrouse {
@@ -131,11 +132,52 @@ std::optional<bool> parseBool(std::string_view s) {
   return std::nullopt;
 }
 
-FlagOutcome fail(const FlagSet& set, std::string message) {
-  FlagOutcome p;
-  p.kind = FlagOutcome::Kind::Error;
-  p.stderrText = std::move(message) + "\n" + flagUsage(set);
-  return p;
+FlagOutcome fail(const FlagSet& set, std::string message) { return flagError<FlagValues>(set, message); }
+
+// The parser's own messages, in the set's words.
+std::string unexpectedArgument(const FlagSet& set, const std::string& arg) {
+  return set.wording == FlagWording::Go ? "unexpected argument " + quoteText(arg)
+                                        : "多余的参数 " + quoteText(arg) + "（本程序只接受选项）";
+}
+
+std::string badSyntax(const FlagSet& set, const std::string& arg) {
+  return set.wording == FlagWording::Go ? "bad flag syntax: " + arg : "选项写法有误：" + arg;
+}
+
+std::string notDefined(const FlagSet& set, const std::string& name) {
+  return set.wording == FlagWording::Go ? "flag provided but not defined: -" + name : "没有这个选项：-" + name;
+}
+
+std::string needsArgument(const FlagSet& set, const std::string& name) {
+  return set.wording == FlagWording::Go ? "flag needs an argument: -" + name : "选项 -" + name + " 需要一个值";
+}
+
+std::string badBoolean(const FlagSet& set, const std::string& name, const std::string& value) {
+  return set.wording == FlagWording::Go ? "invalid boolean value " + quoteText(value) + " for -" + name + ": parse error"
+                                        : invalidFlagValue(set, name, value, "应为 true 或 false");
+}
+
+std::string badInteger(const FlagSet& set, const FlagSpec& option, const std::string& value, IntError error) {
+  if (set.wording == FlagWording::Go) {
+    return invalidFlagValue(set, option.name, value, error == IntError::Syntax ? "parse error" : "value out of range");
+  }
+  return invalidFlagValue(set, option.name, value, error == IntError::Syntax ? "不是十进制整数" : "超出范围");
+}
+
+std::string outOfBounds(const FlagSet& set, const FlagSpec& option, std::int64_t value) {
+  constexpr auto kLeast = std::numeric_limits<std::int64_t>::min();
+  constexpr auto kMost = std::numeric_limits<std::int64_t>::max();
+  const std::string unit = *option.unit ? std::string(" ") + option.unit : "";
+  std::string why;
+  if (option.most == kMost) {
+    why = "至少 " + std::to_string(option.least) + unit;
+  } else if (option.least == kLeast) {
+    why = "至多 " + std::to_string(option.most) + unit;
+  } else {
+    why = "应在 " + std::to_string(option.least) + " 到 " + std::to_string(option.most) + (unit.empty() ? " " : unit) +
+          "之间";
+  }
+  return invalidFlagValue(set, option.name, std::to_string(value), why);
 }
 
 }  // namespace
@@ -149,7 +191,7 @@ std::string flagUsage(const FlagSet& set) {
     if (o.kind == Kind::Integer) out += " int";
     out += "\n    \t";
     out += o.help;
-    if (o.defaultText) {
+    if (!o.defaultText.empty()) {
       out += " (default ";
       out += o.defaultText;
       out += ")";
@@ -157,6 +199,44 @@ std::string flagUsage(const FlagSet& set) {
     out += "\n";
   }
   return out + set.examples;
+}
+
+bool FlagValues::take(const char* name, std::string& field) const {
+  const auto it = texts.find(name);
+  if (it == texts.end()) return false;
+  field = it->second;
+  return true;
+}
+
+bool FlagValues::take(const char* name, std::int64_t& field) const {
+  const auto it = integers.find(name);
+  if (it == integers.end()) return false;
+  field = it->second;
+  return true;
+}
+
+bool FlagValues::take(const char* name, bool& field) const {
+  const auto it = booleans.find(name);
+  if (it == booleans.end()) return false;
+  field = it->second;
+  return true;
+}
+
+bool FlagValues::given(const char* name) const {
+  return texts.count(name) || integers.count(name) || booleans.count(name);
+}
+
+std::string invalidFlagValue(const FlagSet& set, std::string_view name, std::string_view value, std::string_view why) {
+  const std::string quoted = quoteText(std::string(value));
+  if (set.wording == FlagWording::Go) {
+    return "invalid value " + quoted + " for flag -" + std::string(name) + ": " + std::string(why);
+  }
+  return "选项 -" + std::string(name) + " 的值 " + quoted + " 无效：" + std::string(why);
+}
+
+std::string versionLine(std::string_view program) {
+  return std::string(program) + " " + buildVersion() + "（构建于 " + buildDate() + "，目标系统 " + buildOS() + "/" +
+         buildArch() + "）\n";
 }
 
 FlagOutcome parseFlagSet(const FlagSet& set, const std::vector<std::string>& args) {
@@ -167,8 +247,8 @@ FlagOutcome parseFlagSet(const FlagSet& set, const std::vector<std::string>& arg
     // unquoted "Ethernet 2" leaves "2") must not silently drop the options
     // after it.
     if (arg.size() < 2 || arg[0] != '-') {
-      if (!set.operands) return fail(set, "unexpected argument " + quoteText(arg));
-      result.values.operands.push_back(arg);
+      if (!set.operands) return fail(set, unexpectedArgument(set, arg));
+      result.config.operands.push_back(arg);
       ++i;
       continue;
     }
@@ -176,14 +256,14 @@ FlagOutcome parseFlagSet(const FlagSet& set, const std::vector<std::string>& arg
     if (arg[1] == '-') {
       dashes = 2;
       if (arg.size() == 2) {  // "--" ends the options: what follows are operands, if any are taken
-        if (!set.operands && i + 1 < args.size()) return fail(set, "unexpected argument " + quoteText(args[i + 1]));
-        for (std::size_t k = i + 1; k < args.size(); ++k) result.values.operands.push_back(args[k]);
+        if (!set.operands && i + 1 < args.size()) return fail(set, unexpectedArgument(set, args[i + 1]));
+        for (std::size_t k = i + 1; k < args.size(); ++k) result.config.operands.push_back(args[k]);
         break;
       }
     }
     std::string name = arg.substr(dashes);
     if (name.empty() || name[0] == '-' || name[0] == '=') {
-      return fail(set, "bad flag syntax: " + arg);
+      return fail(set, badSyntax(set, arg));
     }
     ++i;
     bool hasValue = false;
@@ -195,42 +275,32 @@ FlagOutcome parseFlagSet(const FlagSet& set, const std::vector<std::string>& arg
     }
     const FlagSpec* option = findOption(set, name);
     if (!option) {
-      if (name == "help" || name == "h") {
-        result.kind = FlagOutcome::Kind::Help;
-        result.stderrText = flagUsage(set);
-        return result;
-      }
-      return fail(set, "flag provided but not defined: -" + name);
+      if (name == "help" || name == "h") return {FlagOutcomeKind::Help, {}, flagUsage(set)};
+      // Answered only where the program has a version line to give.
+      if (name == "version" && !set.version.empty()) return {FlagOutcomeKind::Version, {}, set.version};
+      return fail(set, notDefined(set, name));
     }
     if (option->kind == Kind::Boolean) {
       std::optional<bool> b = hasValue ? parseBool(value) : std::optional<bool>(true);
-      if (!b) {
-        return fail(set, "invalid boolean value " + quoteText(value) + " for -" + name +
-                             ": parse error");
-      }
-      result.values.booleans[name] = *b;
+      if (!b) return fail(set, badBoolean(set, name, value));
+      result.config.booleans[name] = *b;
       continue;
     }
     if (!hasValue) {
-      if (i == args.size()) return fail(set, "flag needs an argument: -" + name);
+      if (i == args.size()) return fail(set, needsArgument(set, name));
       value = args[i++];
     }
     if (option->kind == Kind::Integer) {
       std::int64_t number = 0;
-      switch (set.decimalOnly ? parseDecimal(value, number) : parseInt64(value, number)) {
-        case IntError::None:
-          break;
-        case IntError::Syntax:
-          return fail(set, "invalid value " + quoteText(value) + " for flag -" + name +
-                               ": parse error");
-        case IntError::Range:
-          return fail(set, "invalid value " + quoteText(value) + " for flag -" + name +
-                               ": value out of range");
+      if (const IntError e = set.decimalOnly ? parseDecimal(value, number) : parseInt64(value, number);
+          e != IntError::None) {
+        return fail(set, badInteger(set, *option, value, e));
       }
-      result.values.integers[name] = number;
+      if (number < option->least || number > option->most) return fail(set, outOfBounds(set, *option, number));
+      result.config.integers[name] = number;
     } else {
-      result.values.texts[name] = value;
-      result.values.textLists[name].push_back(value);
+      result.config.texts[name] = value;
+      result.config.textLists[name].push_back(value);
     }
   }
   return result;

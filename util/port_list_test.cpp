@@ -12,11 +12,11 @@ TEST(PortList, Cases) {
   EXPECT_EQ(parsePortList("0009"), Ports{9});
   for (const char* bad : {"", ",", "7,", ",7", "7,,9", "x", "-1", "+9", " 9", "123456"}) {
     ASSERT_FALSE(parsePortList(bad)) << bad;
-    EXPECT_STREQ(parsePortList(bad).error(), "parse error") << bad;
+    EXPECT_STREQ(parsePortList(bad).error(), "端口须是十进制数，多个端口用逗号分隔") << bad;
   }
   for (const char* range : {"0", "65536", "99999", "7,0"}) {
     ASSERT_FALSE(parsePortList(range)) << range;
-    EXPECT_STREQ(parsePortList(range).error(), "port out of range") << range;
+    EXPECT_STREQ(parsePortList(range).error(), "端口须在 1 到 65535 之间") << range;
   }
 }
 

@@ -13,26 +13,33 @@ using Kind = FlagSpec::Kind;
 
 const FlagSet& wakeFlags() {
   static const FlagSet set = [] {
+    const WakeConfig defaults;
     FlagSet s{
         {
-            {"broadcast", Kind::Text, "发送到这个 IPv4 地址，而不是自动选择的广播地址", nullptr},
-            {"check", Kind::Text, "与 --wait 一起使用：另外用 tcp:端口 探测目标（连接被拒绝也算已开机）", nullptr},
-            {"count", Kind::Integer, "每个目的地址发送的魔术包个数（至多 100）", "3"},
-            {"dry-run", Kind::Boolean, "只显示将要发送什么，不发送", nullptr},
-            {"ethers", Kind::Text, "按名称查找目标 MAC 的 ethers 文件；Linux 默认 /etc/ethers", nullptr},
-            {"interface", Kind::Text, "只从这个网卡发送；可重复", nullptr},
-            {"interval", Kind::Integer, "同一目的地址两个包之间的毫秒数", "100"},
-            {"ip", Kind::Text, "目标的 IPv4 地址，可带前缀长度，例如 192.168.1.20/24", nullptr},
-            {"ipv6", Kind::Boolean, "同时发送到每个所选网卡的 ff02::1", nullptr},
-            {"json", Kind::Boolean, "输出一个 JSON 文档", nullptr},
-            {"password", Kind::Text, "SecureOn 密码：4 字节写作 a.b.c.d，6 字节写作 MAC", nullptr},
+            {"broadcast", Kind::Text, "发送到这个 IPv4 地址，而不是自动选择的广播地址"},
+            {"check", Kind::Text, "与 --wait 一起使用：另外用 tcp:端口 探测目标（连接被拒绝也算已开机）"},
+            {.name = "count", .kind = Kind::Integer,
+             .help = "每个目的地址发送的魔术包个数（至多 " + std::to_string(kMaxWakeCount) + "）",
+             .defaultText = std::to_string(defaults.count), .least = 1, .most = kMaxWakeCount},
+            {"dry-run", Kind::Boolean, "只显示将要发送什么，不发送"},
+            {"ethers", Kind::Text, "按名称查找目标 MAC 的 ethers 文件；Linux 默认 /etc/ethers"},
+            {"interface", Kind::Text, "只从这个网卡发送；可重复"},
+            {.name = "interval", .kind = Kind::Integer, .help = "同一目的地址两个包之间的毫秒数",
+             .defaultText = std::to_string(defaults.intervalMs), .least = 0, .most = kMaxWakeInterval,
+             .unit = "毫秒"},
+            {"ip", Kind::Text, "目标的 IPv4 地址，可带前缀长度，例如 192.168.1.20/24"},
+            {"ipv6", Kind::Boolean, "同时发送到每个所选网卡的 ff02::1"},
+            {"json", Kind::Boolean, "输出一个 JSON 文档"},
+            {"password", Kind::Text, "SecureOn 密码：4 字节写作 a.b.c.d，6 字节写作 MAC"},
             {"probe", Kind::Boolean,
              "路径探测：每种发送方式（受限广播、定向广播、单播，及 --ipv6、--raw）在端口 9、7 和 --ports 上各发一个"
-             "带标记的魔术包；在目标上用 netrouse-listen --probe 查看哪些到达。需要 --ip", nullptr},
-            {"ports", Kind::Text, "UDP 端口，逗号分隔", "9"},
-            {"raw", Kind::Boolean, "同时发送 EtherType 0x0842 的以太网帧（仅 Linux，需要 CAP_NET_RAW）", nullptr},
-            {"wait", Kind::Integer,
-             "发送后最多等待目标开机的秒数（至多 3600；需要 --ip，或一个写在 hosts 文件中的目标名称）", "0"},
+             "带标记的魔术包；在目标上用 netrouse-listen --probe 查看哪些到达。需要 --ip"},
+            {"ports", Kind::Text, "UDP 端口，逗号分隔", portListText(defaults.ports, ",")},
+            {"raw", Kind::Boolean, "同时发送 EtherType 0x0842 的以太网帧（仅 Linux，需要 CAP_NET_RAW）"},
+            {.name = "wait", .kind = Kind::Integer,
+             .help = "发送后最多等待目标开机的秒数（至多 " + std::to_string(kMaxWakeWait) +
+                     "；需要 --ip，或一个写在 hosts 文件中的目标名称）",
+             .defaultText = std::to_string(defaults.waitSeconds), .least = 0, .most = kMaxWakeWait, .unit = "秒"},
         },
         "Netrouse 唤醒 - 用能到达目标的方式发送魔术包，并确认它已开机\n\n用法:\n  netrouse-wake [选项] 目标...\n\n"
         "目标是 MAC 地址（00:11:22:33:44:55、00-11-22-33-44-55 或 0011.2233.4455）或 ethers 文件中的名称。\n\n",
@@ -43,6 +50,7 @@ const FlagSet& wakeFlags() {
         "4 报告没有完整写出；5 发送前目标已经应答（already-awake）\n"};
     s.operands = true;
     s.decimalOnly = true;
+    s.version = versionLine("netrouse-wake");
     return s;
   }();
   return set;
@@ -86,88 +94,69 @@ bool namesAnyHost(const std::vector<std::string>& targets) {
   return std::any_of(targets.begin(), targets.end(), [](const std::string& t) { return !normalizeMAC(t); });
 }
 
-WakeParse parseWakeArgs(const std::vector<std::string>& args, bool windows) {
-  WakeParse result;
-  auto fail = [&](const std::string& message) {
-    WakeParse p;
-    p.outcome = WakeParse::Outcome::Error;
-    p.stderrText = message + "\n" + wakeUsage();
-    return p;
+CommandLine<WakeConfig> parseWakeArgs(const std::vector<std::string>& args, bool windows) {
+  const FlagSet& set = wakeFlags();
+  auto fail = [&](const std::string& message) { return flagError<WakeConfig>(set, message); };
+  auto invalid = [&](const char* name, const std::string& value, const std::string& why) {
+    return fail(invalidFlagValue(set, name, value, why));
   };
-  FlagOutcome o = parseFlagSet(wakeFlags(), args);
-  result.stderrText = o.stderrText;
-  if (o.kind == FlagOutcome::Kind::Help) result.outcome = WakeParse::Outcome::Help;
-  if (o.kind == FlagOutcome::Kind::Error) result.outcome = WakeParse::Outcome::Error;
-  if (o.kind != FlagOutcome::Kind::Ok) return result;
+  const FlagOutcome o = parseFlagSet(set, args);
+  if (o.kind != FlagOutcomeKind::Ok) return passOn<WakeConfig>(o);
+  CommandLine<WakeConfig> result;
   WakeConfig& c = result.config;
-  const FlagValues& v = o.values;
+  const FlagValues& v = o.config;
   c.targets = v.operands;
   if (c.targets.empty()) return fail("没有指定目标：请给出 MAC 地址或 ethers 文件中的名称");
-  if (auto it = v.texts.find("ip"); it != v.texts.end()) {
-    auto ip = parseTargetAddress(it->second);
-    if (!ip) return fail("invalid value " + quoteText(it->second) + " for flag -ip: " + ip.error());
+  std::string text;
+  if (v.take("ip", text)) {
+    auto ip = parseTargetAddress(text);
+    if (!ip) return invalid("ip", text, ip.error());
     c.ip = *ip;
   }
   if (auto it = v.textLists.find("interface"); it != v.textLists.end()) c.interfaces = it->second;
-  if (auto it = v.texts.find("broadcast"); it != v.texts.end()) {
-    auto b = parseIPv4Text(it->second);
-    if (!b) return fail("invalid value " + quoteText(it->second) + " for flag -broadcast: not an IPv4 address");
+  if (v.take("broadcast", text)) {
+    auto b = parseIPv4Text(text);
+    if (!b) return invalid("broadcast", text, "不是 IPv4 地址");
     c.broadcast = *b;
   }
-  if (auto it = v.texts.find("ports"); it != v.texts.end()) {
-    auto ports = parsePortList(it->second);
-    if (!ports) return fail("invalid value " + quoteText(it->second) + " for flag -ports: " + ports.error());
+  if (v.take("ports", text)) {
+    auto ports = parsePortList(text);
+    if (!ports) return invalid("ports", text, ports.error());
     c.ports = *ports;
   }
-  auto bounded = [&](const char* name, std::int64_t low, std::int64_t high, std::int64_t& field) -> bool {
-    auto it = v.integers.find(name);
-    if (it == v.integers.end()) return true;
-    if (it->second < low || it->second > high) return false;
-    field = it->second;
-    return true;
-  };
-  if (!bounded("count", 1, kMaxWakeCount, c.count)) {
-    return fail("invalid value \"" + std::to_string(v.integers.at("count")) + "\" for flag -count: 1 to 100");
-  }
-  if (!bounded("interval", 0, kMaxWakeInterval, c.intervalMs)) {
-    return fail("invalid value \"" + std::to_string(v.integers.at("interval")) + "\" for flag -interval: 0 to 10000 ms");
-  }
-  if (!bounded("wait", 0, kMaxWakeWait, c.waitSeconds)) {
-    return fail("invalid value \"" + std::to_string(v.integers.at("wait")) + "\" for flag -wait: 0 to 3600 seconds");
-  }
-  if (auto it = v.texts.find("password"); it != v.texts.end()) {
-    auto pw = parseSecureOn(it->second);
-    if (!pw) return fail("invalid value " + quoteText(it->second) + " for flag -password: 4 bytes as a.b.c.d or 6 as a MAC");
+  v.take("count", c.count);
+  v.take("interval", c.intervalMs);
+  v.take("wait", c.waitSeconds);
+  if (v.take("password", text)) {
+    auto pw = parseSecureOn(text);
+    if (!pw) return invalid("password", text, "应为 4 字节（写作 a.b.c.d）或 6 字节（写作 MAC）");
     c.password = *pw;
   }
   if (auto it = v.textLists.find("check"); it != v.textLists.end()) {
     for (const auto& check : it->second) {
       auto port = check.rfind("tcp:", 0) == 0 ? parsePortList(check.substr(4)) : tl::unexpected<const char*>("");
-      if (!port || port->size() != 1) return fail("invalid value " + quoteText(check) + " for flag -check: tcp:PORT");
+      if (!port || port->size() != 1) return invalid("check", check, "应为 tcp:端口");
       c.checkTcp.push_back(port->front());
     }
   }
-  if (auto it = v.texts.find("ethers"); it != v.texts.end()) c.ethersFile = it->second;
-  auto boolean = [&](const char* name, bool& field) {
-    if (auto it = v.booleans.find(name); it != v.booleans.end()) field = it->second;
-  };
-  boolean("ipv6", c.ipv6);
-  boolean("raw", c.raw);
-  boolean("json", c.json);
-  boolean("dry-run", c.dryRun);
-  boolean("probe", c.probe);
+  v.take("ethers", c.ethersFile);
+  v.take("ipv6", c.ipv6);
+  v.take("raw", c.raw);
+  v.take("json", c.json);
+  v.take("dry-run", c.dryRun);
+  v.take("probe", c.probe);
   // One target by name may take its address from the hosts file (looked
   // up when the run starts).
   if (c.waitSeconds > 0 && !c.ip && !(c.targets.size() == 1 && namesAnyHost(c.targets))) {
-    return fail("flag -wait needs -ip: the target is watched at its address");
+    return fail("-wait 需要 -ip：要按目标的 IPv4 地址观察它是否开机（只有一个按名称给出的目标时，也可从 hosts 文件查到地址）");
   }
-  if (!c.checkTcp.empty() && c.waitSeconds == 0) return fail("flag -check needs -wait");
+  if (!c.checkTcp.empty() && c.waitSeconds == 0) return fail("-check 只能与 -wait 一起使用");
   if (c.probe) {
-    if (!c.ip) return fail("flag -probe needs -ip: the ways of sending are chosen from the target's address");
-    if (c.targets.size() != 1) return fail("flag -probe takes one target");
+    if (!c.ip) return fail("-probe 需要 -ip：各种发送方式要按目标的地址选择");
+    if (c.targets.size() != 1) return fail("-probe 只接受一个目标");
     // The probe chooses every way itself and sends each once.
     for (const char* other : {"broadcast", "count", "interval", "wait"}) {
-      if (v.texts.count(other) || v.integers.count(other)) return fail(std::string("flag -probe cannot go with -") + other);
+      if (v.given(other)) return fail(std::string("-probe 不能与 -") + other + " 一起使用：探测自己选择每种发送方式与次数");
     }
   }
   if (c.raw && windows) {

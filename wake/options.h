@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "util/address.h"
+#include "util/flag_parser.h"
 #include "wake/ethers.h"
 #include "wake/plan.h"
 
@@ -37,15 +38,8 @@ struct WakeConfig {
   bool probe = false;                   // --probe: one tagged packet per way of sending
 };
 
-struct WakeParse {
-  enum class Outcome { Ok, Help, Error };
-  Outcome outcome = Outcome::Ok;
-  WakeConfig config;
-  std::string stderrText;  // message and usage for Help and Error
-};
-
 // `windows`: --raw is refused there (raw frames need a capture driver).
-WakeParse parseWakeArgs(const std::vector<std::string>& args, bool windows);
+CommandLine<WakeConfig> parseWakeArgs(const std::vector<std::string>& args, bool windows);
 std::string wakeUsage();
 
 // A SecureOn password: four bytes as a.b.c.d, or six as a MAC.

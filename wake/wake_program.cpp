@@ -11,9 +11,6 @@
 namespace netrouse {
 namespace {
 
-constexpr int kUsageError = 2;
-constexpr int kNothingSent = 3;
-constexpr int kReportNotWritten = 4;
 // Far above any ethers file a person keeps; a bound on a mistaken path.
 constexpr std::size_t kEthersLimit = 16 << 20;
 
@@ -36,7 +33,7 @@ tl::expected<std::vector<EthersEntry>, std::string> ethersFor(const WakeConfig& 
 }
 
 // Standard output takes the text whole, or standard error says why not
-// (and the run ends with kReportNotWritten, whatever it found).
+// (and the run ends with WakeExit::ReportNotWritten, whatever it found).
 bool writeWhole(const WakeSystem& system, std::string_view text) {
   const std::string failed = system.out(text);
   if (failed.empty()) return true;
@@ -48,20 +45,19 @@ bool writeWhole(const WakeSystem& system, std::string_view text) {
 // `sentShown`: the text of what was sent went out before the wait.
 int report(const WakeRun& run, const WakeConfig& config, const WakeSystem& system, bool sentShown = false) {
   const std::string text = config.json ? wakeJSON(run) : sentShown ? wakeResultText(run) : wakeText(run);
-  return writeWhole(system, text) ? wakeExitStatus(run) : kReportNotWritten;
+  return writeWhole(system, text) ? wakeExitStatus(run) : WakeExit::ReportNotWritten;
 }
 
 }  // namespace
 
 int runWake(const std::vector<std::string>& args, const WakeSystem& system) {
-  const WakeParse parsed = parseWakeArgs(args, system.windows);
-  if (parsed.outcome == WakeParse::Outcome::Help) {
-    system.err(parsed.stderrText);  // on standard error, as the other two programs print theirs
-    return 0;
-  }
-  if (parsed.outcome == WakeParse::Outcome::Error) {
-    system.err(parsed.stderrText);
-    return kUsageError;
+  const CommandLine<WakeConfig> parsed = parseWakeArgs(args, system.windows);
+  switch (parsed.kind) {
+    case FlagOutcomeKind::Ok: break;
+    // The usage on standard error, as the other programs print theirs.
+    case FlagOutcomeKind::Help: system.err(parsed.text); return WakeExit::Sent;
+    case FlagOutcomeKind::Version: return writeWhole(system, parsed.text) ? WakeExit::Sent : WakeExit::ReportNotWritten;
+    case FlagOutcomeKind::Error: system.err(parsed.text); return WakeExit::UsageError;
   }
   WakeConfig config = parsed.config;
   // A run that ends before sending still gives --json its one document.
@@ -70,13 +66,13 @@ int runWake(const std::vector<std::string>& args, const WakeSystem& system) {
     if (!config.json) return status;
     JsonLine doc;
     doc.raw("sent", "[]").text("result", wakeResultWord(WakeResult::NotSent)).text("error", text);
-    return writeWhole(system, doc.str() + "\n") ? status : kReportNotWritten;
+    return writeWhole(system, doc.str() + "\n") ? status : WakeExit::ReportNotWritten;
   };
 
   const auto ethers = ethersFor(config, system);
-  if (!ethers) return fail(kUsageError, ethers.error());
+  if (!ethers) return fail(WakeExit::UsageError, ethers.error());
   const auto targets = resolveTargets(config.targets, *ethers);
-  if (!targets) return fail(kUsageError, targets.error());
+  if (!targets) return fail(WakeExit::UsageError, targets.error());
   if (config.waitSeconds > 0 && !config.ip) {
     // --wait for a target named without --ip: its address from the hosts file.
     const std::string& name = config.targets.front();
@@ -84,14 +80,14 @@ int runWake(const std::vector<std::string>& args, const WakeSystem& system) {
                                                  : system.readFile(system.hostsFile, kEthersLimit);
     const auto address = hosts ? hostsAddress(*hosts, name) : std::nullopt;
     if (!address) {
-      return fail(kUsageError, "--wait 需要目标的 IPv4 地址：" + quoteText(name) + " 不在 " +
+      return fail(WakeExit::UsageError, "--wait 需要目标的 IPv4 地址：" + quoteText(name) + " 不在 " +
                                    (system.hostsFile.empty() ? std::string("hosts 文件") : system.hostsFile) +
                                    " 中，请用 --ip 给出");
     }
     config.ip = TargetAddress{*address, std::nullopt};
   }
   const auto interfaces = system.interfaces();
-  if (!interfaces) return fail(kNothingSent, "无法列出网络接口：" + interfaces.error());
+  if (!interfaces) return fail(WakeExit::NothingSent, "无法列出网络接口：" + interfaces.error());
   // The card the system routes --ip by decides, not the first prefix that
   // holds the address.
   std::optional<RouteChoice> route;
@@ -107,7 +103,7 @@ int runWake(const std::vector<std::string>& args, const WakeSystem& system) {
                                             system.wallClockMs(), route)
                            : listSends(config, *targets, *interfaces, route);
   if (!list) {
-    return fail(list.error().kind == PlanError::Kind::NamedInterfaceUnusable ? kUsageError : kNothingSent,
+    return fail(list.error().kind == PlanError::Kind::NamedInterfaceUnusable ? WakeExit::UsageError : WakeExit::NothingSent,
                 list.error().text);
   }
 
@@ -141,7 +137,7 @@ int runWake(const std::vector<std::string>& args, const WakeSystem& system) {
       run.waitSeconds = config.waitSeconds;
       // What was sent is shown before the wait, which may be long.
       if (!config.json) {
-        if (!writeWhole(system, wakeSentText(run))) return kReportNotWritten;
+        if (!writeWhole(system, wakeSentText(run))) return WakeExit::ReportNotWritten;
         sentShown = true;
       }
       const auto deadline = system.watch.now() + std::chrono::seconds(config.waitSeconds);

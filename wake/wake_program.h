@@ -36,9 +36,7 @@ struct WakeSystem {
   std::function<void(std::string_view)> err;
 };
 
-// 0 sent (and with --wait the target answered), 1 no answer in time, 2 a
-// command-line error, 3 nothing could be sent, 4 the report could not be
-// written whole, 5 already awake.
+// One of WakeExit's statuses.
 int runWake(const std::vector<std::string>& args, const WakeSystem& system);
 
 }  // namespace netrouse

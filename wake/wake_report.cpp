@@ -74,15 +74,15 @@ WakeResult wakeResult(const WakeRun& run) {
 }
 
 int wakeExitStatus(const WakeRun& run) {
-  if (run.dryRun) return 0;
+  if (run.dryRun) return WakeExit::Sent;
   switch (wakeResult(run)) {
     case WakeResult::Sent:
-    case WakeResult::Woke: return 0;
-    case WakeResult::NoAnswer: return 1;
-    case WakeResult::NotSent: return 3;
-    case WakeResult::AlreadyAwake: return 5;
+    case WakeResult::Woke: return WakeExit::Sent;
+    case WakeResult::NoAnswer: return WakeExit::NoAnswer;
+    case WakeResult::NotSent: return WakeExit::NothingSent;
+    case WakeResult::AlreadyAwake: return WakeExit::AlreadyAwake;
   }
-  return 3;
+  return WakeExit::NothingSent;
 }
 
 std::string wakeSentText(const WakeRun& run) {

@@ -34,8 +34,7 @@ struct WakeRun {
 // (a dry run included); with --wait, AlreadyAwake where it answered
 // before the first packet, else Woke or NoAnswer.
 WakeResult wakeResult(const WakeRun& run);
-// 0 sent (and woke), 1 no answer in time, 3 nothing sent, 5 it was
-// already awake (no proof the packet wakes it); a dry run 0.
+// WakeExit's status for what the run came to; a dry run is Sent.
 int wakeExitStatus(const WakeRun& run);
 
 // The text: what was sent, then what came of it (--wait shows the first

@@ -27,4 +27,14 @@ struct Sighting {
 // only after.
 WakeResult decideWakeResult(bool sentAny, bool watched, bool answeredBefore, bool answeredAfter);
 
+// netrouse-wake's exit statuses (its usage and the README's table).
+struct WakeExit {
+  static constexpr int Sent = 0;              // sent; with --wait the target answered after it
+  static constexpr int NoAnswer = 1;          // --wait: no answer in time
+  static constexpr int UsageError = 2;        // the command line, or a target that names no card
+  static constexpr int NothingSent = 3;       // not one packet went out
+  static constexpr int ReportNotWritten = 4;  // standard output did not take the report whole
+  static constexpr int AlreadyAwake = 5;      // it answered before the first packet: no proof of waking
+};
+
 }  // namespace netrouse
