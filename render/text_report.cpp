@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "report/next_steps.h"
 #include "report/owner_words.h"
 #include "util/text.h"
 #include "util/unicode.h"
@@ -262,12 +263,60 @@ void formatAction(const std::string& action, Lines& line) {
   for (std::size_t k = 1; k < lines.size(); ++k) line(std::string(lines[k]));
 }
 
-void formatChecks(const std::vector<Check>& checks, Lines& line) {
+void formatCheckList(const std::vector<Check>& checks, Lines& line) {
   line("诊断结论:");
-  int fail = 0, warn = 0, manual = 0, pass = 0;
   for (const auto& c : checks) {
     line.wrap("  [" + toUpper(statusWord(c.status)) + "] " + c.title + ": " + c.evidence, 7);
     if (!c.action.empty()) formatAction(c.action, line);
+  }
+}
+
+// A step of the to-do list: its title and the first line of its advice,
+// then how to settle it where a companion program can.
+void formatStep(const std::string& head, const NextStep& s, Lines& line) {
+  line.wrap(head + s.title + (s.action.empty() ? "" : "：" + s.action), displayWidth(head));
+  if (!s.settle.empty()) line.wrap(std::string(displayWidth(head), ' ') + "确认方法：" + s.settle, displayWidth(head) + 2);
+}
+
+// What to do, after the list and before the tally: the failures in the
+// order to fix them, the warnings, then what only a person can check.
+void formatNextSteps(const Report& r, Lines& line) {
+  const NextSteps steps = planNextSteps(r);
+  line("");
+  if (steps.fix.empty() && steps.warn.empty()) {
+    std::string text = "下一步: 没有要修正的问题";
+    if (steps.passed > 0) text += "，" + std::to_string(steps.passed) + " 项检查已通过";
+    if (!steps.manual.empty()) {
+      std::vector<std::string> titles, settles;
+      for (const auto& m : steps.manual) {
+        titles.push_back(m.title);
+        if (!m.settle.empty()) settles.push_back(m.settle);
+      }
+      text += "；只有人能确认的还有 " + std::to_string(steps.manual.size()) + " 项：" + joinTexts(titles, "；");
+      if (!settles.empty()) text += "（路径的确认方法：" + settles.front() + "）";
+    }
+    line.wrap(text + "。", 6);
+    return;
+  }
+  line("下一步:");
+  int n = 0;
+  if (!steps.fix.empty()) {
+    line("  先修正这些失败项（按此顺序）:");
+    for (const auto& s : steps.fix) formatStep("    " + std::to_string(++n) + ". ", s, line);
+  }
+  if (!steps.warn.empty()) {
+    line(steps.fix.empty() ? "  处理这些警告（按此顺序）:" : "  再处理这些警告:");
+    for (const auto& s : steps.warn) formatStep("    " + std::to_string(++n) + ". ", s, line);
+  }
+  if (!steps.manual.empty()) {
+    line("  最后由人确认:");
+    for (const auto& s : steps.manual) formatStep("    [ ] ", {s.title, "", s.settle}, line);
+  }
+}
+
+void formatTally(const std::vector<Check>& checks, Lines& line) {
+  int fail = 0, warn = 0, manual = 0, pass = 0;
+  for (const auto& c : checks) {
     // Info, the fifth status, is listed but counted nowhere.
     fail += c.status == CheckStatus::Fail;
     warn += c.status == CheckStatus::Warn;
@@ -299,7 +348,9 @@ std::string formatReport(const Report& r) {
   if (r.linux) formatLinux(r, line);
   if (r.target) formatTarget(*r.target, line);
   line("");
-  formatChecks(r.checks, line);
+  formatCheckList(r.checks, line);
+  formatNextSteps(r, line);
+  formatTally(r.checks, line);
   return line.take();
 }
 

@@ -19,6 +19,8 @@ TEST(TextReport, MinimalReportWithoutInterfaces) {
       "\n"
       "诊断结论:\n"
       "\n"
+      "下一步: 没有要修正的问题。\n"
+      "\n"
       "统计: FAIL=0 WARN=0 MANUAL=0 PASS=0\n";
   EXPECT_EQ(formatReport(r), kExpected);
 }
@@ -117,8 +119,31 @@ TEST(TextReport, FullReport) {
       "  [WARN] T5: E5\n"
       "  [FAIL] T6: E6\n"
       "\n"
+      "下一步:\n"
+      "  先修正这些失败项（按此顺序）:\n"
+      "    1. T3\n"
+      "    2. T6\n"
+      "  再处理这些警告:\n"
+      "    3. T5\n"
+      "  最后由人确认:\n"
+      "    [ ] T4\n"
+      "\n"
       "统计: FAIL=2 WARN=1 MANUAL=1 PASS=1\n";
   EXPECT_EQ(formatReport(r), kExpected);
+}
+
+// Nothing to fix: one line with what passed and what only a person checks.
+TEST(TextReport, NextStepsWithNothingToFix) {
+  Report r;
+  r.checks = {{.id = "active-interface", .status = CheckStatus::Pass, .severity = CheckSeverity::Info, .title = "P"},
+              {.id = "bios-wol", .status = CheckStatus::Manual, .severity = CheckSeverity::Manual, .title = "B"},
+              {.id = "switch-broadcast", .status = CheckStatus::Manual, .severity = CheckSeverity::Manual, .title = "S"}};
+  const std::string text = formatReport(r);
+  EXPECT_NE(text.find("\n\n下一步: 没有要修正的问题，1 项检查已通过；只有人能确认的还有 2 项：B；S（路径的确认方法：在这台机器上运行 "
+                      "netrouse-listen --probe，"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("能到达这里）。\n\n统计: FAIL=0 WARN=0 MANUAL=2 PASS=1\n"), std::string::npos) << text;
 }
 
 TEST(TextReport, FormatVLAN) {

@@ -336,6 +336,20 @@ TEST_F(Scenario, LaptopWithWakeDisabledFastStartupAndErP) {
             "统计: FAIL=" + std::to_string(tally["fail"]) + " WARN=" + std::to_string(tally["warn"]) +
                 " MANUAL=" + std::to_string(tally["manual"]) + " PASS=" + std::to_string(tally["pass"]) + "\n");
   EXPECT_EQ(tally["fail"], 2);
+  // What to do ends the report, before the tally: the card's setting (changed
+  // from the running system) before the BIOS menu, then the warnings, then
+  // what only a person can check.
+  const std::size_t next = strict.out.find("\n\n下一步:\n  先修正这些失败项（按此顺序）:\n    1. eth-wol 支持 WoL 但当前未启用：");
+  ASSERT_NE(next, std::string::npos) << strict.out;
+  const std::string steps = strict.out.substr(next);
+  EXPECT_NE(steps.find("\n    2. 厂商 BIOS WMI 报告节能断电策略已启用："), std::string::npos) << steps;
+  EXPECT_NE(steps.find("\n  再处理这些警告:\n    3. "), std::string::npos) << steps;
+  EXPECT_NE(steps.find("\n  最后由人确认:\n    [ ] "), std::string::npos) << steps;
+  EXPECT_NE(steps.find("确认方法：在这台机器上运行 netrouse-listen --probe，再在发送魔术包的电脑上运行 netrouse-wake --probe "
+                       "--ip 192.168.50.5/24 02:00:00:00:50:05"),
+            std::string::npos)
+      << "the switch check names the listener and the probe, with this machine's card";
+  EXPECT_LT(next, strict.out.rfind("统计:"));
   EXPECT_EQ(runNetrouse({}).status, 0);  // failures alone do not change the status
 }
 
