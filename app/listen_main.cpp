@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   system.portOwner = udpPortOwner;
   system.firewall = readFirewallPolicy;
   system.now = utcNow;
+  system.localOffset = localOffsetSeconds;
   system.monotonic = [] { return std::chrono::steady_clock::now(); };
   system.interrupted = interrupted;
   system.out = [](std::string_view t, WriteDeadline giveUpAt) { return writeStdoutReporting(toValidUtf8(t), giveUpAt); };

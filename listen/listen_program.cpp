@@ -56,6 +56,9 @@ int runListen(const std::vector<std::string>& args, const ListenSystem& system) 
   ListenSession session(config, std::move(*local), outputs);
   session.setFirewall(system.firewall);
   session.setPlatform(system.platform);
+  if (system.localOffset) {
+    session.setLocalOffset([&system](const TimePoint& t) { return system.localOffset(utcTimeOf(t)); });
+  }
 
   OpenedSource opened = system.openSource(config.ports, config.raw);
   std::vector<ListenFailure> failures;

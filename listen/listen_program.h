@@ -35,6 +35,7 @@ struct ListenSystem {
   std::function<std::optional<std::string>(std::uint16_t port, bool v6)> portOwner;
   ListenSession::FirewallReader firewall;
   std::function<UtcTime()> now;
+  std::function<std::int32_t(UtcTime)> localOffset;  // the local time zone's offset then, for the text lines
   std::function<std::chrono::steady_clock::time_point()> monotonic;
   std::function<bool()> interrupted;
   // Standard output, giving up at the deadline when its reader stalls: ""

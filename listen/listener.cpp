@@ -291,8 +291,9 @@ bool ListenSession::folds(const PacketRecord& r, const Arrival& a, TimePoint tim
 
 namespace {
 
-std::string packetLine(const PacketRecord& r, std::optional<ProbeCount> probeCount) {
-  std::string line = "[" + formatRFC3339(r.time) + "] " + transportWord(r.transport) + " ";
+// `offset`: the local time zone's at the packet's time, in seconds.
+std::string packetLine(const PacketRecord& r, std::optional<ProbeCount> probeCount, std::int32_t offset) {
+  std::string line = "[" + formatLocalTime(r.time, offset) + "] " + transportWord(r.transport) + " ";
   if (!r.source.empty()) {
     // An IPv6 address is bracketed before its port: [2001:db8::1]:5555.
     line += (r.source.find(':') != std::string::npos ? "[" + r.source + "]" : r.source) + ":" +
@@ -343,7 +344,7 @@ void ListenSession::onArrival(const Arrival& a, TimePoint time) {
   const std::optional<ProbeCount> probeCount = trackProbe(r);
   emitJSON(packetJSON(r, probeCount));
   if (config_.json || folds(r, a, time)) return;
-  say(packetLine(r, probeCount));
+  say(packetLine(r, probeCount, localOffset_ ? localOffset_(r.time) : 0));
 }
 
 std::string ListenSession::notCountedConclusion(NotCounted why) const {

@@ -83,6 +83,10 @@ class ListenSession {
   using FirewallReader = std::function<std::optional<tl::expected<FirewallPolicy, std::string>>()>;
   void setFirewall(FirewallReader reader) { firewall_ = std::move(reader); }
   void setPlatform(ListenPlatform platform) { platform_ = platform; }
+  // The local time zone's offset at an instant, for the text lines (the
+  // JSON keeps UTC); without it the lines show UTC.
+  using LocalOffset = std::function<std::int32_t(const TimePoint&)>;
+  void setLocalOffset(LocalOffset offset) { localOffset_ = std::move(offset); }
 
  private:
   void emitJSON(const std::string& line);
@@ -118,6 +122,7 @@ class ListenSession {
   std::int64_t folded_ = 0;
   FirewallReader firewall_;
   ListenPlatform platform_ = ListenPlatform::Other;
+  LocalOffset localOffset_;
   ProbeTracker probes_;
   std::string outFailed_, fileFailed_;  // why each output failed; "" while it works
 };

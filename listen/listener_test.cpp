@@ -175,6 +175,7 @@ TEST(ListenSession, JSONLinesAndSummary) {
   config.count = 3;
   Captured c;
   ListenSession s(config, localInterfaces(), c.outputs(/*withFile=*/true));
+  s.setLocalOffset([](const TimePoint&) { return 8 * 3600; });  // the JSON keeps UTC all the same
   s.start({"udp4 9", "udp6 9"}, {});
   s.onArrival(udp4(magic(kLocalMac, {0xde, 0xad, 0xbe, 0xef})), at(0.25));
   s.onArrival(udp4(Bytes{'h', 'i'}, {192, 168, 50, 20}), at(1));
@@ -243,6 +244,8 @@ TEST(ListenSession, TextFoldsRepeatsFromOneSource) {
   config.count = 10;
   Captured c;
   ListenSession s(config, localInterfaces(), c.outputs());
+  // Text lines in local time with its offset (the JSON keeps UTC).
+  s.setLocalOffset([](const TimePoint&) { return 8 * 3600; });
   s.start({"udp4 9"}, {});
   for (double t : {0.0, 0.5, 1.9}) s.onArrival(udp4(magic(kLocalMac)), at(t));  // one sender, repeating
   s.tick(at(2.5));   // within two seconds of the last: still folding
@@ -260,11 +263,11 @@ TEST(ListenSession, TextFoldsRepeatsFromOneSource) {
   ASSERT_EQ(l.size(), 9u) << c.out;
   EXPECT_EQ(l[0], "正在监听 udp4 9；收到 10 个匹配的魔术包或按 Ctrl+C 时结束。");
   EXPECT_EQ(l[1],
-            "[2027-01-15T08:00:00Z] udp4 192.168.50.5:40000 → 192.168.50.255（广播），端口 9，接口 wol-peer："
+            "[2027-01-15 16:00:00.000+08:00] udp4 192.168.50.5:40000 → 192.168.50.255（广播），端口 9，接口 wol-peer："
             "有效魔术包，目标 MAC 02:00:00:00:50:14（本机网卡 wol-peer），SecureOn 无，102 字节");
   EXPECT_EQ(l[2], "  （同一来源 2 秒内又收到 2 个相同的包）");
-  EXPECT_EQ(l[3].substr(0, 31), "[2027-01-15T08:00:05Z] udp4 192");
-  EXPECT_EQ(l[4].substr(0, 42), "[2027-01-15T08:00:05.1Z] udp4 192.168.50.6");
+  EXPECT_EQ(l[3].substr(0, 40), "[2027-01-15 16:00:05.000+08:00] udp4 192");
+  EXPECT_EQ(l[4].substr(0, 49), "[2027-01-15 16:00:05.100+08:00] udp4 192.168.50.6");
   EXPECT_NE(l[5].find("udp4 192.168.50.6:40000 → 192.168.50.20（单播），端口 7，"), std::string::npos) << l[5];
   EXPECT_EQ(l[6], "共收到 6 个包，其中有效魔术包 6 个，计入 6 个。");
   EXPECT_EQ(l[7], "已中断。");
@@ -460,7 +463,7 @@ TEST(ListenSession, TextShowsIPv6WithBracketsAndEscapesNames) {
   a.destination = {0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2};
   a.interfaceName = "eth\x07x";
   s.onArrival(a, at(0));
-  EXPECT_EQ(c.out, "[2027-01-15T08:00:00Z] udp6 [2001:db8::1]:5555 → fe80::2（单播），端口 9，接口 eth\\ax："
+  EXPECT_EQ(c.out, "[2027-01-15 08:00:00.000+00:00] udp6 [2001:db8::1]:5555 → fe80::2（单播），端口 9，接口 eth\\ax："
                    "有效魔术包，目标 MAC 02:00:00:00:50:14（本机网卡 eth\\ax），SecureOn 无，102 字节\n");
 }
 

@@ -14,19 +14,6 @@
 namespace netrouse {
 namespace {
 
-// Days since 1970-01-01 to a proleptic Gregorian date.
-void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0);
-}
-
 // Writes members and elements one per line, indented two spaces per level.
 class Writer {
  public:
@@ -384,31 +371,6 @@ std::string jsonQuote(std::string_view s) {
   return out;
 }
 
-std::string formatRFC3339(const TimePoint& t) {
-  std::int64_t days = t.unixSeconds / 86400;
-  std::int64_t secs = t.unixSeconds % 86400;
-  if (secs < 0) {
-    secs += 86400;
-    --days;
-  }
-  std::int64_t year;
-  unsigned month, day;
-  civilFromDays(days, year, month, day);
-  if (year < 0 || year > 9999) return "";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(year),
-                month, day, static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
-                static_cast<int>(secs % 60));
-  std::string out = buf;
-  if (t.nanos != 0) {
-    std::snprintf(buf, sizeof buf, ".%09u", static_cast<unsigned>(t.nanos % 1000000000u));
-    std::string frac = buf;
-    while (frac.back() == '0') frac.pop_back();
-    out += frac;
-  }
-  out += 'Z';
-  return out;
-}
 
 tl::expected<std::string, std::string> encodeReportJSON(const Report& r) {
   const std::string generated = formatRFC3339(r.generatedAt);

@@ -7,6 +7,7 @@
 
 #include <tl/expected.hpp>
 
+#include "render/time_text.h"
 #include "report/report.h"
 
 namespace netrouse {
@@ -17,9 +18,5 @@ tl::expected<std::string, std::string> encodeReportJSON(const Report& report);
 
 // A JSON string literal for the text, with the escapes of the document.
 std::string jsonQuote(std::string_view text);
-
-// RFC 3339 in UTC with the fraction's trailing zeros removed; empty when
-// the year lies outside 0 to 9999.
-std::string formatRFC3339(const TimePoint& t);
 
 }  // namespace netrouse

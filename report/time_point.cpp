@@ -9,6 +9,10 @@ TimePoint timePointOf(UtcTime t) {
           static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count())};
 }
 
+UtcTime utcTimeOf(const TimePoint& t) {
+  return UtcTime(std::chrono::floor<UtcTicks>(std::chrono::seconds(t.unixSeconds) + std::chrono::nanoseconds(t.nanos)));
+}
+
 std::int64_t unixMillis(const TimePoint& t) { return t.unixSeconds * 1000 + t.nanos / 1000000; }
 
 double secondsBetween(const TimePoint& from, const TimePoint& to) {

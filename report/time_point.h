@@ -17,6 +17,7 @@ struct TimePoint {
 // Whole seconds rounded down, so a time before 1970 keeps a fraction in
 // [0, 1) like any other.
 TimePoint timePointOf(UtcTime t);
+UtcTime utcTimeOf(const TimePoint& t);  // to the clock's 100 ns
 std::int64_t unixMillis(const TimePoint& t);
 double secondsBetween(const TimePoint& from, const TimePoint& to);
 

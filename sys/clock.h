@@ -1,4 +1,4 @@
-// The system clock in UTC.
+// The system clock in UTC, and the local time zone's offset from it.
 #pragma once
 
 #include <chrono>
@@ -12,6 +12,10 @@ using UtcTicks = std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>;
 using UtcTime = std::chrono::time_point<std::chrono::system_clock, UtcTicks>;
 
 UtcTime utcNow();
+
+// How far the local time zone is ahead of UTC at that instant, in seconds
+// (summer time included); 0 where the system cannot say.
+std::int32_t localOffsetSeconds(UtcTime t);
 
 // A Windows FILETIME (100-nanosecond ticks since 1601-01-01) as a time.
 // Signed, so that a clock set before 1970 gives a time before 1970.

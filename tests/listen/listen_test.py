@@ -13,8 +13,10 @@ No traffic leaves the namespaces or loopback.
 Usage: listen_test.py LISTENER NETROUSE PLATFORM [EMULATOR]
 """
 import contextlib
+import datetime
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -140,6 +142,20 @@ def common(prefix, address, port_base, sender_prefix=()):
           status == 0 and len(got) == 2 and got[0]["magic"] is False and got[0]["reason"] == "no-sync"
           and got[1]["magic"] is True and got[1]["target_mac"] == MAC and summary[-1]["ended"] == "count",
           (status, out, err))
+
+    # The text lines show local time with its offset (a zone without summer
+    # time, so that the offset is known); the JSON lines keep UTC.
+    proc = start(["--timeout", "20", "--ports", str(port)], prefix, env=dict(os.environ, TZ="CST-8"))
+    wait_bound(port, prefix, proc)
+    sent_at = time.time()
+    send_from(PAYLOAD, port)
+    status, out, err = finish(proc)
+    text = out.decode(errors="replace")
+    stamp = re.search(r"^\[(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)\.\d{3}\+08:00\] udp4 ", text, re.M)
+    shown = stamp and datetime.datetime.strptime(stamp.group(1), "%Y-%m-%d %H:%M:%S")
+    local = datetime.datetime.utcfromtimestamp(sent_at + 8 * 3600)
+    check("text lines: local time with its offset", status == 0 and shown
+          and abs((shown - local).total_seconds()) < 10, (status, text[:600], local))
 
     # Packets for another MAC do not count: the timeout ends the run with 1.
     port = port_base + 1
