@@ -41,5 +41,5 @@ int main(int argc, char** argv) {
   system.interrupted = interrupted;
   system.out = [](std::string_view t, WriteDeadline giveUpAt) { return writeStdoutReporting(toValidUtf8(t), giveUpAt); };
   system.err = [](std::string_view t) { writeStderr(toValidUtf8(t)); };
-  return runListen(programArguments(argc, argv), system);
+  return endProgram(runListen(programArguments(argc, argv), system));
 }

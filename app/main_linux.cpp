@@ -3,5 +3,6 @@
 // changes nothing.
 #include "app/linux_machine.h"
 #include "app/program.h"
+#include "sys/program_start.h"
 
-int main(int argc, char** argv) { return netrouse::runProgram(argc, argv, netrouse::linuxMachine()); }
+int main(int argc, char** argv) { return netrouse::endProgram(netrouse::runProgram(argc, argv, netrouse::linuxMachine())); }

@@ -2,6 +2,9 @@
 // packet, or why one sent from it does not arrive. It only reads; it
 // changes nothing.
 #include "app/program.h"
+#include "sys/program_start.h"
 #include "app/windows_machine.h"
 
-int main(int argc, char** argv) { return netrouse::runProgram(argc, argv, netrouse::windowsMachine()); }
+int main(int argc, char** argv) {
+  return netrouse::endProgram(netrouse::runProgram(argc, argv, netrouse::windowsMachine()));
+}

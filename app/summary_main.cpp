@@ -22,5 +22,5 @@ int main(int argc, char** argv) {
   system.removeFile = removeFile;
   system.out = [](std::string_view t) { return writeStdoutReporting(toValidUtf8(t)); };
   system.err = [](std::string_view t) { writeStderr(toValidUtf8(t)); };
-  return runSummary(programArguments(argc, argv), system);
+  return endProgram(runSummary(programArguments(argc, argv), system));
 }

@@ -85,5 +85,5 @@ int main(int argc, char** argv) {
   if (stderrIsConsole()) system.watch.progress = showProgress;
   system.out = [](std::string_view t) { return writeStdoutReporting(toValidUtf8(t)); };
   system.err = [](std::string_view t) { writeStderr(toValidUtf8(t)); };
-  return runWake(programArguments(argc, argv), system);
+  return endProgram(runWake(programArguments(argc, argv), system));
 }

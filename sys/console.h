@@ -38,4 +38,13 @@ void reserveStandardDescriptors();
 // place for progress that a log file or pipe should not get.
 bool stderrIsConsole();
 
+// Windows: the program is the only process on its console and both reads
+// and writes it (nothing redirected): it was started by a double click,
+// and its window closes the moment it ends. A shell shares its console
+// (cmd.exe, PowerShell, Windows Terminal's shell). Elsewhere false.
+bool consoleOfItsOwn();
+// Until a key is pressed on the console, at most `limit`; false when the
+// wait ended otherwise (the limit, an interrupt, no console).
+bool waitForKey(std::chrono::seconds limit);
+
 }  // namespace netrouse

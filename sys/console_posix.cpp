@@ -28,4 +28,8 @@ void reserveStandardDescriptors() {
 }
 bool stderrIsConsole() { return isatty(STDERR_FILENO) == 1; }
 
+// A terminal is the shell's, which stays open after the program.
+bool consoleOfItsOwn() { return false; }
+bool waitForKey(std::chrono::seconds) { return false; }
+
 }  // namespace netrouse

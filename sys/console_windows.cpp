@@ -131,4 +131,32 @@ bool stderrIsConsole() {
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
+bool consoleOfItsOwn() {
+  DWORD mode = 0;
+  if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) || !GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) {
+    return false;  // redirected: a script or a shell reads the output
+  }
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
+bool waitForKey(std::chrono::seconds limit) {
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (!GetConsoleMode(in, &mode)) return false;
+  FlushConsoleInputBuffer(in);  // keys pressed while the program ran do not count
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!interrupted()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    // In short steps, so that an interrupt ends the wait.
+    if (WaitForSingleObject(in, static_cast<DWORD>(std::min<std::int64_t>(left.count(), 200))) != WAIT_OBJECT_0) continue;
+    INPUT_RECORD record;
+    DWORD read = 0;
+    if (!ReadConsoleInputW(in, &record, 1, &read)) return false;
+    if (read == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return true;
+  }
+  return false;
+}
+
 }  // namespace netrouse

@@ -17,4 +17,12 @@ void startProgram(OnInterrupt onInterrupt) {
   }
 }
 
+int endProgram(int status) {
+  if (!interrupted() && consoleOfItsOwn()) {
+    writeStderr("\n（本窗口随程序结束而关闭：按任意键关闭窗口。下次可在 PowerShell 或命令提示符中运行，报告会留在窗口里。）\n");
+    waitForKey(std::chrono::minutes(10));
+  }
+  return status;
+}
+
 }  // namespace netrouse

@@ -15,4 +15,10 @@ enum class OnInterrupt {
 
 void startProgram(OnInterrupt onInterrupt);
 
+// What every program does last: where it has a console window of its own
+// (started by a double click on Windows), the window would close with the
+// program and take the report with it, so it says so and waits for a key
+// (ten minutes at most). Returns the status unchanged.
+int endProgram(int status);
+
 }  // namespace netrouse

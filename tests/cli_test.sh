@@ -103,7 +103,13 @@ if ! command -v script >/dev/null 2>&1; then
   echo "SKIP: console checks ('script' from bsdutils is not installed)"
   [ -n "${CI:-}" ] && check "console checks (CI is set, so the skip fails)" 1
 else
-  if [ -n "$EMULATOR" ]; then cmd="'$EMULATOR' '$program' --interface none"; else cmd="'$program' --interface none"; fi
+  # Under Wine from cmd, as from a shell on Windows: a program alone on its
+  # console (a double click) waits for a key at the end.
+  if [ -n "$EMULATOR" ]; then
+    cmd="'$EMULATOR' cmd /c '$(echo "Z:$program" | tr '/' '\\')' --interface none"
+  else
+    cmd="'$program' --interface none"
+  fi
   timeout 120 script -q -c "$cmd" /dev/null </dev/null >"$tmp/tty" 2>&1
   tr -d '\r' <"$tmp/tty" | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' >"$tmp/tty.txt"
   check "console title" $(grep -q '^Netrouse - 远程开机诊断$' "$tmp/tty.txt"; echo $?)
