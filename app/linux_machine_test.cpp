@@ -189,13 +189,13 @@ TEST(LinuxDiagnosis, TextReportAndSend) {
   EXPECT_NE(out.find("\n"
                      "Linux: 发行版=Debian GNU/Linux 12 (bookworm) 睡眠状\n"
                      "    态=freeze mem disk mem_sleep=[s2idle] deep TLP=WOL_DISABLE=Y（默认值）\n"
-                     "  enp3s0: 当前 Wake-on=g 支持=pumbg 重启后=off（tlp WOL_DISABLE 未设置（TLP 默认 Y）） 设备唤\n"
+                     "  enp3s0: 当前 Wake-on=g 支持=pumbg 重启后=关闭（tlp WOL_DISABLE 未设置（TLP 默认 Y）） 设备唤\n"
                      "      醒=enabled 出厂 MAC=3c:7c:3f:1a:2b:3c\n"
                      "      配置: networkmanager /etc/NetworkManager/system-connections/Wired connection "
-                     "1.nmconnection:10 wake-on-lan=0 -> off\n"
-                     "            （interface-name=enp3s0；libnm 不可用，由 netrouse 解析；之后被 tlp WOL_DISABLE 未设置\n"
-                      "            （TLP 默认 Y） 覆盖）\n"
-                     "      配置: tlp WOL_DISABLE 未设置（TLP 默认 Y） -> off（TLP 对 PCI 有线网卡关闭 WoL）\n"),
+                     "1.nmconnection:10 wake-on-lan=0 ->\n"
+                     "            关闭（interface-name=enp3s0；libnm 不可用，由 netrouse 解析；之后被 tlp WOL_DISABLE 未设\n"
+                     "            置（TLP 默认 Y） 覆盖）\n"
+                     "      配置: tlp WOL_DISABLE 未设置（TLP 默认 Y） -> 关闭（TLP 对 PCI 有线网卡关闭 WoL）\n"),
             std::string::npos)
       << out;
   // A file to write: the advice says where, the file's lines follow as

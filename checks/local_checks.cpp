@@ -69,7 +69,7 @@ const WakeReport::DriverSetting* shutdownWakeOff(const WakeReport& w) {
 }
 
 std::string settingText(const WakeReport::DriverSetting& s) {
-  return "驱动的“" + s.displayName + "”=" + s.displayValue + "（" + s.keyword + "=" + s.registryValue + "）";
+  return "驱动的“" + s.displayName + "”=“" + s.displayValue + "”（" + s.keyword + "=" + s.registryValue + "）";
 }
 
 // Who reported it, and for a Hyper-V host adapter whose card it is.

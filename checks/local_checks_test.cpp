@@ -285,7 +285,7 @@ TEST(LocalChecks, WindowsDriverSettingsAndTrust) {
       {"magic packet on, Intel PME off", WakeState::Enabled, {pmeOff}, "", {"wake-eth-support/fail/critical"},
        "eth 已启用 magic packet，但关机后不会被唤醒", "-RegistryKeyword 'EnablePME' -RegistryValue 1"},
       {"magic packet off, shutdown wake off too", WakeState::Disabled, {s5Off}, "", {"wake-eth-support/fail/critical"},
-       "eth 支持 WoL 但当前未启用", "另外驱动的“Shutdown Wake-On-Lan”=Disabled（S5WakeOnLan=0） 也已关闭"},
+       "eth 支持 WoL 但当前未启用", "另外驱动的“Shutdown Wake-On-Lan”=“Disabled”（S5WakeOnLan=0） 也已关闭"},
       {"turn-off not allowed", WakeState::Enabled, {}, "AllowComputerToTurnOffDevice=Disabled",
        {"wake-eth-support/warn/warning"}, "eth 的唤醒设置不可信：没有允许计算机关闭此设备",
        "先勾选“允许计算机关闭此设备以节约电源”，再勾选“允许此设备唤醒计算机”和“只允许幻数据包唤醒计算机”"},

@@ -173,7 +173,10 @@ void ListenSession::start(const std::vector<std::string>& listening,
       ends += (ends.empty() ? "" : "、") + std::to_string(config_.timeout) + " 秒后";
     }
     ends += (ends.empty() ? "" : "或") + std::string("按 Ctrl+C 时结束");
-    say("正在监听 " + joinTexts(listening, "、") + "；" + ends + "。\n");
+    // The raw socket by what it receives (the JSON keeps the socket's name).
+    std::vector<std::string> shown = listening;
+    std::replace(shown.begin(), shown.end(), std::string("raw"), std::string("原始帧"));
+    say("正在监听 " + joinTexts(shown, "、") + "；" + ends + "。\n");
   }
 }
 

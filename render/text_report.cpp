@@ -137,7 +137,7 @@ void formatLinux(const Report& r, Lines& line) {
     if (idle) continue;  // said in its one line above
     std::string now = i.wakeEnabled;
     if (now.empty()) now = i.wakeError.empty() ? kUnknown : "未知（" + i.wakeError + "）";
-    std::string boot(nextBootWord(i.nextBoot));
+    std::string boot = nextBootText(i.nextBoot);
     if (i.decider && *i.decider < i.owners.size()) boot += "（" + escapeControls(ownerText(i.owners[*i.decider])) + "）";
     line.wrap("  " + escapeControls(i.name) + ": 当前 Wake-on=" + now + " 支持=" + orElse(i.wakeSupported, kUnknown) +
                   " 重启后=" + boot + " 设备唤醒=" + orElse(i.deviceWakeup, kNone) +
@@ -147,7 +147,7 @@ void formatLinux(const Report& r, Lines& line) {
       const std::string note = ownerNotes(o);
       // Names, values and paths come from configuration files: their
       // control characters are shown escaped, as in the JSON document.
-      line.wrap(escapeControls("      配置: " + ownerText(o) + " -> " + std::string(bootWakeWord(o.effect)) +
+      line.wrap(escapeControls("      配置: " + ownerText(o) + " -> " + bootWakeText(o.effect) +
                                (note.empty() ? "" : "（" + note + "）")),
                 12);
     }

@@ -40,9 +40,9 @@ std::string noteText(const OwnerNote& n) {
     case OwnerReason::NMIfupdownUnmanaged:
       return "接口由 /etc/network/interfaces 配置，NetworkManager 不接管（[ifupdown] managed=false）";
     case OwnerReason::NMValueNotANumber:
-      return "wake-on-lan=" + d + " 不是数字，NetworkManager 把它当作未设置（default）";
-    case OwnerReason::NMIgnore: return "ignore：NetworkManager 不改动 WoL";
-    case OwnerReason::NMGlobalUnset: return "全局 ethernet.wake-on-lan 未设置，NetworkManager 不改动 WoL（ignore）";
+      return "wake-on-lan=" + d + " 不是数字，NetworkManager 把它当作未设置（即 wake-on-lan=default）";
+    case OwnerReason::NMIgnore: return "wake-on-lan=ignore：NetworkManager 不改动 WoL";
+    case OwnerReason::NMGlobalUnset: return "全局 ethernet.wake-on-lan 未设置，NetworkManager 不改动 WoL（即 wake-on-lan=ignore）";
     case OwnerReason::NMGlobalDecides: return "由全局 ethernet.wake-on-lan=" + d + "（" + n.place + "） 决定";
     case OwnerReason::NMGlobalNotANumber:
       return "全局 ethernet.wake-on-lan=" + d + "（" + n.place + "） 不是 NetworkManager 能用的数字（须为十进制或 0x 开头的标志值，例如 64），"
@@ -133,7 +133,7 @@ std::string settingText(const WakeOwnerReport& o) {
   if (!o.setting.empty()) return o.setting;
   switch (o.owner) {
     case WakeOwner::SystemdLink: return "WakeOnLan 未设置";
-    case WakeOwner::NetworkManager: return "wake-on-lan 未设置（default）";
+    case WakeOwner::NetworkManager: return "wake-on-lan 未设置（即 wake-on-lan=default）";
     case WakeOwner::Netplan: return "ethernets." + o.netplanID + ".wakeonlan: 未设置";
     case WakeOwner::TLP: return "WOL_DISABLE 未设置（TLP 默认 Y）";
     case WakeOwner::Udev:
@@ -157,6 +157,21 @@ std::string ownerText(const WakeOwnerReport& o) {
   const std::string setting = settingText(o);
   if (!setting.empty()) out.append(" ").append(setting);
   return out;
+}
+
+std::string bootWakeText(BootWake effect) {
+  switch (effect) {
+    case BootWake::On: return "开启";
+    case BootWake::Off: return "关闭";
+    case BootWake::Unknown: return "无法判断";
+    case BootWake::None: return "不涉及";
+  }
+  return "无法判断";
+}
+
+std::string nextBootText(BootWake verdict) {
+  // No owner writes it: the driver's own setting stays.
+  return verdict == BootWake::None ? "不由配置决定（保持驱动的设置）" : bootWakeText(verdict);
 }
 
 }  // namespace netrouse

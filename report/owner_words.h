@@ -17,5 +17,10 @@ std::string ownerNotes(const WakeOwnerReport& owner);
 std::string settingText(const WakeOwnerReport& owner);
 // "owner file:line setting", leaving out what is empty.
 std::string ownerText(const WakeOwnerReport& owner);
+// For a person, in the text report (the document keeps its words): what
+// one owner does at the next boot ("开启", "关闭", "无法判断", "不涉及"), and
+// what all of them come to ("不由配置决定" where none writes it).
+std::string bootWakeText(BootWake effect);
+std::string nextBootText(BootWake verdict);
 
 }  // namespace netrouse

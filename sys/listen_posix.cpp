@@ -365,7 +365,7 @@ OpenedSource openPacketSource(const std::vector<std::uint16_t>& ports, bool raw)
       opened.listening.push_back("raw");
     }
 #else
-    opened.problems.push_back({"raw", 0, ListenProblem::Kind::Unsupported, "no packet sockets here"});
+    opened.problems.push_back({"raw", 0, ListenProblem::Kind::Unsupported, "本系统没有接收原始帧的套接字"});
 #endif
   }
   if (!sockets.empty()) opened.source = std::make_unique<PosixSource>(std::move(sockets));

@@ -42,13 +42,21 @@ std::string subject(const std::vector<std::string>& call) {
 }
 
 // Keeps a scenario's JSON for the comparison of the two builds.
-json keep(const std::string& scenario, const std::string& document) {
+// The scenario's document, kept where NETROUSE_SCENARIO_OUT names; with the
+// arguments of its run, the text report of the same machine beside it (for
+// the test of the report's words).
+json keep(const std::string& scenario, const std::string& document, std::vector<std::string> args = {}) {
   if (auto dir = testing::getEnv("NETROUSE_SCENARIO_OUT")) {
 #ifdef _WIN32
     if (!dir->empty() && (*dir)[0] == '/') *dir = "Z:" + *dir;  // a Unix path seen through Wine
 #endif
     std::filesystem::create_directories(*dir);
     std::ofstream(std::filesystem::path(*dir) / (scenario + ".json"), std::ios::binary) << document;
+    const bool withText = !args.empty();
+    args.erase(std::remove(args.begin(), args.end(), "--json"), args.end());
+    if (withText) {
+      std::ofstream(std::filesystem::path(*dir) / (scenario + ".txt"), std::ios::binary) << runNetrouse(args).out;
+    }
   }
   json doc = json::parse(document);
   // Whatever the machine, every check says what it rests on.
@@ -113,7 +121,8 @@ TEST_F(Scenario, WakeAndFirmwareEvidence) {
 
   testing::ProgramRun r = runNetrouse({"--json"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const json doc = keep("WakeAndFirmwareEvidence", r.out);
+  const auto calls = tools.log();  // this run's alone: keep() may run the text report too
+  const json doc = keep("WakeAndFirmwareEvidence", r.out, {"--json"});
   std::vector<std::string> names;
   for (const auto& i : doc["interfaces"]) names.push_back(i["name"]);
   ASSERT_EQ(names, (std::vector<std::string>{"eth-wol", "lo", "以太网"}));
@@ -149,7 +158,7 @@ TEST_F(Scenario, WakeAndFirmwareEvidence) {
   // the boot mode (no GetFirmwareType here). No interface is named in any
   // command.
   std::vector<std::string> started;
-  for (const auto& call : tools.log()) {
+  for (const auto& call : calls) {
     started.push_back(call[0]);
     EXPECT_EQ(subject(call), "") << call.back().substr(0, 200);
   }
@@ -272,7 +281,7 @@ TEST_F(Scenario, HealthyWindows11Desktop) {
 
   testing::ProgramRun r = runNetrouse({"--json", "--strict", "--interface", "eth-wol"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const json doc = keep("HealthyWindows11Desktop", r.out);
+  const json doc = keep("HealthyWindows11Desktop", r.out, {"--strict", "--interface", "eth-wol"});
   EXPECT_EQ(checkList(doc), (std::vector<std::string>{
                                 "active-interface/pass", "wake-eth-wol-support/pass", "windows-version/pass",
                                 "secure-boot/info", "fast-startup/info", "sleep-states/info",
@@ -315,7 +324,8 @@ TEST_F(Scenario, LaptopWithWakeDisabledFastStartupAndErP) {
   testing::ProgramRun strict = runNetrouse({"--strict"});
   testing::ProgramRun r = runNetrouse({"--json", "--strict"});
   ASSERT_EQ(r.status, 1) << r.err;
-  const json doc = keep("LaptopWithWakeDisabledFastStartupAndErP", r.out);  // the whole report came first
+  // The whole report came first.
+  const json doc = keep("LaptopWithWakeDisabledFastStartupAndErP", r.out, {"--json", "--strict"});
   EXPECT_EQ(checkList(doc), (std::vector<std::string>{
                                 "active-interface/pass", "wake-eth-wol-support/fail",
                                 "wake-eth-wol-vlan/manual", "wake-以太网-support/warn",
@@ -368,7 +378,8 @@ TEST_F(Scenario, ArmedNeverOverridesTheDriverSetting) {
     tools.add("powershell.exe", powershellRules(inventoryOutput(kWindows11, adapters, power), json::array()));
     testing::ProgramRun r = runNetrouse({"--json", "--interface", "eth-wol"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const json doc = keep(std::string("ArmedNeverOverridesTheDriverSetting-") + (*c.driver ? c.driver : "unread"), r.out);
+    const json doc = keep(std::string("ArmedNeverOverridesTheDriverSetting-") + (*c.driver ? c.driver : "unread"),
+                          r.out, {"--json", "--interface", "eth-wol"});
     const json* support = findCheck(doc, "wake-eth-wol-support");
     ASSERT_NE(support, nullptr) << c.driver;
     EXPECT_EQ((*support)["status"], c.status) << c.driver << ": " << support->dump();
@@ -382,7 +393,7 @@ TEST_F(Scenario, MachineWithoutPowerShell) {
   tools.add("bcdedit", json::array({{{"stderr", fixture("bcdedit-not-elevated.txt")}, {"exit", 1}}}));
   testing::ProgramRun r = runNetrouse({"--json"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const json doc = keep("MachineWithoutPowerShell", r.out);
+  const json doc = keep("MachineWithoutPowerShell", r.out, {"--json"});
   EXPECT_EQ(checkList(doc), (std::vector<std::string>{
                                 "active-interface/pass", "wake-eth-wol-support/warn",
                                 "wake-eth-wol-vlan/manual", "wake-以太网-support/warn",
@@ -419,7 +430,7 @@ TEST_F(Scenario, VirtualSwitchAdapterWithChineseName) {
                             {rule("Get-NetIPConfiguration -InterfaceAlias '以太网'", "NextHop : 10.77.0.1\r\n")}));
   testing::ProgramRun r = runNetrouse({"--json", "--interface", "以太网"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const json doc = keep("VirtualSwitchAdapterWithChineseName", r.out);
+  const json doc = keep("VirtualSwitchAdapterWithChineseName", r.out, {"--json", "--interface", "以太网"});
   EXPECT_EQ(checkList(doc), (std::vector<std::string>{
                                 // The host adapter says Unsupported; the physical card behind
                                 // its switch wakes, and its settings count.
@@ -464,7 +475,7 @@ TEST_F(Scenario, HPDesktopWithRealtekShutdownWakeOff) {
                             json::array()));
   testing::ProgramRun r = runNetrouse({"--json", "--strict", "--interface", "eth-wol"});
   ASSERT_EQ(r.status, 1) << r.err;
-  const json doc = keep("HPDesktopWithRealtekShutdownWakeOff", r.out);
+  const json doc = keep("HPDesktopWithRealtekShutdownWakeOff", r.out, {"--json", "--strict", "--interface", "eth-wol"});
   EXPECT_EQ(checkList(doc), (std::vector<std::string>{
                                 "active-interface/pass", "wake-eth-wol-support/fail", "wake-eth-wol-shutdown-link/manual",
                                 "wake-eth-wol-vlan/manual", "windows-version/pass",
@@ -514,7 +525,8 @@ TEST_F(Scenario, OneMagicPacketOverLoopback) {
   for (auto at = kept.find(":" + port); at != std::string::npos; at = kept.find(":" + port)) {
     kept.replace(at + 1, port.size(), "PORT");
   }
-  keep("OneMagicPacketOverLoopback", kept);
+  keep("OneMagicPacketOverLoopback", kept,
+       {"--interface", "lo", "--target-mac", "00-11-22-33-44-55", "--send-wol", "--port", port});
   const json doc = json::parse(r.out);
   EXPECT_EQ(doc["target"]["send_status"], "pass");
   EXPECT_EQ(doc["target"]["send_message"],
@@ -533,7 +545,8 @@ TEST_F(Scenario, InvalidPortsSendNothing) {
                                          "00:11:22:33:44:55", "--send-wol", "--port", port});
     // The refusal is a failed check: --strict ends with 1.
     ASSERT_EQ(r.status, 1) << r.err;
-    const json doc = keep("InvalidPortsSendNothing", r.out);
+    const json doc = keep("InvalidPortsSendNothing", r.out,
+                          {"--strict", "--interface", "lo", "--target-mac", "00:11:22:33:44:55", "--send-wol", "--port", port});
     EXPECT_EQ(doc["target"]["send_message"], std::string("UDP 端口无效: ") + port + "，未发送。");
     EXPECT_EQ(doc["checks"].back()["id"], "send-wol");
     EXPECT_EQ(doc["checks"].back()["status"], "fail");
@@ -648,7 +661,7 @@ TEST_F(Scenario, NeighborFromTheSystemTable) {
   tools.add("arp", json::array({rule("", "  192.168.50.30   3c-52-82-1a-2b-3c   动态\r\n")}));
   testing::ProgramRun r = runNetrouse({"--json", "--interface", "eth-wol", "--target-ip", "192.168.50.30"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const json doc = keep("NeighborFromTheSystemTable", r.out);
+  const json doc = keep("NeighborFromTheSystemTable", r.out, {"--interface", "eth-wol", "--target-ip", "192.168.50.30"});
   EXPECT_EQ(doc["target"]["neighbor_mac"], "02:00:00:00:50:30");
   EXPECT_EQ(doc["target"]["neighbor_state"], "PERMANENT");
   EXPECT_EQ(doc["target"]["mac"], "02:00:00:00:50:30");

@@ -192,9 +192,8 @@ std::string flagUsage(const FlagSet& set) {
     out += "\n    \t";
     out += o.help;
     if (!o.defaultText.empty()) {
-      out += " (default ";
-      out += o.defaultText;
-      out += ")";
+      // Go's words where the contract fixes the listing, ours elsewhere.
+      out += set.wording == FlagWording::Go ? " (default " + o.defaultText + ")" : "（默认 " + o.defaultText + "）";
     }
     out += "\n";
   }

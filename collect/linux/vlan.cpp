@@ -22,9 +22,9 @@ VLANReport linuxVLAN(const std::string& name, const tl::expected<LinkDetails, st
     return v;
   }
   v.untagged = link.has_value();
-  v.note = link ? "内核中该接口不是 VLAN 子接口，发送不带 VLAN 标记的帧；所属 access VLAN 由交换机端口决定，"
+  v.note = link ? "内核中该接口不是 VLAN 子接口，发送不带 VLAN 标记的帧；所属的 VLAN 由交换机端口的接入 VLAN 决定，"
                   "请到交换机核对。"
-                : "未能从内核读取接口信息（" + link.error() + "）；请核对交换机端口的 access/native VLAN。";
+                : "未能从内核读取接口信息（" + link.error() + "）；请核对交换机端口的接入 VLAN 或本征 VLAN（PVID）。";
   return v;
 }
 

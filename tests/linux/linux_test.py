@@ -13,6 +13,7 @@ a thread of its own.
 """
 import json
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -255,12 +256,26 @@ try:
             check("newcomer (root): EOPNOTSUPP advice is another card, not sudo",
                   "eth-wol 的驱动不提供 Wake-on-LAN" in out and "用 sudo 运行 netrouse" not in out, out[-3000:])
 
+    # The runs' text and document beside each other, for the test of the
+    # report's words (where NETROUSE_WORDS_OUT names a folder).
+    words_out = os.environ.get("NETROUSE_WORDS_OUT")
+    if words_out:
+        os.makedirs(words_out, exist_ok=True)
+        for name, args, user in (("root", [], None), ("unprivileged", [], 65534),
+                                 ("target", ["--target-ip", "192.168.50.20"], None),
+                                 ("bad-target", ["--interface", "eth-wol", "--target-mac", "00:11:22",
+                                                 "--target-ip", "10.9.9.9"], None)):
+            for suffix, extra in ((".txt", []), (".json", ["--json"])):
+                with open(os.path.join(words_out, "linux-" + name + suffix), "w") as f:
+                    f.write(run(args + extra, user=user)[1])
+
     # The text report carries the Linux lines.
     status, out, err = run(["--interface", "eth-wol"])
     check("text: Linux line", "\nLinux: 发行版=Debian GNU/Linux 12 (bookworm) " in out, out[-2000:])
+    # (the verdict may wrap to the next line: the path before it stays whole)
     check("text: owner line",
-          "配置: networkmanager /etc/NetworkManager/system-connections/Wired connection 1.nmconnection:10 "
-          "wake-on-lan=0 -> off" in out, out[-2000:])
+          re.search(r"配置: networkmanager /etc/NetworkManager/system-connections/Wired connection 1\.nmconnection:10 "
+                    r"wake-on-lan=0 ->\s+关闭", out) is not None, out[-2000:])
 finally:
     subprocess.run(["ip", "netns", "del", ns], stderr=subprocess.DEVNULL)
     subprocess.run(["ip", "netns", "del", peer], stderr=subprocess.DEVNULL)
