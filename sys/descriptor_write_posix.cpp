@@ -1,4 +1,5 @@
 #include "sys/descriptor_write_posix.h"
+#include "sys/errno_text_posix.h"
 
 #include <limits.h>
 #include <poll.h>
@@ -30,7 +31,7 @@ bool waitWritable(int fd, WriteDeadline giveUpAt, std::string& why) {
     const int ready = poll(&p, 1, wait);
     if (ready > 0) return true;  // writable, or an error the write will tell
     if (ready < 0 && errno != EINTR) {
-      why = std::strerror(errno);
+      why = errnoText(errno);
       return false;
     }
     if (interrupted()) {
@@ -61,7 +62,7 @@ std::string writeDescriptor(int fd, std::string_view text, WriteDeadline giveUpA
     } else if (n < 0 && errno == EINTR) {
       if (interrupted()) return kWriteInterrupted;
     } else {
-      return n < 0 ? std::strerror(errno) : "没有写出任何字节";  // closed or broken
+      return n < 0 ? errnoText(errno) : std::string("没有写出任何字节");  // closed or broken
     }
   }
   return "";

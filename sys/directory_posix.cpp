@@ -1,4 +1,5 @@
 #include "sys/directory.h"
+#include "sys/errno_text_posix.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -33,7 +34,7 @@ FolderItemKind kindOf(const std::string& path) {
 
 tl::expected<std::vector<FolderItem>, std::string> folderItems(const std::string& folder) {
   std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
-  if (!dir) return tl::unexpected(std::string(std::strerror(errno)));
+  if (!dir) return tl::unexpected(errnoText(errno));
   std::vector<FolderItem> items;
   while (const dirent* e = readdir(dir.get())) {
     const std::string name = e->d_name;

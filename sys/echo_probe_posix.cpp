@@ -1,4 +1,5 @@
 #include "sys/echo_probe.h"
+#include "sys/errno_text_posix.h"
 
 #include "sys/descriptor_posix.h"
 
@@ -51,7 +52,7 @@ class SocketEcho : public EchoProbe {
                sizeof to) < 0) {
       // Down hosts show here as no neighbour or no route: not answering.
       if (errno == EHOSTUNREACH || errno == ENETUNREACH || errno == EHOSTDOWN || errno == EAGAIN) return {};
-      return tl::unexpected(std::string(std::strerror(errno)));
+      return tl::unexpected(errnoText(errno));
     }
     return {};
   }
@@ -102,7 +103,7 @@ tl::expected<std::unique_ptr<EchoProbe>, std::string> openEchoProbe(const std::a
   Descriptor raw(socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP));
   if (raw) return std::make_unique<SocketEcho>(std::move(raw), true, target);
   return tl::unexpected("ICMP sockets are not open to this user (net.ipv4.ping_group_range) and raw ones need root: " +
-                        std::string(std::strerror(datagramError)));
+                        errnoText(datagramError));
 }
 
 }  // namespace netrouse

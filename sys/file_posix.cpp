@@ -1,4 +1,5 @@
 #include "sys/file.h"
+#include "sys/errno_text_posix.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,7 +61,7 @@ tl::expected<std::unique_ptr<OutputFile>, OpenFailure> OutputFile::open(const st
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       continue;
     }
-    return tl::unexpected(OpenFailure{error == EEXIST, error == ENXIO ? "没有程序在读这个 FIFO" : std::strerror(error)});
+    return tl::unexpected(OpenFailure{error == EEXIST, error == ENXIO ? "没有程序在读这个 FIFO" : errnoText(error)});
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   auto file = std::unique_ptr<OutputFile>(new PosixFile(fd));

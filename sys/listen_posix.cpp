@@ -1,4 +1,5 @@
 #include "sys/listen.h"
+#include "sys/errno_text_posix.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -312,7 +313,7 @@ OpenedSource openPacketSource(const std::vector<std::uint16_t>& ports, bool raw)
   OpenedSource opened;
   std::vector<Socket> sockets;
   auto problem = [&](const std::string& name, std::uint16_t port, int error, bool v6) {
-    opened.problems.push_back({name, port, kindOf(error), std::strerror(error), v6});
+    opened.problems.push_back({name, port, kindOf(error), errnoText(error), v6});
   };
   const int on = 1;
   for (const std::uint16_t port : ports) {

@@ -1,4 +1,5 @@
 #include "sys/netif.h"
+#include "sys/errno_text_posix.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -147,7 +148,7 @@ std::optional<std::vector<AddressEntry>> interfaceAddresses(const NetInterface& 
 tl::expected<std::vector<std::vector<std::uint8_t>>, std::string> interfaceGateways(const NetInterface& ifc) {
 #if defined(__linux__)
   std::FILE* table = std::fopen("/proc/net/route", "re");
-  if (!table) return tl::unexpected(std::string("/proc/net/route: ") + std::strerror(errno));
+  if (!table) return tl::unexpected(std::string("/proc/net/route: ") + errnoText(errno));
   // "Iface Destination Gateway Flags RefCnt Use Metric Mask ...": numbers
   // in hexadecimal, the addresses in the machine's byte order.
   constexpr unsigned kRouteUp = 0x1, kRouteGateway = 0x2;

@@ -1,4 +1,5 @@
 #include "sys/netlink_dump.h"
+#include "sys/errno_text_posix.h"
 
 #include <cstring>
 
@@ -21,7 +22,7 @@ void readDumpDatagram(const char* data, std::size_t size, std::uint32_t sequence
       if (h->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) {
         progress.error = "netlink: short error message";
       } else if (const auto* e = static_cast<const nlmsgerr*>(NLMSG_DATA(h)); e->error != 0) {
-        progress.error = std::string("netlink: ") + std::strerror(-e->error);
+        progress.error = std::string("netlink: ") + errnoText(-e->error);
       }
     } else {
       each(*h);

@@ -72,7 +72,7 @@ TEST(NetlinkDump, ErrorsAndMalformedMessages) {
   DumpProgress p;
   read(Datagram().error(7, -EPERM), p);
   EXPECT_TRUE(p.done);
-  EXPECT_EQ(p.error, std::string("netlink: ") + std::strerror(EPERM));
+  EXPECT_EQ(p.error, "netlink: 不允许的操作（EPERM）");
   DumpProgress ack;
   read(Datagram().error(7, 0), ack);
   EXPECT_TRUE(ack.done);

@@ -1,4 +1,5 @@
 #include "sys/packet_channel.h"
+#include "sys/errno_text_posix.h"
 
 #include "sys/descriptor_posix.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 ChannelError errnoError(int code) {
   const auto kind = code == EPERM || code == EACCES ? ChannelError::Kind::Denied : ChannelError::Kind::Other;
-  return {kind, std::strerror(code)};
+  return {kind, errnoText(code)};
 }
 
 // IPv4: the interface is chosen per packet with IP_PKTINFO, which needs no

@@ -1,4 +1,5 @@
 #include "sys/regular_file.h"
+#include "sys/errno_text_posix.h"
 
 #include <fcntl.h>
 #include <dirent.h>
@@ -17,7 +18,7 @@ ReadError errorOf(int error) {
   if (error == ENOENT || error == ENOTDIR) return {ReadProblem::Missing, ""};
   if (error == EACCES || error == EPERM) return {ReadProblem::Denied, ""};
   if (error == ENXIO) return {ReadProblem::NotRegular, ""};  // a socket
-  return {ReadProblem::Other, std::strerror(error)};
+  return {ReadProblem::Other, errnoText(error)};
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "sys/rtnetlink.h"
+#include "sys/errno_text_posix.h"
 #include "sys/route_lookup.h"
 
 #include "sys/netlink_dump.h"
@@ -40,8 +41,8 @@ int routeSocket() {
   return fd;
 }
 
-std::string errnoText(const char* step, int error) {
-  return std::string(step) + ": " + std::strerror(error);
+std::string stepError(const char* step, int error) {
+  return std::string(step) + ": " + errnoText(error);
 }
 
 // Sends one dump request and hands every answering message to `each`
@@ -51,12 +52,12 @@ std::string errnoText(const char* step, int error) {
 tl::expected<bool, std::string> exchange(nlmsghdr& request, const std::function<void(const nlmsghdr&)>& each) {
   static std::uint32_t sequence = 0;
   const int fd = routeSocket();
-  if (fd < 0) return tl::unexpected(errnoText("netlink socket", errno));
+  if (fd < 0) return tl::unexpected(stepError("netlink socket", errno));
   request.nlmsg_seq = ++sequence;
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
   if (sendto(fd, &request, request.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
-    return tl::unexpected(errnoText("netlink send", errno));
+    return tl::unexpected(stepError("netlink send", errno));
   }
   alignas(nlmsghdr) static char buffer[64 * 1024];
   DumpProgress progress;
@@ -71,7 +72,7 @@ tl::expected<bool, std::string> exchange(nlmsghdr& request, const std::function<
     const ssize_t n = recvmsg(fd, &msg, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return tl::unexpected(errnoText("netlink receive", errno));
+      return tl::unexpected(stepError("netlink receive", errno));
     }
     if (msg.msg_flags & MSG_TRUNC) return tl::unexpected(std::string("netlink receive: message truncated"));
     if (from.nl_pid != 0) continue;  // not from the kernel

@@ -1,4 +1,5 @@
 #include "sys/tcp_probe.h"
+#include "sys/errno_text_posix.h"
 
 #include "sys/descriptor_posix.h"
 
@@ -95,7 +96,7 @@ class SocketTcpProbe : public TcpProbe {
 tl::expected<std::unique_ptr<TcpProbe>, std::string> startTcpProbe(const std::array<std::uint8_t, 4>& target,
                                                                    std::uint16_t port) {
   Descriptor fd(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (!fd) return tl::unexpected(std::string(std::strerror(errno)));
+  if (!fd) return tl::unexpected(errnoText(errno));
 #ifdef IP_RECVERR
   const int on = 1;
   setsockopt(fd.get(), IPPROTO_IP, IP_RECVERR, &on, sizeof on);  // the ICMP error's sender, where one refuses

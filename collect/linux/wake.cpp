@@ -1,4 +1,5 @@
 #include "collect/linux/wake.h"
+#include "sys/errno_text_posix.h"
 
 #include <cerrno>
 #include <cstring>
@@ -38,7 +39,7 @@ WakeReport linuxWake(const tl::expected<WakeModes, int>& modes) {
     } else if (e == EPERM || e == EACCES) {
       w.details = {"读取 WoL 状态需要 root 权限（CAP_NET_ADMIN）；请用 sudo 运行 netrouse。"};
     } else {
-      w.details = {std::string("ETHTOOL_GWOL 查询失败：") + std::strerror(e) + "。"};
+      w.details = {"ETHTOOL_GWOL 查询失败：" + errnoText(e) + "。"};
     }
     return w;
   }

@@ -607,7 +607,7 @@ try:
                 status, out, err = finish(proc)
                 text = err.decode(errors="replace")
                 check("full disk: status 4 at once, said on standard error",
-                      status == 4 and "写入 --output 文件失败：No space left on device" in text
+                      status == 4 and "写入 --output 文件失败：设备上没有空间（ENOSPC）" in text
                       and time.monotonic() - start_wait < 10, (status, text))
             finally:
                 subprocess.run(["umount", tmp])
@@ -617,7 +617,7 @@ try:
                                         stderr=subprocess.PIPE)
                 _, err = proc.communicate(timeout=30)
             check("/dev/full: status 4, said on standard error", proc.returncode == 4
-                  and "写入标准输出失败：No space left on device" in err.decode(errors="replace"),
+                  and "写入标准输出失败：设备上没有空间（ENOSPC）" in err.decode(errors="replace"),
                   (proc.returncode, err.decode(errors="replace")))
             # Standard output closed by the shell: --output does not take its
             # place, so the text report never lands in the JSON file.

@@ -140,7 +140,7 @@ if not windows:
         with open("/dev/full", "wb") as full:
             run = subprocess.run(command(*args), env=quick.env(), stdout=full, stderr=subprocess.PIPE, timeout=60)
         check(f"/dev/full {' '.join(args)}: status {run.returncode}", run.returncode == 4
-              and "No space left on device" in run.stderr.decode(errors="replace"), run.stderr)
+              and "设备上没有空间（ENOSPC）" in run.stderr.decode(errors="replace"), run.stderr)
 
     # A non-blocking pipe whose reader is slow gets the whole report.
     big = Tools({"powershell.exe": [

@@ -14,6 +14,7 @@ import glob
 import json
 import os
 import re
+import shutil
 import socket
 import subprocess
 import sys
@@ -147,7 +148,8 @@ for folder in (scenario_dir, linux_dir):
 
 
 def run(program, args, timeout=60):
-    p = subprocess.run(emulator + [program] + args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+    program = program if isinstance(program, list) else [program]
+    p = subprocess.run(emulator + program + args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                        stderr=subprocess.PIPE, timeout=timeout)
     return p.stdout.decode(errors="replace") + p.stderr.decode(errors="replace")
 
@@ -171,7 +173,14 @@ companion_runs = [
     (listen, ["9"]), (listen, ["--timeout", "-1"]), (listen, ["--timeout", "1", "--ports", "47391"]),
     (listen, ["--probe", "--timeout", "1", "--ports", "47392"]),
     (summary, ["--help"]), (summary, []), (summary, ["--html="]), (summary, ["/nonexistent/netrouse"]),
+    # The system's own errors, in the words a person reads.
+    (listen, ["--timeout", "1", "--output", "/nonexistent/netrouse/x.jsonl"]),
+    (summary, ["--html", "/nonexistent/netrouse/x.html", "/nonexistent/netrouse"]),
 ]
+if not emulator and hasattr(os, "geteuid") and os.geteuid() == 0 and shutil.which("setpriv"):
+    nobody = ["setpriv", "--reuid", "65534", "--regid", "65534", "--clear-groups", "--inh-caps=-all"]
+    companion_runs += [(nobody + [summary], ["/root"]),
+                       (nobody + [wake], ["--raw", "--interface", "lo", "--ports", "47394", "00:11:22:33:44:55"])]
 # What the reports hold is data in the summary's table (a cut cell ends in
 # "…", mid-word); so is what the command line gave.
 documents = sorted(glob.glob(os.path.join(scenario_dir, "*.json")))
@@ -185,7 +194,8 @@ for path in documents:
 table_data = sorted((d for d in table_data if d), key=len, reverse=True)
 companion_runs.append((summary, documents))
 for program, args in companion_runs:
-    name = os.path.basename(program) + " " + " ".join(os.path.basename(a) for a in args)[:80]
+    name = os.path.basename(program[-1] if isinstance(program, list) else program) + " " + \
+        " ".join(os.path.basename(a) for a in args)[:80]
     text = run(program, args)
     # The cards' names are this machine's data too.
     cards = {name for _, name in socket.if_nameindex()}
