@@ -9,10 +9,12 @@ import json
 import os
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+from suite import skip  # noqa: E402
+
 host_dir, windows_dir = sys.argv[1], sys.argv[2]
 if not os.path.isdir(host_dir) or not os.path.isdir(windows_dir):
-    print("SKIP: the scenarios did not run in both builds (network namespaces needed)")
-    sys.exit(1 if os.environ.get("CI") else 77)  # where CI is set, a skip fails
+    skip("the scenarios did not run in both builds (network namespaces needed)")
 
 
 def normal(doc):

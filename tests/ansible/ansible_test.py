@@ -24,28 +24,22 @@ import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from suite import Namespaces, Suite, can_make_namespaces, skip  # noqa: E402
+
 netrouse, summary, work = (os.path.abspath(a) for a in sys.argv[1:4])
 here = os.path.dirname(os.path.abspath(__file__))
 root = os.path.normpath(os.path.join(here, "..", ".."))
 playbook_dir = os.path.join(root, "contrib", "ansible")
-failures = []
+suite = Suite()
+check = suite.check
 NAMESPACES = ("nrans-a", "nrans-b", "nrans-c")
-
-
-def check(name, ok, detail=""):
-    print(("ok: " if ok else "FAIL: ") + name)
-    if not ok:
-        failures.append(name)
-        print(f"    {detail}"[:4000])
 
 
 ip_path = shutil.which("ip")
 playbook = shutil.which("ansible-playbook")
-if os.geteuid() != 0 or not ip_path or subprocess.run([ip_path, "netns", "add", "nrans-probe"],
-                                                       stderr=subprocess.DEVNULL).returncode != 0:
-    print("SKIP: needs root and network namespaces")
-    sys.exit(77)
-subprocess.run([ip_path, "netns", "del", "nrans-probe"])
+if not can_make_namespaces():
+    skip("needs root and network namespaces")
 if not playbook:
     print("FAIL: ansible-playbook not found (make test installs Debian's ansible-core)")
     sys.exit(1)
@@ -76,10 +70,7 @@ with open(inventory, "w") as f:
             f"lab-d ansible_become_exe='{su} nrans-c' netrouse_program={work}/missing/netrouse\n"
             "[lab:vars]\nansible_connection=local\nansible_become_method=su\n")
 
-try:
-    for n in NAMESPACES:
-        subprocess.run([ip_path, "netns", "add", n], check=True)
-        subprocess.run([ip_path, "-n", n, "link", "set", "lo", "up"], check=True)
+with Namespaces(*NAMESPACES):
     subprocess.run([ip_path, "-n", "nrans-a", "link", "add", "lab-a0", "type", "veth", "peer", "name", "lab-b0",
                     "netns", "nrans-b"], check=True)
     for n, dev, addr in (("nrans-a", "lab-a0", "10.27.0.1/24"), ("nrans-b", "lab-b0", "10.27.0.2/24")):
@@ -91,9 +82,6 @@ try:
                           "-e", f"netrouse_report_dir={reports}"],
                          cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
     out = run.stdout.decode(errors="replace")
-finally:
-    for n in NAMESPACES:
-        subprocess.run([ip_path, "netns", "del", n], stderr=subprocess.DEVNULL)
 
 recap = out[out.find("PLAY RECAP"):]
 check("ansible-playbook ends with 2, lab-d failed and the other three did not",
@@ -198,4 +186,4 @@ if lint:
 else:
     print("SKIP: ansible-lint is not installed")
 
-sys.exit(1 if failures else 0)
+suite.finish()

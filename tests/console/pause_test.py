@@ -14,15 +14,13 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from suite import Suite, skip  # noqa: E402
+
 emulator, programs = sys.argv[1], sys.argv[2:]
 PROMPT = "按任意键关闭窗口"
-failures = []
-
-
-def check(name, ok, detail=""):
-    print(("ok: " if ok else "FAIL: ") + name + ("" if ok else "\n  " + str(detail)[-1500:]), flush=True)
-    if not ok:
-        failures.append(name)
+suite = Suite()
+check = suite.check
 
 
 class Terminal:
@@ -105,5 +103,4 @@ for program in programs:
     check(f"{name}: redirected, it never waits", done.returncode == 0 and PROMPT.encode() not in done.stderr
           and time.monotonic() - began < 30, (done.returncode, done.stderr))
 
-print(f"{len(failures)} failed")
-sys.exit(1 if failures else 0)
+suite.finish()

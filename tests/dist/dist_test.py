@@ -15,15 +15,13 @@ import sys
 import tempfile
 import zipfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from suite import Suite, skip  # noqa: E402
+
 dist, version, wine, usage_file = sys.argv[1:5]
 here = os.path.dirname(os.path.abspath(__file__))
-failures = []
-
-
-def check(name, ok, detail=""):
-    print(("ok: " if ok else "FAIL: ") + name + ("" if ok else " " + str(detail)[:2000]))
-    if not ok:
-        failures.append(name)
+suite = Suite()
+check = suite.check
 
 
 def run(args, **kw):
@@ -155,5 +153,4 @@ try:
 finally:
     shutil.rmtree(tmp, ignore_errors=True)
 
-print(f"{len(failures)} failed")
-sys.exit(1 if failures else 0)
+suite.finish()

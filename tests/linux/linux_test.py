@@ -23,21 +23,13 @@ import unicodedata
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "schema"))
 from validate import report_problems  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from suite import Namespaces, Suite, can_make_namespaces, skip  # noqa: E402
 
 program, fixtures = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 traced = sys.argv[3:4] != ["sanitized"]
-failures = []
-
-
-def check(name, ok, detail=""):
-    print(("ok: " if ok else "FAIL: ") + name + ("" if ok else " " + str(detail)))
-    if not ok:
-        failures.append(name)
-
-
-def skip(reason):
-    print("SKIP: " + reason)
-    sys.exit(1 if os.environ.get("CI") else 77)
+suite = Suite()
+check = suite.check
 
 
 def sh(*args):
@@ -49,14 +41,13 @@ for tool in ("ip", "unshare", "setpriv", "strace"):
         skip(tool + " is not installed")
 ns = f"netrouse-linux-{os.getpid()}"
 peer = ns + "-t"
-if subprocess.run(["ip", "netns", "add", ns], stderr=subprocess.DEVNULL).returncode != 0:
+if not can_make_namespaces():
     skip("cannot create a network namespace here (needs root and iproute2)")
 
 tmp = tempfile.mkdtemp(prefix="netrouse-linux-")
 os.chmod(tmp, 0o755)
+nets = Namespaces(ns, peer)
 try:
-    sh("ip", "netns", "add", peer)
-    sh("ip", "-n", ns, "link", "set", "lo", "up")
     sh("ip", "-n", ns, "link", "add", "eth-wol", "address", "02:00:00:00:50:05", "type", "veth",
        "peer", "name", "wol-peer", "netns", peer)
     sh("ip", "-n", ns, "addr", "add", "192.168.50.5/24", "dev", "eth-wol")
@@ -277,9 +268,7 @@ try:
           re.search(r"配置: networkmanager /etc/NetworkManager/system-connections/Wired connection 1\.nmconnection:10 "
                     r"wake-on-lan=0 ->\s+关闭", out) is not None, out[-2000:])
 finally:
-    subprocess.run(["ip", "netns", "del", ns], stderr=subprocess.DEVNULL)
-    subprocess.run(["ip", "netns", "del", peer], stderr=subprocess.DEVNULL)
+    nets.close()
     shutil.rmtree(tmp, ignore_errors=True)
 
-print(f"{len(failures)} failed")
-sys.exit(1 if failures else 0)
+suite.finish()

@@ -25,18 +25,16 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from suite import Namespaces, Suite, skip, stop_wine  # noqa: E402
+
 listener, netrouse, platform = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
 emulator = sys.argv[4:]
 windows = platform == "windows"
-failures = []
+suite = Suite()
+check = suite.check
 MAC = "02:00:00:00:50:14"  # the listening machine's card
 PAYLOAD = b"\xff" * 6 + bytes.fromhex(MAC.replace(":", "")) * 16
-
-
-def check(name, ok, detail=""):
-    print(("ok: " if ok else "FAIL: ") + name + ("" if ok else "\n  " + str(detail)[:2000]), flush=True)
-    if not ok:
-        failures.append(name)
 
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "schema"))
@@ -259,13 +257,6 @@ def common(prefix, address, port_base, sender_prefix=()):
               and f"udp4 {port}" in err.decode(), (status, out.decode(), err.decode()))
 
 
-def wine_stop():
-    """The prefix's wineserver ends; the next Wine program starts a new one
-    in its own network namespace (Wine's sockets live in the server)."""
-    if windows:
-        subprocess.run(emulator + ["--stop-server"])
-
-
 if windows:
     # --raw is refused: Windows has no raw frames without a capture driver.
     status, out, err = finish(start(["--raw"]))
@@ -287,8 +278,7 @@ if windows:
           (status, out, err))
 
 if os.geteuid() != 0 or not shutil.which("ip"):
-    print("SKIP: the listener's namespace tests need root and iproute2")
-    sys.exit(1 if os.environ.get("CI") else 77)  # where CI is set, a skip fails
+    skip("the listener's namespace tests need root and iproute2")
 ns, peer = f"nrlisten-{os.getpid()}", f"nrlisten-{os.getpid()}-t"
 
 
@@ -296,14 +286,11 @@ def ip(*args):
     subprocess.run(["ip"] + list(args), check=True)
 
 
+nets = Namespaces(ns, peer)
 try:
     # Two machines over two links: eth-wol/wol-peer (192.168.50.0/24) and
     # eth-two/two-peer (10.77.0.0/24); the listener runs on the second
     # machine ("peer"), whose cards are wol-peer (MAC) and two-peer.
-    ip("netns", "add", ns)
-    ip("netns", "add", peer)
-    ip("-n", ns, "link", "set", "lo", "up")
-    ip("-n", peer, "link", "set", "lo", "up")
     ip("-n", ns, "link", "add", "eth-wol", "address", "02:00:00:00:50:05", "type", "veth", "peer", "name",
        "wol-peer", "netns", peer)
     ip("-n", peer, "link", "set", "wol-peer", "address", MAC)
@@ -316,7 +303,7 @@ try:
         ip("-n", n, "link", "set", dev, "up")
     ipPath = shutil.which("ip")
     in_ns, in_peer = [ipPath, "netns", "exec", ns], [ipPath, "netns", "exec", peer]
-    wine_stop()
+    stop_wine(emulator)
 
     if not windows:
         # The diagnosis sends from one machine; the listener on the other sees it.
@@ -680,11 +667,9 @@ try:
               status == 1 and "CAP_NET_RAW" in text and "CAP_NET_BIND_SERVICE" in text and "Windows" not in text
               and "udp4 40200" in out.decode(), (status, out.decode(), text))
 finally:
-    wine_stop()
-    subprocess.run(["ip", "netns", "del", ns], stderr=subprocess.DEVNULL)
-    subprocess.run(["ip", "netns", "del", peer], stderr=subprocess.DEVNULL)
+    stop_wine(emulator)
+    nets.close()
 
 check(f"every JSON line of the runs above holds to schema/netrouse-listen-line.schema.json ({schema_checked} lines)",
       schema_checked > 0 and not schema_problems, schema_problems[:5])
-print(f"{len(failures)} failed")
-sys.exit(1 if failures else 0)
+suite.finish()

@@ -17,6 +17,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from suite import skip as skip_suite  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -51,10 +54,7 @@ class Suite:
         self.libraries = ":".join(os.path.join(self.oracles, d)
                                   for d in ("usr/lib/x86_64-linux-gnu", "lib/x86_64-linux-gnu"))
 
-    @staticmethod
-    def skip(reason):
-        print("SKIP: " + reason)
-        sys.exit(1 if os.environ.get("CI") else 77)
+    skip = staticmethod(skip_suite)
 
     def program(self, path):
         return os.path.join(self.oracles, path.lstrip("/"))

@@ -28,27 +28,22 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from suite import Namespaces, Suite, skip, stop_wine  # noqa: E402
+
 listen, wake, platform = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
 emulator = sys.argv[4:]
-failures = []
+suite = Suite()
+check = suite.check
 MAC = "02:00:00:00:26:20"
 
-
-def check(name, ok, detail=""):
-    print(("ok: " if ok else "FAIL: ") + name + ("" if ok else "\n  " + str(detail)[:3000]), flush=True)
-    if not ok:
-        failures.append(name)
-
-
 if os.geteuid() != 0 or not shutil.which("ip"):
-    print("SKIP: the probe tests need root and iproute2")
-    sys.exit(1 if os.environ.get("CI") else 77)
+    skip("the probe tests need root and iproute2")
 windows = platform == "windows"
 if windows:
     host_listen, host_wake = os.environ.get("HOST_LISTEN", ""), os.environ.get("HOST_WAKE", "")
     if not (os.path.exists(host_listen) and os.path.exists(host_wake)):
-        print("SKIP: the Linux build's programs are needed beside the Windows ones")
-        sys.exit(1 if os.environ.get("CI") else 77)
+        skip("the Linux build's programs are needed beside the Windows ones")
 
 pid = os.getpid()
 S, R, T, B, X = (f"nrprobe-{pid}-{n}" for n in ("s", "r", "t", "b", "x"))
@@ -72,11 +67,6 @@ def bound(ns, port):
     return any(line.split()[1].endswith(":%04X" % port) for line in text.splitlines()[1:] if line.split())
 
 
-def wine_stop():
-    if windows:
-        subprocess.run(emulator + ["--stop-server"])
-
-
 def probe(sender, target, address, windows_side="sender", prefix=()):
     """The listener in `target`, the probe from `sender`: the listener's
     JSON lines and the sender's output. With the Windows build, the side
@@ -94,7 +84,7 @@ def probe(sender, target, address, windows_side="sender", prefix=()):
 def probe_once(sender, target, address, windows_side, prefix):
     listen_cmd, wake_cmd = emulator + [listen], emulator + [wake]
     if windows:
-        wine_stop()  # the next Wine program starts its server in its own namespace
+        stop_wine(emulator)  # the next Wine program starts its server in its own namespace
         if windows_side == "sender":
             listen_cmd = [host_listen]
         else:
@@ -128,10 +118,8 @@ def ways(entries):
 
 
 BOTH = [7, 9]
+nets = Namespaces(S, R, T, B, X)
 try:
-    for n in (S, R, T, B, X):
-        ip("netns", "add", n)
-        ip("-n", n, "link", "set", "lo", "up")
     ip("-n", S, "link", "add", "eth0", "type", "veth", "peer", "name", "r-s", "netns", R)
     ip("-n", T, "link", "add", "eth0", "type", "veth", "peer", "name", "r-t", "netns", R)
     ip("-n", T, "link", "set", "eth0", "address", MAC)
@@ -298,11 +286,9 @@ try:
           and [(a["received"], a["sent"]) for a in p.get("arrived", [])] == [(1, 3)]
           and [u["why"] for u in p.get("not_counted", [])] == ["repeat"], (lines, err))
 finally:
-    wine_stop()
-    for n in (S, R, T, B, X):
-        subprocess.run([ip_path, "netns", "del", n], stderr=subprocess.DEVNULL)
+    stop_wine(emulator)
+    nets.close()
 
 check(f"every JSON line holds to schema/netrouse-listen-line.schema.json ({schema_checked} lines)",
       schema_checked > 0 and not schema_problems, schema_problems[:5])
-print("%d failed" % len(failures))
-sys.exit(1 if failures else 0)
+suite.finish()

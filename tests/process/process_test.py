@@ -17,16 +17,14 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from suite import Suite  # noqa: E402
+
 program, standin, platform = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
 emulator = sys.argv[4:]
 windows = platform == "windows"
-failures = []
-
-
-def check(name, ok, detail=""):
-    print(("ok: " if ok else "FAIL: ") + name + ("" if ok else " " + detail))
-    if not ok:
-        failures.append(name)
+suite = Suite()
+check = suite.check
 
 
 def wine_system32():
@@ -190,5 +188,4 @@ if not windows:
               status == want and running >= 2 and not left)
     quick.close()
 
-print(f"{len(failures)} failed")
-sys.exit(1 if failures else 0)
+suite.finish()

@@ -14,11 +14,13 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from suite import skip  # noqa: E402
+
 program, standin = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 strace = shutil.which("strace")
 if not strace:
-    print("SKIP: strace is not installed")
-    sys.exit(1 if os.environ.get("CI") else 77)  # where CI is set, a skip fails
+    skip("strace is not installed")
 
 tmp = tempfile.mkdtemp(prefix="netrouse-readonly-")
 try:

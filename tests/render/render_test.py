@@ -25,14 +25,12 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from suite import Suite, skip  # noqa: E402
+
 summary, samples, work = (os.path.abspath(a) for a in sys.argv[1:4])
-failures = []
-
-
-def check(name, ok, detail=""):
-    print(("ok: " if ok else "FAIL: ") + name + ("" if ok else "\n  " + str(detail)[:3000]), flush=True)
-    if not ok:
-        failures.append(name)
+suite = Suite()
+check = suite.check
 
 
 chromium = shutil.which("chromium")
@@ -41,12 +39,10 @@ if not chromium:
     print("FAIL: chromium not found (make test installs Debian's chromium)")
     sys.exit(1)
 if os.geteuid() != 0 or not unshare or subprocess.run([unshare, "--net", "true"]).returncode != 0:
-    print("SKIP: needs root for a network namespace of its own")
-    sys.exit(77)
+    skip("needs root for a network namespace of its own")
 docs = sorted(n for n in os.listdir(samples) if n.endswith(".json")) if os.path.isdir(samples) else []
 if not docs:
-    print("SKIP: no scenario documents (the scenarios did not run)")
-    sys.exit(1 if os.environ.get("CI") else 77)
+    skip("no scenario documents (the scenarios did not run)")
 
 shutil.rmtree(work, ignore_errors=True)
 fleet = os.path.join(work, "reports")
@@ -191,4 +187,4 @@ try:
 finally:
     browser.close()
 
-sys.exit(1 if failures else 0)
+suite.finish()

@@ -15,6 +15,9 @@ import sys
 
 import jsonschema
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from suite import skip  # noqa: E402
+
 here = os.path.dirname(os.path.abspath(__file__))
 schemas = os.path.join(here, "..", "..", "schema")
 
@@ -56,8 +59,7 @@ def main():
         else:
             files.append(arg)
     if not files:
-        print("SKIP: no documents (the scenarios did not run)")
-        return 1 if os.environ.get("CI") else 77
+        skip("no documents (the scenarios did not run)")
     failures, checked = 0, 0
     for path in files:
         with open(path, encoding="utf-8") as f:

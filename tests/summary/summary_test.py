@@ -20,16 +20,14 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from suite import Suite, skip  # noqa: E402
+
 summary, samples, platform = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
 emulator = sys.argv[4:]
 windows = platform == "windows"
-failures = []
-
-
-def check(name, ok, detail=""):
-    print(("ok: " if ok else "FAIL: ") + name + ("" if ok else "\n  " + str(detail)[:3000]), flush=True)
-    if not ok:
-        failures.append(name)
+suite = Suite()
+check = suite.check
 
 
 def shown(path):
@@ -43,8 +41,7 @@ def run(args):
 
 docs = sorted(n for n in os.listdir(samples) if n.endswith(".json")) if os.path.isdir(samples) else []
 if not docs:
-    print("SKIP: no scenario documents (the scenarios did not run)")
-    sys.exit(1 if os.environ.get("CI") else 77)
+    skip("no scenario documents (the scenarios did not run)")
 
 fleet = tempfile.mkdtemp(prefix="netrouse-summary-")
 try:
@@ -143,5 +140,4 @@ try:
 finally:
     shutil.rmtree(fleet, ignore_errors=True)
 
-print("%d failed" % len(failures))
-sys.exit(1 if failures else 0)
+suite.finish()

@@ -15,6 +15,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from suite import skip  # noqa: E402
+
 # Lines that the two readers could disagree on: forms of a byte, where
 # white space may stand, comments, names with odd characters, repeats.
 LINES = [
@@ -63,8 +66,7 @@ def main():
         oracle(sys.argv[2])
     probe = os.path.abspath(sys.argv[1])
     if not shutil.which("unshare"):
-        print("SKIP: unshare is not installed")
-        return 1 if os.environ.get("CI") else 77
+        skip("unshare is not installed")
     tmp = tempfile.mkdtemp(prefix="netrouse-ethers-")
     try:
         path = os.path.join(tmp, "ethers")
@@ -72,8 +74,7 @@ def main():
             f.write("".join(line + "\n" for line in LINES))
         want, why = oracle(path)
         if want is None:
-            print("SKIP: no user and mount namespace here:", why.strip())
-            return 1 if os.environ.get("CI") else 77
+            skip("no user and mount namespace here: " + why.strip())
         got = json.loads(subprocess.run([probe, path] + NAMES, stdout=subprocess.PIPE, check=True).stdout)
         failures = [n for n in NAMES if got.get(n) != want.get(n)]
         for n in NAMES:

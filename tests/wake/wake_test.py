@@ -17,24 +17,21 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from suite import Namespaces, Suite, skip, stop_wine  # noqa: E402
+
 wake, platform = os.path.abspath(sys.argv[1]), sys.argv[2]
 emulator = sys.argv[3:]
 windows = platform == "windows"
 here = os.path.dirname(os.path.abspath(__file__))
-failures = []
+suite = Suite()
+check = suite.check
 MAC = "02:00:00:00:77:20"  # the target's card a-peer
 MAGIC = "ff" * 6 + MAC.replace(":", "") * 16
 
 
-def check(name, ok, detail=""):
-    print(("ok: " if ok else "FAIL: ") + name + ("" if ok else "\n  " + str(detail)[:3000]), flush=True)
-    if not ok:
-        failures.append(name)
-
-
 if os.geteuid() != 0 or not shutil.which("ip"):
-    print("SKIP: the wake tests need root and iproute2")
-    sys.exit(1 if os.environ.get("CI") else 77)  # where CI is set, a skip fails
+    skip("the wake tests need root and iproute2")
 
 ns, peer = f"nrwake-{os.getpid()}", f"nrwake-{os.getpid()}-t"
 ip_path = shutil.which("ip")
@@ -84,19 +81,12 @@ def streams(frames):
     return out
 
 
-def wine_stop():
-    if windows:
-        subprocess.run(emulator + ["--stop-server"])
-
-
+nets = Namespaces(ns, peer)
 try:
-    ip("netns", "add", ns)
-    ip("netns", "add", peer)
     for n in (ns, peer):
         # Link-local addresses at once, so that IPv6 has a source without waiting for DAD.
         subprocess.run([ip_path, "netns", "exec", n, "sysctl", "-qw", "net.ipv6.conf.default.accept_dad=0"],
                        check=True)
-        ip("-n", n, "link", "set", "lo", "up")
     ip("-n", ns, "link", "add", "eth-a", "type", "veth", "peer", "name", "a-peer", "netns", peer)
     ip("-n", ns, "link", "add", "eth-b", "type", "veth", "peer", "name", "b-peer", "netns", peer)
     ip("-n", peer, "link", "set", "a-peer", "address", MAC)
@@ -106,7 +96,7 @@ try:
     for n, dev in ((ns, "eth-a"), (peer, "a-peer"), (ns, "eth-b"), (peer, "b-peer")):
         ip("-n", n, "link", "set", dev, "up")
     time.sleep(0.5)
-    wine_stop()
+    stop_wine(emulator)
 
     # Without --ip: the limited broadcast out of each card, from its own
     # address, exactly --count times at the interval.
@@ -333,9 +323,7 @@ try:
           and "netrouse-listen" in out and "在目标上运行 netrouse" in out and 3 <= took < 15,
           (status, out, err, e, took))
 finally:
-    wine_stop()
-    subprocess.run([ip_path, "netns", "del", ns], stderr=subprocess.DEVNULL)
-    subprocess.run([ip_path, "netns", "del", peer], stderr=subprocess.DEVNULL)
+    stop_wine(emulator)
+    nets.close()
 
-print("%d failed" % len(failures))
-sys.exit(1 if failures else 0)
+suite.finish()

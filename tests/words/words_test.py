@@ -21,11 +21,12 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from words import CHINESE, english_words  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from suite import Suite, skip  # noqa: E402
 
 scenario_dir, linux_dir, wake, listen, summary = sys.argv[1:6]
 emulator = sys.argv[6:]
-failures = []
-checked = 0
+suite = Suite()
 
 # The checks whose title, evidence and advice the diagnosis's contract
 # fixes word for word (per card or setting with a name after the prefix).
@@ -45,11 +46,11 @@ FIXED_FIRMWARE_NOTES = 2
 
 
 def report(where, text, words):
-    global checked
-    checked += 1
+    """One line judged; only a line with English words is printed."""
     if words:
-        failures.append(where)
-        print(f"FAIL: {where}: {', '.join(sorted(set(words)))}\n  {text[:300]}", flush=True)
+        suite.check(f"{where}: {', '.join(sorted(set(words)))}", False, text[:300])
+    else:
+        suite.passed += 1
 
 
 def data_strings(doc):
@@ -202,8 +203,6 @@ for program, args in companion_runs:
     data = sorted(set(args) | cards | set(table_data if program == summary else []), key=len, reverse=True)
     check_sentence(name, "\n".join(l for l in text.splitlines() if "…" not in l), data)
 
-print(f"{reports} reports and {len(companion_runs)} companion runs read, {checked} lines, {len(failures)} failed")
 if reports == 0:
-    print("SKIP: no reports (the scenarios did not run)")
-    sys.exit(1 if os.environ.get("CI") else 77)
-sys.exit(1 if failures else 0)
+    skip("no reports (the scenarios did not run)")
+suite.finish(f"{reports} reports and {len(companion_runs)} companion runs read")
