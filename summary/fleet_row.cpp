@@ -65,26 +65,32 @@ MachineRow readDocument(const std::string& file, std::string_view text) {
   }
   if (const std::string name = textOf(*host, "hostname"); !name.empty()) r.machine = name;
   r.os = textOf(*host, "os");
-  const FleetCheck* first = nullptr;
   for (const auto& c : *checks) {
     if (!c.is_object()) continue;
     const auto status = statusNamed(textOf(c, "status"));
-    if (status != CheckStatus::Fail && status != CheckStatus::Warn) continue;
-    FleetCheck check{textOf(c, "id"), severityNamed(textOf(c, "severity")), textOf(c, "action")};
-    (status == CheckStatus::Fail ? r.failed : r.warned).push_back(std::move(check));
+    if (!status) continue;  // a word the report does not use: no status to show
+    r.checks.push_back({textOf(c, "id"), *status, severityNamed(textOf(c, "severity")), textOf(c, "action")});
   }
   // The most severe problem first: failures before warnings, then by
   // severity, then in the document's order; the first with an action.
-  auto consider = [&](const std::vector<FleetCheck>& list) {
-    for (const auto& c : list) {
-      if (c.action.empty()) continue;
+  const FleetCheck* first = nullptr;
+  for (CheckStatus status : {CheckStatus::Fail, CheckStatus::Warn}) {
+    for (const auto& c : r.checks) {
+      if (c.status != status || c.action.empty()) continue;
       if (!first || severityRank(c.severity) < severityRank(first->severity)) first = &c;
     }
-  };
-  consider(r.failed);
-  if (!first) consider(r.warned);
+    if (first) break;
+  }
   if (first) r.firstAction = first->action;
   return r;
+}
+
+std::vector<FleetCheck> checksWith(const MachineRow& row, CheckStatus status) {
+  std::vector<FleetCheck> out;
+  for (const auto& c : row.checks) {
+    if (c.status == status) out.push_back(c);
+  }
+  return out;
 }
 
 }  // namespace netrouse

@@ -11,9 +11,10 @@
 
 namespace netrouse {
 
-// A failed or warning check of a document (the list it is in says which).
+// A check of a document whose status is one the report uses.
 struct FleetCheck {
   std::string id;
+  CheckStatus status = CheckStatus::Info;
   std::optional<CheckSeverity> severity;  // nothing: a word the report does not use
   std::string action;
 };
@@ -26,7 +27,7 @@ struct MachineRow {
   std::string file;      // as found
   std::string machine;   // host.hostname; the file's name where the document has none
   std::string os;        // host.os
-  std::vector<FleetCheck> failed, warned;  // in the document's order
+  std::vector<FleetCheck> checks;  // in the document's order
   std::string firstAction;                 // of the most severe problem that has one
   DocumentProblem problem = DocumentProblem::None;
   std::string problemText;  // the reader's or the parser's words
@@ -38,5 +39,8 @@ MachineRow readDocument(const std::string& file, std::string_view text);
 
 // A file that could not be read at all.
 MachineRow unreadableFile(const std::string& file, const std::string& why);
+
+// The row's checks of one status, in the document's order.
+std::vector<FleetCheck> checksWith(const MachineRow& row, CheckStatus status);
 
 }  // namespace netrouse

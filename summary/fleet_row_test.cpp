@@ -23,10 +23,13 @@ TEST(FleetRow, ChecksAndTheFirstActionOfTheMostSevere) {
   EXPECT_EQ(r.problem, DocumentProblem::None);
   EXPECT_EQ(r.machine, "pc-01");
   EXPECT_EQ(r.os, "windows");
-  ASSERT_EQ(r.failed.size(), 3u);
-  EXPECT_EQ(r.failed[0].id, "erp");
-  ASSERT_EQ(r.warned.size(), 1u);
-  EXPECT_EQ(r.warned[0].id, "fast-startup");
+  const auto failed = checksWith(r, CheckStatus::Fail), warned = checksWith(r, CheckStatus::Warn);
+  ASSERT_EQ(failed.size(), 3u);
+  EXPECT_EQ(failed[0].id, "erp");
+  ASSERT_EQ(warned.size(), 1u);
+  EXPECT_EQ(warned[0].id, "fast-startup");
+  ASSERT_EQ(r.checks.size(), 5u) << "every check, the passing one too";
+  EXPECT_EQ(r.checks[0].status, CheckStatus::Pass);
   // A critical failure before a manual one, though it comes later.
   EXPECT_EQ(r.firstAction, "启用 Wake on Magic Packet");
 }
@@ -52,15 +55,17 @@ TEST(FleetRow, SeverityRanksTheFirstAction) {
   }
 }
 
-// Only "fail" and "warn", compared byte for byte, make a check a problem.
+// A status is one of the report's words, compared byte for byte; a check
+// with any other has no status to show and is left out.
 TEST(FleetRow, StatusWords) {
   const MachineRow r = readDocument("s.json", R"({"host":{},"checks":[
     {"id":"a","status":"fail"},{"id":"b","status":"FAIL"},{"id":"c","status":"warn"},{"id":"d","status":"manual"},
-    {"id":"e","status":"pass"},{"id":"f"},{"id":"g","status":7}]})");
-  ASSERT_EQ(r.failed.size(), 1u);
-  EXPECT_EQ(r.failed[0].id, "a");
-  ASSERT_EQ(r.warned.size(), 1u);
-  EXPECT_EQ(r.warned[0].id, "c");
+    {"id":"e","status":"pass"},{"id":"f"},{"id":"g","status":7},{"id":"h","status":"info"}]})");
+  std::vector<std::string> kept;
+  for (const auto& c : r.checks) kept.push_back(c.id + "/" + std::string(statusWord(c.status)));
+  EXPECT_EQ(kept, (std::vector<std::string>{"a/fail", "c/warn", "d/manual", "e/pass", "h/info"}));
+  ASSERT_EQ(checksWith(r, CheckStatus::Fail).size(), 1u);
+  EXPECT_EQ(checksWith(r, CheckStatus::Warn).at(0).id, "c");
 }
 
 TEST(FleetRow, OnlyWarningsOrNothing) {
@@ -69,7 +74,7 @@ TEST(FleetRow, OnlyWarningsOrNothing) {
   EXPECT_EQ(warned.machine, "a.json") << "no host name: the file's name";
   EXPECT_EQ(warned.firstAction, "do");
   const MachineRow clean = readDocument("b.json", R"({"host":{},"checks":[]})");
-  EXPECT_TRUE(clean.failed.empty() && clean.warned.empty() && clean.firstAction.empty());
+  EXPECT_TRUE(clean.checks.empty() && clean.firstAction.empty());
 }
 
 // Every file that is not a report says so; none is dropped.

@@ -2,18 +2,31 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
+#include "summary/check_kind.h"
 #include "util/unicode.h"
 
 namespace netrouse {
 namespace {
 
-std::string ids(const std::vector<FleetCheck>& checks) {
+// The IDs of the row's checks of one status, in the document's order.
+std::string ids(const MachineRow& r, CheckStatus status) {
   std::string out;
-  for (const auto& c : checks) {
+  for (const auto& c : checksWith(r, status)) {
     if (!out.empty()) out += ", ";
     out += c.id;
   }
+  return out;
+}
+
+// Where host names repeat (a cloned image, a name kept from another
+// machine), the file a row came from tells the rows apart.
+std::vector<std::string> machineLabels(const std::vector<MachineRow>& rows) {
+  std::map<std::string, int> seen;
+  for (const auto& r : rows) ++seen[r.machine];
+  std::vector<std::string> out;
+  for (const auto& r : rows) out.push_back(seen[r.machine] > 1 ? r.machine + "（" + r.file + "）" : r.machine);
   return out;
 }
 
@@ -27,20 +40,67 @@ std::string padded(const std::string& text, std::size_t width) {
   return text + std::string(w < width ? width - w : 0, ' ');
 }
 
-// The checks that fail on some machine, most machines first, then by name.
+// The kinds of check that fail on some machine, most machines first, then
+// by name; each machine counted once however many of its cards fail.
 std::vector<std::pair<std::string, int>> failingCounts(const std::vector<MachineRow>& rows) {
   std::map<std::string, int> counts;
   for (const auto& r : rows) {
     std::vector<std::string> seen;
-    for (const auto& c : r.failed) {
-      if (std::find(seen.begin(), seen.end(), c.id) != seen.end()) continue;
-      seen.push_back(c.id);
-      ++counts[c.id];
+    for (const auto& c : checksWith(r, CheckStatus::Fail)) {
+      const std::string kind = checkKindOf(c.id).kind;
+      if (std::find(seen.begin(), seen.end(), kind) != seen.end()) continue;
+      seen.push_back(kind);
+      ++counts[kind];
     }
   }
   std::vector<std::pair<std::string, int>> out(counts.begin(), counts.end());
   std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
   return out;
+}
+
+// The most concerning first: what fails, warns, needs a person, says only
+// something, then passes.
+int concern(CheckStatus s) {
+  switch (s) {
+    case CheckStatus::Fail: return 0;
+    case CheckStatus::Warn: return 1;
+    case CheckStatus::Manual: return 2;
+    case CheckStatus::Info: return 3;
+    case CheckStatus::Pass: return 4;
+  }
+  return 4;
+}
+
+// A cell's mark for a status; the page's legend says which is which.
+const char* statusMark(CheckStatus s) {
+  switch (s) {
+    case CheckStatus::Fail: return "✗";
+    case CheckStatus::Warn: return "!";
+    case CheckStatus::Manual: return "?";
+    case CheckStatus::Info: return "i";
+    case CheckStatus::Pass: return "✓";
+  }
+  return "";
+}
+
+// One machine's cell for one kind: the worst status of its checks of that
+// kind, the cards or settings with theirs in its title; empty where the
+// machine has no check of the kind.
+struct KindCell {
+  std::optional<CheckStatus> worst;
+  std::string title;  // "eth0: fail；eth1: pass"
+};
+
+KindCell kindCell(const MachineRow& r, const std::string& kind) {
+  KindCell cell;
+  for (const auto& c : r.checks) {
+    const CheckKind k = checkKindOf(c.id);
+    if (k.kind != kind) continue;
+    if (!cell.worst || concern(c.status) < concern(*cell.worst)) cell.worst = c.status;
+    if (!cell.title.empty()) cell.title += "；";
+    cell.title += (k.subject.empty() ? c.id : k.subject) + ": " + std::string(statusWord(c.status));
+  }
+  return cell;
 }
 
 // Control characters (ESC and OSC among them: a CSV shown on a terminal
@@ -94,16 +154,6 @@ std::string html(std::string_view text) {
   return out;
 }
 
-const char* statusOf(const MachineRow& r, const std::string& id) {
-  for (const auto& c : r.failed) {
-    if (c.id == id) return "fail";
-  }
-  for (const auto& c : r.warned) {
-    if (c.id == id) return "warn";
-  }
-  return "";
-}
-
 std::size_t problemFiles(const std::vector<MachineRow>& rows) {
   return static_cast<std::size_t>(
       std::count_if(rows.begin(), rows.end(), [](const MachineRow& r) { return r.problem != DocumentProblem::None; }));
@@ -113,7 +163,7 @@ std::string tally(const std::vector<MachineRow>& rows) {
   const std::size_t bad = problemFiles(rows);
   const std::size_t machines = rows.size() - bad;
   const auto failing = std::count_if(rows.begin(), rows.end(), [](const MachineRow& r) {
-    return r.problem == DocumentProblem::None && !r.failed.empty();
+    return r.problem == DocumentProblem::None && !checksWith(r, CheckStatus::Fail).empty();
   });
   return "共 " + std::to_string(machines) + " 台机器，其中 " + std::to_string(failing) + " 台有失败的检查；" +
          std::to_string(bad) + " 个文件无法使用。";
@@ -158,13 +208,15 @@ constexpr const char* kSortScriptHash = "sha256-QnJ3qrXvME6S1C9ia+V8k34MBk9WOYlJ
 std::string fleetText(const std::vector<MachineRow>& rows) {
   const std::vector<std::string> header{"机器", "系统", "失败的检查", "警告的检查", "首要处理"};
   std::vector<std::vector<std::string>> table;
-  for (const auto& r : rows) {
+  const std::vector<std::string> labels = machineLabels(rows);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const MachineRow& r = rows[i];
     if (r.problem != DocumentProblem::None) continue;
     // Names from the machines, escaped: a control character must not
     // move the terminal's cursor.
-    table.push_back({cutToWidth(escapeControls(r.machine), kCellColumns), cutToWidth(escapeControls(r.os), kCellColumns),
-                     cutToWidth(escapeControls(ids(r.failed)), kCellColumns),
-                     cutToWidth(escapeControls(ids(r.warned)), kCellColumns),
+    table.push_back({cutToWidth(escapeControls(labels[i]), kCellColumns), cutToWidth(escapeControls(r.os), kCellColumns),
+                     cutToWidth(escapeControls(ids(r, CheckStatus::Fail)), kCellColumns),
+                     cutToWidth(escapeControls(ids(r, CheckStatus::Warn)), kCellColumns),
                      cutToWidth(escapeControls(r.firstAction), kLastCellColumns)});
   }
   std::vector<std::size_t> widths(header.size());
@@ -195,7 +247,8 @@ std::string fleetText(const std::vector<MachineRow>& rows) {
 std::string fleetCSV(const std::vector<MachineRow>& rows) {
   std::string out = "machine,os,failed,warnings,first_action,file,problem\r\n";
   for (const auto& r : rows) {
-    out += csvCell(r.machine) + "," + csvCell(r.os) + "," + csvCell(ids(r.failed)) + "," + csvCell(ids(r.warned)) +
+    out += csvCell(r.machine) + "," + csvCell(r.os) + "," + csvCell(ids(r, CheckStatus::Fail)) + "," +
+           csvCell(ids(r, CheckStatus::Warn)) +
            "," + csvCell(r.firstAction) + "," + csvCell(r.file) + "," +
            csvCell(std::string(documentProblemWord(r.problem))) + "\r\n";
   }
@@ -204,13 +257,14 @@ std::string fleetCSV(const std::vector<MachineRow>& rows) {
 
 std::string fleetHTML(const std::vector<MachineRow>& rows) {
   const auto counts = failingCounts(rows);
-  // Columns: every check that fails or warns on some machine, the failing
-  // ones first in the order of the counts above.
+  // Columns: every kind of check that fails or warns on some machine, the
+  // failing ones first in the order of the counts above.
   std::vector<std::string> columns;
-  for (const auto& [id, n] : counts) columns.push_back(id);
+  for (const auto& [kind, n] : counts) columns.push_back(kind);
   for (const auto& r : rows) {
-    for (const auto& c : r.warned) {
-      if (std::find(columns.begin(), columns.end(), c.id) == columns.end()) columns.push_back(c.id);
+    for (const auto& c : checksWith(r, CheckStatus::Warn)) {
+      const std::string kind = checkKindOf(c.id).kind;
+      if (std::find(columns.begin(), columns.end(), kind) == columns.end()) columns.push_back(kind);
     }
   }
   std::string page =
@@ -222,24 +276,39 @@ std::string fleetHTML(const std::vector<MachineRow>& rows) {
       "table{border-collapse:collapse;margin-bottom:1.5em}\n"
       "th,td{border:1px solid #bbb;padding:.25em .5em;text-align:left;vertical-align:top}\n"
       "th{background:#eee}\n#fleet th{cursor:pointer}\n"
-      // The machine and its OS on one line; the action wide enough to read.
-      "#fleet td:first-child,#fleet td:nth-child(2){white-space:nowrap}\n#fleet td:last-child{min-width:28em}\n"
-      "td.fail{background:#e53935;color:#fff}\ntd.warn{background:#fbc02d}\ntd.ok{background:#c8e6c9}\n"
+      // A column per kind of check, its name upright: as many kinds as the
+      // report has fit a screen, whatever the number of cards.
+      "#fleet th.kind{writing-mode:vertical-rl;white-space:nowrap;font-weight:normal;font-size:.8em;"
+      "padding:.4em .15em;vertical-align:bottom}\n"
+      "#fleet td.s{text-align:center;padding:.25em .2em;min-width:1.4em}\n"
+      // The machine on one line; the first action, first after it, wide enough to read.
+      "#fleet td:first-child{white-space:nowrap}\n#fleet td:nth-child(2){min-width:22em}\n"
+      "td.fail{background:#e53935;color:#fff}\ntd.warn{background:#fbc02d}\ntd.manual{background:#90caf9}\n"
+      "td.info{background:#eceff1}\ntd.pass{background:#c8e6c9}\n"
       "</style>\n</head>\n<body>\n<h1>Netrouse 机群汇总</h1>\n<p>" +
       html(tally(rows)) + "</p>\n";
-  page += "<h2>失败的检查</h2>\n<table id=\"counts\">\n<tr><th>检查</th><th>机器数</th></tr>\n";
-  for (const auto& [id, n] : counts) page += "<tr><td>" + html(id) + "</td><td>" + std::to_string(n) + "</td></tr>\n";
-  page += "</table>\n<h2>机器</h2>\n<table id=\"fleet\">\n<thead><tr><th>机器</th><th>系统</th>";
-  for (const auto& c : columns) page += "<th>" + html(c) + "</th>";
-  page += "<th>首要处理</th></tr></thead>\n<tbody>\n";
-  for (const auto& r : rows) {
+  page += "<h2>失败的检查</h2>\n<table id=\"counts\">\n<tr><th>检查（按类别，不分网卡）</th><th>机器数</th></tr>\n";
+  for (const auto& [kind, n] : counts) page += "<tr><td>" + html(kind) + "</td><td>" + std::to_string(n) + "</td></tr>\n";
+  page += "</table>\n<h2>机器</h2>\n<p id=\"legend\">每格是这台机器所有网卡中最差的结果（鼠标停在格上可看各网卡）："
+          "✗ 失败，! 警告，? 需人工确认，i 提示，✓ 通过；空白：这台机器没有这项检查。</p>\n"
+          "<table id=\"fleet\">\n<thead><tr><th>机器</th><th>首要处理</th><th>系统</th>";
+  for (const auto& c : columns) page += "<th class=\"kind\">" + html(c) + "</th>";
+  page += "</tr></thead>\n<tbody>\n";
+  const std::vector<std::string> labels = machineLabels(rows);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const MachineRow& r = rows[i];
     if (r.problem != DocumentProblem::None) continue;
-    page += "<tr><td>" + html(r.machine) + "</td><td>" + html(r.os) + "</td>";
+    page += "<tr><td>" + html(labels[i]) + "</td><td>" + html(r.firstAction) + "</td><td>" + html(r.os) + "</td>";
     for (const auto& c : columns) {
-      const std::string s = statusOf(r, c);
-      page += s.empty() ? "<td class=\"ok\"></td>" : "<td class=\"" + s + "\">" + s + "</td>";
+      const KindCell cell = kindCell(r, c);
+      if (!cell.worst) {
+        page += "<td class=\"s\"></td>";
+        continue;
+      }
+      page += "<td class=\"s " + std::string(statusWord(*cell.worst)) + "\" title=\"" + html(cell.title) + "\">" +
+              statusMark(*cell.worst) + "</td>";
     }
-    page += "<td>" + html(r.firstAction) + "</td></tr>\n";
+    page += "</tr>\n";
   }
   page += "</tbody>\n</table>\n";
   if (problemFiles(rows) > 0) {

@@ -9,6 +9,7 @@
 
 namespace netrouse {
 
+// The machine's name has its file beside it where names repeat.
 std::string fleetText(const std::vector<MachineRow>& rows);
 
 // RFC 4180, with a header line. A cell that a spreadsheet would take for
@@ -18,8 +19,11 @@ std::string fleetCSV(const std::vector<MachineRow>& rows);
 
 // No external script, style or font (a Content-Security-Policy says so to
 // the browser); every text from the documents escaped. On top the count
-// of machines per failing check, then one row per machine with a coloured
-// cell per check that fails or warns anywhere; columns sort on a click.
+// of machines per failing kind of check, then one row per machine: its
+// name (with its file where names repeat), its first action, its system,
+// and a coloured cell per kind of check that fails or warns anywhere, the
+// worst of its cards in it and each card in its title, blank where the
+// machine has none; columns sort on a click.
 std::string fleetHTML(const std::vector<MachineRow>& rows);
 
 }  // namespace netrouse

@@ -11,8 +11,8 @@ MachineRow machine(const char* name, std::vector<const char*> failed, std::vecto
   r.file = std::string("reports/") + name + ".json";
   r.machine = name;
   r.os = "windows";
-  for (auto id : failed) r.failed.push_back({id, CheckSeverity::Critical, ""});
-  for (auto id : warned) r.warned.push_back({id, CheckSeverity::Warning, ""});
+  for (auto id : failed) r.checks.push_back({id, CheckStatus::Fail, CheckSeverity::Critical, ""});
+  for (auto id : warned) r.checks.push_back({id, CheckStatus::Warn, CheckSeverity::Warning, ""});
   r.firstAction = action;
   return r;
 }
@@ -99,13 +99,49 @@ TEST(FleetTable, HTMLIsSelfContainedAndEscaped) {
   for (const char* external : {"src=", "href=", "@import", "url("}) {
     EXPECT_EQ(page.find(external), std::string::npos) << external;
   }
-  // The counts on top, most machines first; a column per check.
-  EXPECT_NE(page.find("<tr><td>wake-eth0-support</td><td>2</td></tr>\n<tr><td>erp</td><td>1</td></tr>"),
+  // The counts on top, most machines first, by kind; the first action
+  // next to the machine; a column per kind; a machine without the check blank.
+  EXPECT_NE(page.find("<tr><td>wake-support</td><td>2</td></tr>\n<tr><td>erp</td><td>1</td></tr>"),
             std::string::npos);
-  EXPECT_NE(page.find("<th>wake-eth0-support</th><th>erp</th><th>fast-startup</th>"), std::string::npos);
-  EXPECT_NE(page.find("<td class=\"fail\">fail</td><td class=\"ok\"></td><td class=\"warn\">warn</td>"),
+  EXPECT_NE(page.find("<tr><th>机器</th><th>首要处理</th><th>系统</th><th class=\"kind\">wake-support</th>"
+                      "<th class=\"kind\">erp</th><th class=\"kind\">fast-startup</th></tr>"),
             std::string::npos);
+  EXPECT_NE(page.find("<td>启用 Wake on Magic Packet</td><td>windows</td><td class=\"s fail\" title=\"eth0: fail\">✗</td>"
+                      "<td class=\"s\"></td><td class=\"s warn\" title=\"fast-startup: warn\">!</td></tr>"),
+            std::string::npos)
+      << page;
   EXPECT_NE(page.find("<li>reports/pc-04.json: 无法读取：没有读取权限</li>"), std::string::npos);
+}
+
+// However many cards a machine has, one column per kind of check: the
+// worst of its cards in the cell, every card with its own in the title;
+// passes shown only where the machine has the check.
+TEST(FleetTable, HTMLGroupsCardsByKind) {
+  MachineRow many = machine("nas", {}, {});
+  for (int n = 0; n < 30; ++n) {
+    const std::string card = "eth" + std::to_string(n);
+    many.checks.push_back({"wake-" + card + "-support", n == 7 ? CheckStatus::Fail : CheckStatus::Pass,
+                           CheckSeverity::Critical, ""});
+    many.checks.push_back({"wake-" + card + "-vlan", n == 3 ? CheckStatus::Warn : CheckStatus::Manual,
+                           CheckSeverity::Manual, ""});
+  }
+  MachineRow other = machine("pc", {}, {"fast-startup"});
+  other.checks.push_back({"wake-eth0-support", CheckStatus::Pass, CheckSeverity::Info, ""});
+  const std::string page = fleetHTML({many, other});
+  std::size_t columns = 0;
+  for (std::size_t at = page.find("<th class=\"kind\">"); at != std::string::npos; at = page.find("<th class=\"kind\">", at + 1)) {
+    ++columns;
+  }
+  EXPECT_EQ(columns, 3u) << "wake-support, wake-vlan, fast-startup: not 60";
+  EXPECT_NE(page.find("<td class=\"s fail\" title=\"eth0: pass；eth1: pass；"), std::string::npos);
+  EXPECT_NE(page.find("eth7: fail；"), std::string::npos);
+  EXPECT_NE(page.find("<td class=\"s warn\" title=\"eth0: manual；eth1: manual；eth2: manual；eth3: warn；"),
+            std::string::npos);
+  // The other machine: its one card passes; it has no VLAN check at all.
+  EXPECT_NE(page.find("<td class=\"s pass\" title=\"eth0: pass\">✓</td><td class=\"s\"></td>"
+                      "<td class=\"s warn\" title=\"fast-startup: warn\">!</td>"),
+            std::string::npos)
+      << page;
 }
 
 }  // namespace

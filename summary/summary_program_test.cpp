@@ -94,7 +94,10 @@ TEST(SummaryProgram, HTMLBesideTheTable) {
   Disk d = fleetDisk();
   EXPECT_EQ(runSummary({"--html", "fleet.html", "single.json", "r"}, systemOf(d)), 1);
   ASSERT_EQ(d.written.count("fleet.html"), 1u);
-  EXPECT_NE(d.written["fleet.html"].find("<td>pc-01</td>"), std::string::npos);
+  // The same host name twice: each row names its file too, on the page and in the table.
+  EXPECT_NE(d.written["fleet.html"].find("<td>pc-01（single.json）</td>"), std::string::npos);
+  EXPECT_NE(d.written["fleet.html"].find("<td>pc-01（r/pc-01/report.json）</td>"), std::string::npos);
+  EXPECT_NE(d.out.find("\npc-01（single.json）  "), std::string::npos) << d.out;
   EXPECT_NE(d.written["fleet.html"].find("r/fifo: 无法读取：不是普通文件"), std::string::npos);
   EXPECT_NE(d.out.find("共 2 台机器"), std::string::npos) << d.out;
 }

@@ -62,6 +62,37 @@ if made.returncode != 0:
     print("FAIL: netrouse-summary --html:", made.returncode, made.stderr.decode(errors="replace"))
     sys.exit(1)
 
+# A fleet of machines with 30 cards each: every per-card check of the report
+# on every card, some failing. A column per kind keeps the page as wide as
+# the kinds, not the cards.
+wide_fleet = os.path.join(work, "wide")
+os.makedirs(wide_fleet)
+with open(os.path.join(samples, docs[0]), encoding="utf-8") as f:
+    base = json.load(f)
+per_card = [("wake-{}-support", "fail", "critical"), ("wake-{}-ipv4", "warn", "warning"),
+            ("wake-{}-gateway", "warn", "warning"), ("wake-{}-vlan", "manual", "manual"),
+            ("wake-{}-shutdown-link", "manual", "manual"), ("wake-{}-modern-standby", "warn", "warning"),
+            ("physical-{}", "warn", "warning"), ("powercfg-programmable-{}", "warn", "warning"),
+            ("powercfg-armed-{}", "warn", "warning"), ("permanent-mac-{}", "warn", "warning"),
+            ("device-wakeup-{}", "warn", "warning"), ("wol-persist-{}", "warn", "warning")]
+for m in range(12):
+    doc = dict(base, host=dict(base["host"], hostname="rack-%02d" % m))
+    checks = [c for c in base["checks"] if not c["id"].startswith("wake-")]
+    for n in range(30):
+        card = f"以太网 {n}" if n % 2 else f"enp{n}s0"
+        for form, status, severity in per_card:
+            bad = (n + m) % 7 == 0
+            checks.append({"id": form.format(card), "status": status if bad else "pass", "severity": severity,
+                           "title": "t", "evidence": "e", "action": "在设备管理器中核对这块网卡的唤醒设置" if bad else ""})
+    doc["checks"] = checks
+    with open(os.path.join(wide_fleet, "rack-%02d.json" % m), "w", encoding="utf-8") as f:
+        json.dump(doc, f, ensure_ascii=False)
+wide_page = os.path.join(work, "wide.html")
+made = subprocess.run([summary, "--html", wide_page, wide_fleet], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+if made.returncode != 0:
+    print("FAIL: netrouse-summary --html (30 cards):", made.returncode, made.stderr.decode(errors="replace"))
+    sys.exit(1)
+
 
 class DevTools:
     """The DevTools protocol on --remote-debugging-pipe: the browser reads
@@ -177,6 +208,16 @@ try:
         f.write(png)
     check(f"a screenshot of the page ({len(png)} bytes, {os.path.join(work, 'fleet-summary.png')})",
           png.startswith(b"\x89PNG\r\n\x1a\n") and len(png) > 10000, len(png))
+
+    # The 30-card fleet at 1400 px: every column on the screen, no
+    # horizontal scrolling, the first action beside the machine.
+    browser.call("Page.navigate", {"url": "file://" + wide_page}, session=session)
+    browser.wait_event("Page.loadEventFired")
+    widths = evaluate("[document.documentElement.scrollWidth, window.innerWidth,"
+                      " document.querySelectorAll('#fleet thead th').length,"
+                      " Math.round(document.querySelector('#fleet thead th:nth-child(2)').getBoundingClientRect().right)]")
+    check(f"30 cards a machine at 1400 px: {widths[2]} columns, {widths[0]} px wide, the first action ending at "
+          f"{widths[3]} px", widths[0] <= widths[1] == 1400 and widths[3] < 1400 and 3 < widths[2] < 30, widths)
 
     time.sleep(0.2)  # late console messages
     problems = [e["params"] for e in browser.events
