@@ -137,6 +137,12 @@ try:
         check(f"man -l {page}.1: renders without warnings",
               p.returncode == 0 and p.stderr == b"" and b"--json" in p.stdout.replace("\u2010".encode(), b"-"),
               p.stderr.decode(errors="replace"))
+        # Each page leads to the other three programs.
+        shown = p.stdout.decode(errors="replace").replace("\u2010", "-")
+        see_also = shown[shown.find("另见"):]
+        others = [o for o in ("netrouse(1)", "netrouse-listen(1)", "netrouse-wake(1)", "netrouse-summary(1)")
+                  if o != page + "(1)"]
+        check(f"man -l {page}.1: SEE ALSO names the other three", all(o in see_also for o in others), see_also[:300])
         # Commands and code never hyphenate or break, whatever the width.
         for width in ("60", "80", "120"):
             env = dict(os.environ, LC_ALL="zh_CN.UTF-8", MANWIDTH=width)
