@@ -6,7 +6,7 @@ namespace {
 
 using Kind = FlagSpec::Kind;
 
-// The usage text is fixed byte for byte (scripts and the README show it),
+// The usage text is fixed byte for byte (scripts compare it),
 // and so are the parser's messages, in Go's words.
 const FlagSet& netrouseFlags() {
   static const FlagSet set = [] {

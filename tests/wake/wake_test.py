@@ -266,7 +266,7 @@ try:
     # ICMP port-unreachable and the target sleeps: no answer, the refuser
     # named. Linux reads who sent the ICMP error (IP_RECVERR); under Wine
     # the Windows build sits on the same kernel but Winsock cannot ask, so
-    # the case is the Linux build's (a limit the README names).
+    # the case is the Linux build's (a limit docs/limits.md names).
     if not windows:
         subprocess.run(in_ns + [ip_path, "neigh", "replace", "192.168.50.20", "lladdr", MAC, "nud", "permanent",
                                 "dev", "eth-a"], check=True)
