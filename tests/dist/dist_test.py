@@ -113,6 +113,7 @@ try:
                  "usr/share/man/man1/netrouse-summary.1.gz",
                  "usr/share/man/man1/netrouse.1.gz", "usr/share/man/man1/netrouse-listen.1.gz",
                  "usr/share/man/man1/netrouse-wake.1.gz", "usr/share/doc/netrouse/README.md",
+                 "usr/share/doc/netrouse/docs/linux.md", "usr/share/doc/netrouse/docs/report.png",
                  "usr/share/netrouse/schema/netrouse-report.schema.json",
                  "usr/share/netrouse/schema/netrouse-listen-line.schema.json",
                  "usr/share/doc/netrouse/examples/ansible/netrouse.yml",
