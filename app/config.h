@@ -19,6 +19,10 @@ struct Config {
   bool sendWOL = false;
   bool json = false;
   bool strict = false;
+  // --save-evidence FILE: every answer the run used, kept in a new file.
+  std::optional<std::string> saveEvidence;
+  // --replay FILE: judge a saved run's evidence instead of this machine.
+  std::optional<std::string> replay;
 };
 
 // True when the operator described a target or asked for a send.

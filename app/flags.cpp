@@ -16,6 +16,9 @@ const FlagSet& netrouseFlags() {
           {"interface", Kind::Text, "只检查指定网卡名称，例如 eth0、en0、Ethernet"},
           {"json", Kind::Boolean, "以 JSON 输出，便于接入 NMS/脚本"},
           {"port", Kind::Integer, "WoL UDP 端口，通常是 9，也可以是 7", "9"},
+          {.name = "replay", .kind = Kind::Text, .help = "按本版本的规则判断 --save-evidence 保存的证据", .hidden = true},
+          {.name = "save-evidence", .kind = Kind::Text, .help = "把这次运行用到的原始证据另存到这个新文件",
+           .hidden = true},
           {"send-wol", Kind::Boolean, "显式发送一次 WoL 魔术包；默认只诊断不发包"},
           {"strict", Kind::Boolean, "发现 FAIL 时以退出码 1 结束；默认仍返回诊断报告"},
           {"target-ip", Kind::Text, "目标机器 IPv4 地址，用于邻居表/同网段检查"},
@@ -54,6 +57,25 @@ CommandLine<Config> parseFlagArgs(const std::vector<std::string>& args) {
   v.take("send-wol", c.sendWOL);
   v.take("json", c.json);
   v.take("strict", c.strict);
+  // The evidence options are ours: their refusals are in our words.
+  std::string path;
+  if (v.take("save-evidence", path)) {
+    if (path.empty()) return flagError<Config>(netrouseFlags(), "--save-evidence 需要一个文件名");
+    c.saveEvidence = path;
+  }
+  if (v.take("replay", path)) {
+    if (path.empty()) return flagError<Config>(netrouseFlags(), "--replay 需要一个证据文件");
+    // The saved run's own options decide what it judges; only the form of
+    // the output is this run's.
+    for (const char* other : {"interface", "target-mac", "target-ip", "target-vlan", "broadcast", "port", "send-wol",
+                              "save-evidence"}) {
+      if (v.given(other)) {
+        return flagError<Config>(netrouseFlags(), std::string("--replay 只能与 --json、--strict 一起使用（-") + other +
+                                                      " 取自保存证据时的命令行）");
+      }
+    }
+    c.replay = path;
+  }
   return result;
 }
 

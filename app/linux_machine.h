@@ -10,5 +10,13 @@ namespace netrouse {
 // Linux rules; with no arguments, this machine's own.
 Machine linuxMachine(Sources sources, LinuxSystem system, DatagramSender send);
 Machine linuxMachine();
+// This machine's own, every answer recorded (--save-evidence), the files'
+// secrets left out of the record.
+Machine recordedLinuxMachine(EvidenceRecorder& recorder);
+// A saved Linux run's answers; no file is opened, nothing is sent.
+Machine replayedLinuxMachine(std::shared_ptr<const EvidenceReplay> replay);
+// The Linux program's machines: its own, and saved runs of either system
+// (the Windows logic is built into it too).
+MachineKit linuxKit();
 
 }  // namespace netrouse

@@ -4,9 +4,13 @@
 // app/linux_machine.cpp); tests build one with scripted seams.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "checks/local_checks.h"
+#include "collect/evidence.h"
 #include "collect/sources.h"
 #include "collect/system_evidence.h"
 #include "sys/udp.h"
@@ -18,6 +22,15 @@ struct Machine {
   std::shared_ptr<const SystemEvidence> evidence;
   SystemChecks systemChecks;  // the system's rules, between the interface checks and the manual ones
   DatagramSender send;        // the one datagram of --send-wol
+};
+
+// The machines a program can judge: its own (every answer recorded where
+// a recorder is given, for --save-evidence) and, for --replay, a saved run
+// of each system whose logic it carries ("windows", "linux").
+struct MachineKit {
+  std::string system;  // whose evidence `own` collects: "windows", "linux"
+  std::function<Machine(EvidenceRecorder* recorder)> own;
+  std::map<std::string, std::function<Machine(std::shared_ptr<const EvidenceReplay>)>> replayed;
 };
 
 }  // namespace netrouse

@@ -5,4 +5,4 @@
 #include "app/program.h"
 #include "sys/program_start.h"
 
-int main(int argc, char** argv) { return netrouse::endProgram(netrouse::runProgram(argc, argv, netrouse::linuxMachine())); }
+int main(int argc, char** argv) { return netrouse::endProgram(netrouse::runProgram(argc, argv, netrouse::linuxKit())); }

@@ -6,5 +6,5 @@
 #include "app/windows_machine.h"
 
 int main(int argc, char** argv) {
-  return netrouse::endProgram(netrouse::runProgram(argc, argv, netrouse::windowsMachine()));
+  return netrouse::endProgram(netrouse::runProgram(argc, argv, netrouse::windowsKit()));
 }

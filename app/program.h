@@ -1,11 +1,11 @@
 // The whole program from its arguments to its exit status, for the
-// machine its composition root built.
+// machines its composition root can judge.
 #pragma once
 
 #include "app/machine.h"
 
 namespace netrouse {
 
-int runProgram(int argc, char** argv, const Machine& machine);
+int runProgram(int argc, char** argv, const MachineKit& kit);
 
 }  // namespace netrouse

@@ -34,8 +34,10 @@ void inspectTarget(Report& report, const Config& config, const Machine& machine)
 
 }  // namespace
 
-int runDiagnosis(const Config& config, const Machine& machine, const Output& output) {
+int runDiagnosis(const Config& config, const Machine& machine, const Output& output,
+                 const std::optional<ReplayedFrom>& replayed) {
   Report report = collectReport(config.interfaceName, machine.sources, *machine.evidence);
+  report.host.replayedFrom = replayed;
   addLocalChecks(report, machine.systemChecks);
   if (hasTargetOptions(config)) inspectTarget(report, config, machine);
 

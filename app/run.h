@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "app/config.h"
@@ -26,7 +27,9 @@ struct DiagnosisExit {
   static constexpr int ReportNotWritten = 4;  // standard output did not take the report whole
 };
 
-// Returns one of DiagnosisExit's statuses.
-int runDiagnosis(const Config& config, const Machine& machine, const Output& output);
+// Returns one of DiagnosisExit's statuses. `replayed`: the machine answers
+// from saved evidence, which the report names.
+int runDiagnosis(const Config& config, const Machine& machine, const Output& output,
+                 const std::optional<ReplayedFrom>& replayed = std::nullopt);
 
 }  // namespace netrouse

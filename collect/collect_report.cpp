@@ -13,8 +13,9 @@ Report collectReport(std::string_view onlyInterface, const Sources& sources,
   Report report;
   if (auto name = sources.hostName()) report.host.hostname = *name;
   report.generatedAt = timePointOf(sources.now());
-  report.host.os = buildOS();
-  report.host.arch = buildArch();
+  const HostSystem system = sources.system ? sources.system() : HostSystem{buildOS(), buildArch()};
+  report.host.os = system.os;
+  report.host.arch = system.arch;
   report.interfaceFilter = onlyInterface;
 
   evidence.collectSystem(report);

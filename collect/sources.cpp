@@ -1,5 +1,6 @@
 #include "collect/sources.h"
 
+#include "sys/build_target.h"
 #include "sys/hostname.h"
 #include "sys/privilege.h"
 
@@ -7,6 +8,7 @@ namespace netrouse {
 
 Sources systemSources() {
   Sources s;
+  s.system = [] { return HostSystem{buildOS(), buildArch()}; };
   s.hostName = hostName;
   s.now = utcNow;
   s.listInterfaces = listInterfaces;

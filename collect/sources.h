@@ -18,7 +18,14 @@
 
 namespace netrouse {
 
+// The system and processor the evidence is of, as the report names them.
+struct HostSystem {
+  std::string os = "unknown";  // "windows", "linux"
+  std::string arch = "unknown";
+};
+
 struct Sources {
+  std::function<HostSystem()> system;  // absent: this build's own
   std::function<std::optional<std::string>()> hostName;
   std::function<UtcTime()> now;
   std::function<tl::expected<std::vector<NetInterface>, std::string>()> listInterfaces;

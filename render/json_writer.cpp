@@ -130,6 +130,15 @@ void writeHost(Writer& w, const HostReport& h) {
   optText(w, "edition", h.edition);
   optText(w, "build", h.build);
   if (h.elevated) flag(w, "elevated", *h.elevated);
+  // Only in a replay, so that a run of the machine itself keeps its members.
+  if (h.replayedFrom) {
+    w.key("replayed_from");
+    w.beginObject();
+    text(w, "file", h.replayedFrom->file);
+    text(w, "saved_by", h.replayedFrom->savedBy);
+    text(w, "saved_at", h.replayedFrom->savedAt);
+    w.endObject();
+  }
   w.endObject();
 }
 
@@ -336,40 +345,6 @@ void writeTarget(Writer& w, const TargetReport& t) {
 
 }  // namespace
 
-std::string jsonQuote(std::string_view s) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (std::size_t i = 0; i < s.size();) {
-    Utf8Char c = decodeUtf8(s, i);
-    if (!c.valid) {
-      out += "\\ufffd";
-    } else if (c.code == '"' || c.code == '\\') {
-      out += '\\';
-      out += static_cast<char>(c.code);
-    } else if (c.code == '\b') {
-      out += "\\b";
-    } else if (c.code == '\f') {
-      out += "\\f";
-    } else if (c.code == '\n') {
-      out += "\\n";
-    } else if (c.code == '\r') {
-      out += "\\r";
-    } else if (c.code == '\t') {
-      out += "\\t";
-    } else if (c.code < 0x20 || c.code == '<' || c.code == '>' || c.code == '&') {
-      out += "\\u00";
-      out += kHex[c.code >> 4];
-      out += kHex[c.code & 0xF];
-    } else if (c.code == 0x2028 || c.code == 0x2029) {
-      out += c.code == 0x2028 ? "\\u2028" : "\\u2029";
-    } else {
-      out.append(s.substr(i, c.width));
-    }
-    i += c.width;
-  }
-  out += '"';
-  return out;
-}
 
 
 tl::expected<std::string, std::string> encodeReportJSON(const Report& r) {

@@ -8,6 +8,7 @@
 #include <tl/expected.hpp>
 
 #include "render/time_text.h"
+#include "util/json_text.h"
 #include "report/report.h"
 
 namespace netrouse {
@@ -16,7 +17,5 @@ namespace netrouse {
 // whose year lies outside 0 to 9999.
 tl::expected<std::string, std::string> encodeReportJSON(const Report& report);
 
-// A JSON string literal for the text, with the escapes of the document.
-std::string jsonQuote(std::string_view text);
 
 }  // namespace netrouse

@@ -163,6 +163,11 @@ void formatHost(const Report& r, Lines& line) {
          " version=" + orElse(r.windows.version, kUnknown) +
          " build=" + orElse(r.host.build, kUnknown));
   }
+  if (r.host.replayedFrom) {
+    const ReplayedFrom& f = *r.host.replayedFrom;
+    line("重放: 证据文件 " + escapeControls(f.file) + "（" + escapeControls(f.savedBy) + " 于 " + escapeControls(f.savedAt) +
+         " 保存），按本版本的规则判断；这次没有读取任何机器。");
+  }
   if (r.host.elevated == false) {
     line("注意: 未以管理员身份运行；只有管理员能读的设置没有读到，相关检查标为“需要以管理员身份运行”。");
   }

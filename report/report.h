@@ -61,6 +61,13 @@ struct Check {
   std::string action = {};
 };
 
+// A report judged from saved evidence (--replay) says which, and whose.
+struct ReplayedFrom {
+  std::string file;          // as given to --replay
+  std::string savedBy;       // "netrouse 0.2.0"
+  std::string savedAt;       // RFC 3339
+};
+
 struct HostReport {
   std::string hostname;
   std::string os;
@@ -69,6 +76,7 @@ struct HostReport {
   std::string edition;
   std::string build;
   std::optional<bool> elevated;  // Windows: whether the run had administrator rights
+  std::optional<ReplayedFrom> replayedFrom = {};  // only in a replay
 };
 
 struct AddressReport {

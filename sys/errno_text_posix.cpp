@@ -49,6 +49,7 @@ std::string errnoText(int error) {
       {ECONNREFUSED, "ECONNREFUSED", "连接被拒绝"},
       {EHOSTDOWN, "EHOSTDOWN", "主机已关闭"},
       {EHOSTUNREACH, "EHOSTUNREACH", "主机不可达"},
+      {ENODATA, "ENODATA", "没有数据"},
   };
   for (const Known& k : kKnown) {
     if (k.code == error) return std::string(k.text) + "（" + k.name + "）";

@@ -41,10 +41,35 @@ std::string subject(const std::vector<std::string>& call) {
   return "";
 }
 
+// The scenario's run once more with --save-evidence, then --replay of what
+// it saved: the replayed document is the saved run's own, but for the
+// member that names the file, and so is the status. The evidence is kept
+// (for the Linux program's replay of the Windows scenarios).
+void roundTrip(const std::string& scenario, const std::filesystem::path& dir, std::vector<std::string> args) {
+  const std::filesystem::path file = dir / (scenario + ".evidence");
+  std::filesystem::remove(file);
+  std::string path = file.string();
+  std::vector<std::string> saving = args;
+  if (std::find(saving.begin(), saving.end(), "--json") == saving.end()) saving.push_back("--json");
+  saving.insert(saving.end(), {"--save-evidence", path});
+  const testing::ProgramRun saved = runNetrouse(saving);
+  ASSERT_TRUE(std::filesystem::exists(file)) << scenario << ": " << saved.err;
+  std::vector<std::string> replaying{"--replay", path, "--json"};
+  if (std::find(args.begin(), args.end(), "--strict") != args.end()) replaying.push_back("--strict");
+  const testing::ProgramRun replayed = runNetrouse(replaying);
+  EXPECT_EQ(replayed.status, saved.status) << scenario << ": " << replayed.err;
+  json replayedDoc = json::parse(replayed.out, nullptr, false), savedDoc = json::parse(saved.out, nullptr, false);
+  ASSERT_FALSE(replayedDoc.is_discarded()) << scenario << ": " << replayed.err;
+  EXPECT_EQ(replayedDoc["host"]["replayed_from"]["file"], path) << scenario;
+  replayedDoc["host"].erase("replayed_from");
+  EXPECT_EQ(replayedDoc, savedDoc) << scenario;
+  std::ofstream(dir / (scenario + ".saved"), std::ios::binary) << saved.out;
+}
+
 // Keeps a scenario's JSON for the comparison of the two builds.
 // The scenario's document, kept where NETROUSE_SCENARIO_OUT names; with the
 // arguments of its run, the text report of the same machine beside it (for
-// the test of the report's words).
+// the test of the report's words), and its evidence saved and replayed.
 json keep(const std::string& scenario, const std::string& document, std::vector<std::string> args = {}) {
   if (auto dir = testing::getEnv("NETROUSE_SCENARIO_OUT")) {
 #ifdef _WIN32
@@ -53,6 +78,7 @@ json keep(const std::string& scenario, const std::string& document, std::vector<
     std::filesystem::create_directories(*dir);
     std::ofstream(std::filesystem::path(*dir) / (scenario + ".json"), std::ios::binary) << document;
     const bool withText = !args.empty();
+    if (withText) roundTrip(scenario, *dir, args);
     args.erase(std::remove(args.begin(), args.end(), "--json"), args.end());
     if (withText) {
       std::ofstream(std::filesystem::path(*dir) / (scenario + ".txt"), std::ios::binary) << runNetrouse(args).out;

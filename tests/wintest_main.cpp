@@ -4,4 +4,4 @@
 #include "app/program.h"
 #include "app/windows_machine.h"
 
-int main(int argc, char** argv) { return netrouse::runProgram(argc, argv, netrouse::windowsMachine()); }
+int main(int argc, char** argv) { return netrouse::runProgram(argc, argv, netrouse::windowsKit()); }

@@ -185,6 +185,7 @@ std::string outOfBounds(const FlagSet& set, const FlagSpec& option, std::int64_t
 std::string flagUsage(const FlagSet& set) {
   std::string out = set.banner;
   for (const auto& o : set.options) {
+    if (o.hidden) continue;
     out += "  -";
     out += o.name;
     if (o.kind == Kind::Text) out += " string";

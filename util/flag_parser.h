@@ -25,6 +25,9 @@ struct FlagSpec {
   std::int64_t least = std::numeric_limits<std::int64_t>::min();
   std::int64_t most = std::numeric_limits<std::int64_t>::max();
   const char* unit = "";
+  // Left out of the usage listing (which a contract may fix byte for
+  // byte); the manual page documents it.
+  bool hidden = false;
 };
 
 // The words of the parser's own errors. Go: the diagnosis's command line,
