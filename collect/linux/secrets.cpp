@@ -40,32 +40,36 @@ bool isSecretKey(std::string_view rawKey) {
 }
 
 struct Line {
-  std::string_view indent, key, separator, value;
+  std::string_view head;  // everything before the value: indent, key, separator
+  std::string_view key, value;
   bool assignment = false;
 };
 
-// "key=value", "key: value" (YAML) and "key value" (ifupdown's wpa-*),
-// with the indent and the separator kept.
+// "key=value" (keyfiles, whose keys may hold blanks: "IPSec secret"),
+// "key: value" (YAML) and "key value" (ifupdown's wpa-* and wireless-*).
 Line split(std::string_view line) {
   Line l;
   const std::size_t start = line.find_first_not_of(" \t");
   if (start == std::string_view::npos || line[start] == '#' || line[start] == ';') return l;
-  l.indent = line.substr(0, start);
-  const std::string_view rest = line.substr(start);
-  const std::size_t end = rest.find_first_of("=: \t");
-  if (end == std::string_view::npos || end == 0) return l;
-  l.key = rest.substr(0, end);
-  std::size_t value = end;
-  while (value < rest.size() && (rest[value] == ' ' || rest[value] == '\t')) ++value;
-  if (value < rest.size() && (rest[value] == '=' || rest[value] == ':')) {
-    ++value;
-    while (value < rest.size() && (rest[value] == ' ' || rest[value] == '\t')) ++value;
-  } else if (lower(l.key).rfind("wpa-", 0) != 0 && lower(l.key).rfind("wireless-", 0) != 0) {
-    return l;  // a blank separates key and value only in ifupdown's stanzas
+  std::size_t sep = line.find('=', start);
+  if (sep == std::string_view::npos) sep = line.find(':', start);
+  if (sep != std::string_view::npos) {
+    l.key = trimSpace(line.substr(start, sep - start));
+    std::size_t value = sep + 1;
+    while (value < line.size() && (line[value] == ' ' || line[value] == '\t')) ++value;
+    l.head = line.substr(0, value);
+    l.value = line.substr(value);
+  } else {
+    const std::size_t end = line.find_first_of(" \t", start);
+    if (end == std::string_view::npos) return l;
+    l.key = line.substr(start, end - start);
+    if (lower(l.key).rfind("wpa-", 0) != 0 && lower(l.key).rfind("wireless-", 0) != 0) return l;
+    std::size_t value = end;
+    while (value < line.size() && (line[value] == ' ' || line[value] == '\t')) ++value;
+    l.head = line.substr(0, value);
+    l.value = line.substr(value);
   }
-  l.separator = rest.substr(end, value - end);
-  l.value = rest.substr(value);
-  l.assignment = true;
+  l.assignment = !l.key.empty() && l.key.find_first_of("\"'") == std::string_view::npos;
   return l;
 }
 
@@ -100,7 +104,7 @@ RedactedText redactSecrets(std::string_view text) {
     const Line l = split(line);
     const std::string_view value = l.assignment ? trimSpace(l.value) : std::string_view();
     if (l.assignment && !value.empty() && (vpnSecrets || isSecretKey(l.key))) {
-      out.text.append(l.indent).append(l.key).append(l.separator).append(kRedactedMarker);
+      out.text.append(l.head).append(kRedactedMarker);
       const std::string key(l.key);
       if (std::find(out.keys.begin(), out.keys.end(), key) == out.keys.end()) out.keys.push_back(key);
     } else {

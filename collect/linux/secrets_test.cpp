@@ -24,7 +24,7 @@ TEST(Secrets, EveryKindTakenOutTheRestKept) {
        Keys{"password", "private-key-password"}},
       {"NetworkManager VPN secrets", "[vpn-secrets]\ncert-pass=abc\nIPSec secret=def\n[ipv4]\nmethod=auto\n",
        "[vpn-secrets]\ncert-pass=[netrouse: redacted]\nIPSec secret=[netrouse: redacted]\n[ipv4]\nmethod=auto\n",
-       Keys{"cert-pass", "IPSec"}},
+       Keys{"cert-pass", "IPSec secret"}},
       {"NetworkManager GSM PIN and SecureOn", "[gsm]\npin=1234\n[ethernet]\nwake-on-lan=64\nwake-on-lan-password=11:22:33:44:55:66\n",
        "[gsm]\npin=[netrouse: redacted]\n[ethernet]\nwake-on-lan=64\nwake-on-lan-password=[netrouse: redacted]\n",
        Keys{"pin", "wake-on-lan-password"}},
