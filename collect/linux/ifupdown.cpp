@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "collect/linux/script_owners.h"
+#include "collect/linux/secrets.h"
 #include "util/glob.h"
 #include "util/text.h"
 #include "util/unicode.h"
@@ -255,7 +256,7 @@ void optionOwner(const IfupdownConfig& c, const ScriptLine& option, const std::v
     std::vector<WakeOwnerReport> mine;
     scriptOwners(writes, link, WakeOwner::Ifupdown, {{OwnerReason::IfupdownCommand}}, mine);
     for (auto& o : mine) {
-      if (o.file == option.file && o.line == option.line) o.setting = option.text;
+      if (o.file == option.file && o.line == option.line) o.setting = quotedSetting(option.text);
       owners.push_back(std::move(o));
     }
     return;
@@ -264,7 +265,7 @@ void optionOwner(const IfupdownConfig& c, const ScriptLine& option, const std::v
   o.owner = WakeOwner::Ifupdown;
   o.file = option.file;
   o.line = option.line;
-  o.setting = option.text;
+  o.setting = quotedSetting(option.text);
   if (optionVariable(w[0]) == "IF_ETHERNET_WOL") {
     if (w.size() < 2) return;
     if (!c.hook.empty()) {

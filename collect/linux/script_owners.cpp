@@ -1,6 +1,7 @@
 #include "collect/linux/script_owners.h"
 
 #include "collect/linux/ethtool_command.h"
+#include "collect/linux/secrets.h"
 
 namespace netrouse {
 namespace {
@@ -39,7 +40,7 @@ void scriptOwners(const std::vector<ShellWrite>& writes, const LinkFacts& link, 
     o.owner = owner;
     o.file = w.file;
     o.line = w.line;
-    o.setting = w.text;
+    o.setting = quotedSetting(w.text);
     o.notes = why;
     switch (w.never) {
       case ShellNever::AfterExit: o.notes.push_back({OwnerReason::ScriptAfterExit}); break;

@@ -95,6 +95,8 @@ RedactedText redactSecrets(std::string_view text) {
       while (v < line.size() && (line[v] == ' ' || line[v] == '\t')) ++v;
       std::size_t e = v;
       while (e < line.size() && line[e] != ' ' && line[e] != '\t' && line[e] != ';' && line[e] != '"' && line[e] != '\'') ++e;
+      // Already taken out (a saved file's text read again): as it is.
+      if (line.substr(v).rfind(kRedactedMarker, 0) == 0) e = v;
       if (v > blanks && e > v) {
         sopass = std::string(line.substr(0, v)) + kRedactedMarker + std::string(line.substr(e));
         line = sopass;
@@ -103,7 +105,8 @@ RedactedText redactSecrets(std::string_view text) {
     }
     const Line l = split(line);
     const std::string_view value = l.assignment ? trimSpace(l.value) : std::string_view();
-    if (l.assignment && !value.empty() && (vpnSecrets || isSecretKey(l.key))) {
+    const bool taken = value.rfind(kRedactedMarker, 0) == 0;  // already: as it is
+    if (l.assignment && !value.empty() && !taken && (vpnSecrets || isSecretKey(l.key))) {
       out.text.append(l.head).append(kRedactedMarker);
       const std::string key(l.key);
       if (std::find(out.keys.begin(), out.keys.end(), key) == out.keys.end()) out.keys.push_back(key);

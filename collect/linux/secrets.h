@@ -22,4 +22,8 @@ struct RedactedText {
 
 RedactedText redactSecrets(std::string_view text);
 
+// A configuration line as the report quotes it: a SecureOn password on it
+// (ethtool's sopass) never reaches a report either, which fleets collect.
+inline std::string quotedSetting(std::string_view line) { return redactSecrets(line).text; }
+
 }  // namespace netrouse

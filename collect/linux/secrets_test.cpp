@@ -52,6 +52,10 @@ TEST(Secrets, EveryKindTakenOutTheRestKept) {
     const RedactedText r = redactSecrets(c.text);
     EXPECT_EQ(r.text, c.redacted) << c.what;
     EXPECT_EQ(r.keys, c.keys) << c.what;
+    // Taken out once: a saved file's text read again stays as it is.
+    const RedactedText again = redactSecrets(r.text);
+    EXPECT_EQ(again.text, r.text) << c.what;
+    EXPECT_TRUE(again.keys.empty()) << c.what;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "collect/linux/script_owners.h"
+#include "collect/linux/secrets.h"
 #include "collect/linux/shell_run.h"
 #include "util/glob.h"
 #include "util/text.h"
@@ -487,7 +488,7 @@ void udevOwners(const UdevRules& c, const RootedFiles& files, const LinkFacts& l
         }
         o.file = rule.source.file;
         o.line = rule.source.line;
-        o.setting = run;
+        o.setting = quotedSetting(run);
         // A command that names the card runs whichever device the rule
         // matched: only the event it waits for counts.
         MatchResult here = m;

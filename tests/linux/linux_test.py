@@ -247,6 +247,68 @@ try:
             check("newcomer (root): EOPNOTSUPP advice is another card, not sudo",
                   "eth-wol 的驱动不提供 Wake-on-LAN" in out and "用 sudo 运行 netrouse" not in out, out[-3000:])
 
+    # Evidence: a run saved in the namespaces, replayed outside them (where
+    # none of its files exist) with the same document; every kind of secret
+    # the configuration files hold is left out of the saved bytes, and named.
+    secrets = {
+        profiles + "lab-wifi.nmconnection": ("[connection]\nid=lab\ntype=wifi\ninterface-name=wlan0\n"
+                                             "[wifi-security]\nkey-mgmt=wpa-psk\npsk=nr-secret-psk\n"
+                                             "[802-1x]\npassword=nr-secret-8021x\nprivate-key-password=nr-secret-key\n"
+                                             "[vpn-secrets]\nIPSec secret=nr-secret-vpn\n", 0o600),
+        "/etc/netplan/60-wifi.yaml": ("network:\n  version: 2\n  wifis:\n    wlan0:\n      access-points:\n"
+                                      "        lab:\n          password: \"nr-secret-netplan\"\n"
+                                      "          auth:\n            password: nr-secret-netplan-auth\n", 0o600),
+        "/etc/network/interfaces": ("auto wlan0\niface wlan0 inet dhcp\n    wpa-ssid lab\n    wpa-psk nr-secret-ifupdown\n"
+                                    "    wpa-passphrase nr-secret-phrase\n", 0o644),
+        "/etc/systemd/network/70-secureon.link": ("[Match]\nOriginalName=wlan0\n[Link]\nWakeOnLan=secureon\n"
+                                                  "WakeOnLanPassword=11:22:33:44:55:66\n", 0o644),
+        "/etc/rc.local": ("#!/bin/sh\nethtool -s eth-wol wol gs sopass 66:55:44:33:22:11\nexit 0\n", 0o755),
+        "/etc/wpa_supplicant/wpa_supplicant.conf": ("network={\n  ssid=\"lab\"\n  psk=\"nr-secret-wpa\"\n}\n", 0o600),
+    }
+    for path, (text, mode) in secrets.items():
+        put(path, text, mode=mode)
+    saved_path = os.path.join(tmp, "evidence.json")
+    status, saved_out, err = run(["--json", "--target-ip", "192.168.50.20", "--save-evidence", saved_path])
+    check("--save-evidence: the run as always, the file said on standard error",
+          status == 0 and "证据已保存到" in err and os.path.exists(saved_path), (status, err))
+    saved_bytes = open(saved_path, "rb").read() if os.path.exists(saved_path) else b""
+    check("--save-evidence: a file of its owner's alone", os.path.exists(saved_path)
+          and stat.S_IMODE(os.stat(saved_path).st_mode) == 0o600, oct(os.stat(saved_path).st_mode) if saved_bytes else "")
+    planted = [b"nr-secret-psk", b"nr-secret-8021x", b"nr-secret-key", b"nr-secret-vpn", b"nr-secret-netplan",
+               b"nr-secret-netplan-auth", b"nr-secret-ifupdown", b"nr-secret-phrase", b"11:22:33:44:55:66",
+               b"66:55:44:33:22:11", b"nr-secret-wpa"]
+    found = [p.decode() for p in planted if p in saved_bytes]
+    check(f"--save-evidence: none of {len(planted)} planted secrets in the saved bytes", saved_bytes and not found, found)
+    saved_doc = json.loads(saved_bytes) if saved_bytes else {}
+    redacted = {(r["file"], r["key"]) for r in saved_doc.get("redacted", [])}
+    want_redacted = {(profiles + "lab-wifi.nmconnection", k) for k in ("psk", "password", "private-key-password",
+                                                                        "IPSec secret")}
+    want_redacted |= {("/etc/netplan/60-wifi.yaml", "password"), ("/etc/network/interfaces", "wpa-psk"),
+                      ("/etc/network/interfaces", "wpa-passphrase"), ("/etc/rc.local", "sopass")}
+    # (a file the run never read, ifupdown's where ifupdown is not installed, is in no record)
+    read_files = {r["request"]["path"] for r in saved_doc.get("records", []) if r["kind"] == "file"
+                  and "data" in r["answer"]}
+    want_redacted = {(f, k) for f, k in want_redacted if f in read_files}
+    check(f"--save-evidence: what was redacted is listed, key and file ({len(want_redacted)} read)",
+          want_redacted and want_redacted <= redacted, sorted(want_redacted - redacted))
+    status, out, err = run(["--json", "--save-evidence", saved_path])
+    check("--save-evidence never overwrites: status 2, the file unchanged",
+          status == 2 and "文件已存在" in err and open(saved_path, "rb").read() == saved_bytes, (status, err))
+    replay = subprocess.run([program, "--replay", saved_path, "--json"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    replayed = json.loads(replay.stdout) if replay.returncode == 0 else {}
+    replayed_from = replayed.get("host", {}).pop("replayed_from", None)
+    differences = [k for k in set(replayed) | set(json.loads(saved_out)) if replayed.get(k) != json.loads(saved_out).get(k)]
+    check("--replay outside the namespaces: the saved run's document", replay.returncode == 0
+          and replayed == json.loads(saved_out) and replayed_from and replayed_from["file"] == saved_path,
+          (replay.returncode, differences, replay.stderr.decode(errors="replace")[-2000:]))
+    if differences:
+        open("/tmp/nr-saved.json", "w").write(saved_out)
+        open("/tmp/nr-replayed.json", "w").write(json.dumps(replayed, ensure_ascii=False, indent=2))
+    text = subprocess.run([program, "--replay", saved_path], stdout=subprocess.PIPE).stdout.decode()
+    check("--replay's text says so", "\n重放: 证据文件 " + saved_path + "（netrouse " in text, text[:600])
+    for path in secrets:
+        os.remove(os.path.join(tmp, path.lstrip("/")))
+
     # The runs' text and document beside each other, for the test of the
     # report's words (where NETROUSE_WORDS_OUT names a folder).
     words_out = os.environ.get("NETROUSE_WORDS_OUT")
