@@ -20,20 +20,31 @@ void EvidenceRecorder::redacted(const std::string& file, const std::string& key)
   if (std::find(redactions_.begin(), redactions_.end(), r) == redactions_.end()) redactions_.push_back(r);
 }
 
-EvidenceReplay::EvidenceReplay(std::vector<EvidenceRecord> records) : records_(std::move(records)) {
+EvidenceReplay::EvidenceReplay(std::vector<EvidenceRecord> records)
+    : records_(std::move(records)), given_(records_.size(), false) {
   for (std::size_t i = 0; i < records_.size(); ++i) {
     byQuestion_[questionKey(records_[i].kind, records_[i].request)].push_back(i);
   }
 }
 
 std::optional<Json> EvidenceReplay::answer(std::string_view kind, const Json& request) const {
-  const std::string key = questionKey(kind, request);
-  const auto found = byQuestion_.find(key);
+  const auto found = byQuestion_.find(questionKey(kind, request));
   if (found == byQuestion_.end()) return std::nullopt;
-  std::size_t& n = asked_[key];
-  const std::size_t at = found->second[std::min(n, found->second.size() - 1)];
-  ++n;
+  const auto& recorded = found->second;
+  const auto next = std::find_if(recorded.begin(), recorded.end(), [&](std::size_t i) { return !given_[i]; });
+  const std::size_t at = next != recorded.end() ? *next : recorded.back();
+  given_[at] = true;
   return records_[at].answer;
+}
+
+std::optional<Json> EvidenceReplay::answerAlike(std::string_view kind,
+                                                const std::function<bool(const Json&)>& alike) const {
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    if (given_[i] || records_[i].kind != kind || !alike(records_[i].request)) continue;
+    given_[i] = true;
+    return records_[i].answer;
+  }
+  return std::nullopt;
 }
 
 }  // namespace netrouse

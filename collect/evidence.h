@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -53,10 +54,15 @@ class EvidenceReplay {
   // this one did not).
   std::optional<Json> answer(std::string_view kind, const Json& request) const;
 
+  // Where this version asks a question its own way (a script of ours that
+  // changed since), the first answer of that kind not given yet whose
+  // question `alike` accepts, in the order they were saved.
+  std::optional<Json> answerAlike(std::string_view kind, const std::function<bool(const Json&)>& alike) const;
+
  private:
   std::vector<EvidenceRecord> records_;
   std::map<std::string, std::vector<std::size_t>> byQuestion_;
-  mutable std::map<std::string, std::size_t> asked_;
+  mutable std::vector<bool> given_;
 };
 
 // What a replayed seam says where the saved run never asked the question.

@@ -44,7 +44,12 @@ ToolPathQuery recordingToolPath(ToolPathQuery inner, EvidenceRecorder& recorder)
 CommandRunner replayedRunner(std::shared_ptr<const EvidenceReplay> replay) {
   return [replay](const std::string& name, const std::vector<std::string>& args, const CommandOptions& options) {
     CommandResult result;
-    const auto a = replay->answer("tool", toolQuestion(name, args));
+    auto a = replay->answer("tool", toolQuestion(name, args));
+    // A script of ours that this version words otherwise (the inventory's
+    // comments, a query added): the saved run's next run of the same tool.
+    if (!a) {
+      a = replay->answerAlike("tool", [&](const Json& q) { return textIn(q, "program") == name; });
+    }
     if (!a) {
       result.error = kNotInEvidence;
       return result;
