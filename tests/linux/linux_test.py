@@ -304,6 +304,11 @@ try:
     if differences:
         open("/tmp/nr-saved.json", "w").write(saved_out)
         open("/tmp/nr-replayed.json", "w").write(json.dumps(replayed, ensure_ascii=False, indent=2))
+    if os.environ.get("NETROUSE_WORDS_OUT"):  # kept for the evidence corpus (tools/evidence_corpus.py)
+        os.makedirs(os.environ["NETROUSE_WORDS_OUT"], exist_ok=True)
+        shutil.copy(saved_path, os.path.join(os.environ["NETROUSE_WORDS_OUT"], "linux-namespaces.evidence"))
+        with open(os.path.join(os.environ["NETROUSE_WORDS_OUT"], "linux-namespaces.saved"), "w") as f:
+            f.write(saved_out)
     text = subprocess.run([program, "--replay", saved_path], stdout=subprocess.PIPE).stdout.decode()
     check("--replay's text says so", "\n重放: 证据文件 " + saved_path + "（netrouse " in text, text[:600])
     for path in secrets:
