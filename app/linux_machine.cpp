@@ -24,6 +24,8 @@ MachineKit linuxKit() {
           {{"linux", replayedLinuxMachine}, {"windows", replayedWindowsMachine}}};
 }
 
+MachineKit programKit() { return linuxKit(); }
+
 Machine replayedLinuxMachine(std::shared_ptr<const EvidenceReplay> replay) {
   return linuxMachine(replayedSources(replay), replayedLinuxSystem(replay), replayedSender(replay));
 }

@@ -33,4 +33,8 @@ struct MachineKit {
   std::map<std::string, std::function<Machine(std::shared_ptr<const EvidenceReplay>)>> replayed;
 };
 
+// This build's own kit: the Linux program's on Linux, the Windows
+// program's on Windows (each system's composition root defines it).
+MachineKit programKit();
+
 }  // namespace netrouse

@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/flags.h"
+#include "app/replay.h"
 #include "app/run.h"
 #include "collect/evidence_file.h"
 #include "render/time_text.h"
@@ -62,29 +63,14 @@ int replayRun(const std::string& path, const Config& given, const MachineKit& ki
     output.err("netrouse: 无法读取证据文件 " + quoteText(path) + "：" + readErrorText(text.error()) + "\n");
     return DiagnosisExit::UsageError;
   }
-  auto evidence = readEvidenceFile(*text);
-  if (!evidence) {
-    output.err("netrouse: " + quoteText(path) + " 不能重放：" + evidence.error() + "\n");
+  auto prepared = prepareReplay(*text, path, kit);
+  if (!prepared) {
+    output.err("netrouse: " + quoteText(path) + " 不能重放：" + prepared.error() + "\n");
     return DiagnosisExit::UsageError;
   }
-  const auto builder = kit.replayed.find(evidence->system);
-  if (builder == kit.replayed.end()) {
-    output.err("netrouse: " + quoteText(path) + " 是 " + evidence->system + " 的证据，这个版本的程序不能重放它" +
-               "（Linux 版重放两种系统的证据，Windows 版只重放 Windows 的）\n");
-    return DiagnosisExit::UsageError;
-  }
-  const CommandLine<Config> saved = parseFlagArgs(evidence->commandLine);
-  if (saved.kind != FlagOutcomeKind::Ok || saved.config.replay) {
-    output.err("netrouse: " + quoteText(path) + " 不能重放：保存时的命令行本版本读不了\n");
-    return DiagnosisExit::UsageError;
-  }
-  Config config = saved.config;
-  config.saveEvidence.reset();
-  config.json = given.json;
-  config.strict = given.strict;
-  const ReplayedFrom from{path, evidence->program + " " + evidence->programVersion, evidence->savedAt};
-  return runDiagnosis(config, builder->second(std::make_shared<const EvidenceReplay>(std::move(evidence->records))),
-                      output, from);
+  prepared->config.json = given.json;
+  prepared->config.strict = given.strict;
+  return runDiagnosis(prepared->config, prepared->machine, output, prepared->from);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ std::string_view documentProblemWord(DocumentProblem p) {
     case DocumentProblem::Unreadable: return "unreadable";
     case DocumentProblem::NotJSON: return "not-json";
     case DocumentProblem::Foreign: return "foreign";
+    case DocumentProblem::Unreplayable: return "unreplayable";
   }
   return "";
 }
@@ -41,6 +42,12 @@ MachineRow unreadableFile(const std::string& file, const std::string& why) {
   r.machine = baseName(file);
   r.problem = DocumentProblem::Unreadable;
   r.problemText = why;
+  return r;
+}
+
+MachineRow unreplayableFile(const std::string& file, const std::string& why) {
+  MachineRow r = unreadableFile(file, why);
+  r.problem = DocumentProblem::Unreplayable;
   return r;
 }
 

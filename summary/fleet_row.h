@@ -20,8 +20,9 @@ struct FleetCheck {
 };
 
 // Why a file gave no row; each is listed, never skipped.
-enum class DocumentProblem { None, Unreadable, NotJSON, Foreign };
-std::string_view documentProblemWord(DocumentProblem p);  // "", "unreadable", "not-json", "foreign"
+enum class DocumentProblem { None, Unreadable, NotJSON, Foreign, Unreplayable };
+// "", "unreadable", "not-json", "foreign", "unreplayable"
+std::string_view documentProblemWord(DocumentProblem p);
 
 struct MachineRow {
   std::string file;      // as found
@@ -39,6 +40,8 @@ MachineRow readDocument(const std::string& file, std::string_view text);
 
 // A file that could not be read at all.
 MachineRow unreadableFile(const std::string& file, const std::string& why);
+// Saved evidence that could not be replayed (altered, another system's).
+MachineRow unreplayableFile(const std::string& file, const std::string& why);
 
 // The row's checks of one status, in the document's order.
 std::vector<FleetCheck> checksWith(const MachineRow& row, CheckStatus status);

@@ -175,6 +175,7 @@ const char* problemLabel(DocumentProblem p) {
     case DocumentProblem::Unreadable: return "无法读取";
     case DocumentProblem::NotJSON: return "无法解析";
     case DocumentProblem::Foreign: return "不是 netrouse 的报告";
+    case DocumentProblem::Unreplayable: return "证据无法重放";
   }
   return "";
 }

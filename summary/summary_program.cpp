@@ -37,6 +37,13 @@ MachineRow rowOf(const std::string& path, const SummarySystem& system) {
   auto text = system.readFile(path, kMaxDocumentBytes + 1);
   if (!text) return unreadableFile(path, readErrorText(text.error()));
   if (text->size() > kMaxDocumentBytes) return unreadableFile(path, "超过 64 MiB，不是一台机器的报告");
+  // A machine's saved evidence, judged again by this version's rules.
+  if (system.replayEvidence) {
+    if (auto replayed = system.replayEvidence(path, *text)) {
+      if (!*replayed) return unreplayableFile(path, replayed->error());
+      return readDocument(path, **replayed);
+    }
+  }
   return readDocument(path, *text);
 }
 

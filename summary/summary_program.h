@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,11 @@ struct SummarySystem {
   std::function<tl::expected<std::unique_ptr<OutputFile>, OpenFailure>(const std::string&)> createFile;
   // Removes the page a failed write left (no partial page looks whole).
   std::function<bool(const std::string&)> removeFile;
+  // A file that is saved evidence (netrouse --save-evidence) rather than a
+  // report: the document its replay gives, or why it cannot be replayed;
+  // nothing for any other file. Absent: evidence is not read.
+  std::function<std::optional<tl::expected<std::string, std::string>>(const std::string& path, std::string_view text)>
+      replayEvidence;
   // Standard output: "" when all of the text was written, else why not.
   std::function<std::string(std::string_view)> out;
   std::function<void(std::string_view)> err;

@@ -131,3 +131,33 @@ TEST(SummaryProgram, ADocumentTooLargeIsNoReport) {
 
 }  // namespace
 }  // namespace netrouse
+
+namespace netrouse {
+namespace {
+
+// Saved evidence is read through the replay the composition root gives:
+// its document becomes the machine's row, a refusal a listed file, and any
+// other file is read as it is.
+TEST(SummaryProgram, EvidenceThroughItsReplay) {
+  Disk d;
+  d.files = {{"a.evidence", "EVIDENCE"}, {"b.evidence", "ALTERED"}, {"c.json", kReport}};
+  SummarySystem s = systemOf(d);
+  std::vector<std::string> asked;
+  s.replayEvidence = [&asked](const std::string& path, std::string_view text)
+      -> std::optional<tl::expected<std::string, std::string>> {
+    asked.push_back(path);
+    if (text == "EVIDENCE") {
+      return R"({"host":{"hostname":"nas","os":"linux"},"checks":[{"id":"wake-eth0-support","status":"fail"}]})";
+    }
+    if (text == "ALTERED") return tl::unexpected(std::string("文件不完整"));
+    return std::nullopt;
+  };
+  EXPECT_EQ(runSummary({"--csv", "a.evidence", "b.evidence", "c.json"}, s), 1);
+  EXPECT_EQ(asked, (std::vector<std::string>{"a.evidence", "b.evidence", "c.json"}));
+  EXPECT_NE(d.out.find("nas,linux,wake-eth0-support,,,a.evidence,\r\n"), std::string::npos) << d.out;
+  EXPECT_NE(d.out.find(",b.evidence,unreplayable\r\n"), std::string::npos) << d.out;
+  EXPECT_NE(d.out.find("pc-01,windows,erp,"), std::string::npos) << d.out;
+}
+
+}  // namespace
+}  // namespace netrouse

@@ -137,6 +137,36 @@ try:
     err = p.stderr.read().decode("utf-8", errors="replace")
     check(f"a reader that went away: status {p.wait(timeout=300)}, said on standard error",
           p.returncode == 4 and "netrouse-summary: 表格没有完整写出" in err, (p.returncode, err))
+    # A fleet's saved evidence (netrouse --save-evidence) beside reports:
+    # each machine judged again by this version, as --replay judges it; one
+    # the build cannot replay (the Windows build and a Linux machine's), and
+    # one altered, listed as such.
+    corpus = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "evidence")
+    evidence_fleet = os.path.join(fleet, "evidence")
+    os.mkdir(evidence_fleet)
+    saved = sorted(n for n in os.listdir(corpus) if n.endswith(".evidence"))
+    for n in saved:
+        shutil.copy(os.path.join(corpus, n), evidence_fleet)
+    with open(os.path.join(corpus, saved[0]), encoding="utf-8") as f:
+        cut = f.read()
+    with open(os.path.join(evidence_fleet, "cut.evidence"), "w", encoding="utf-8") as f:
+        f.write(cut[:len(cut) // 2])
+    status, out, err = run(["--csv", shown(evidence_fleet)])
+    rows = list(csv.DictReader(io.StringIO(out)))
+    problems = {os.path.basename(r["file"].replace("\\", "/")): r["problem"] for r in rows if r["problem"]}
+    replayable = [n for n in saved if not (windows and n.startswith("linux-"))]
+    want = {"cut.evidence": "unreplayable"}
+    want.update({n: "unreplayable" for n in saved if n not in replayable})
+    judged = [r for r in rows if not r["problem"]]
+    # Each replayed machine's row is its saved report's.
+    expected = {}
+    for n in replayable:
+        with open(os.path.join(corpus, n[:-len(".evidence")] + ".report.json"), encoding="utf-8") as f:
+            report = json.load(f)
+        expected[n] = ", ".join(c["id"] for c in report["checks"] if c["status"] == "fail")
+    got = {os.path.basename(r["file"].replace("\\", "/")): r["failed"] for r in judged}
+    check(f"evidence files: {len(judged)} machines replayed as their reports, the others listed",
+          status == 1 and got == expected and problems == want, (status, problems, got, err))
 finally:
     shutil.rmtree(fleet, ignore_errors=True)
 
