@@ -15,6 +15,8 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from suite import Suite, skip  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "schema"))
+from validate import report_problems  # noqa: E402
 
 netrouse, corpus = sys.argv[1], sys.argv[2]
 windows_only = sys.argv[3:4] == ["windows"]
@@ -36,6 +38,8 @@ for evidence in files:
         want = json.load(f)
     try:
         got = json.loads(run.stdout)
+        suite.check(f"{name}: the replay's document holds to the report's schema", not report_problems(got),
+                    report_problems(got)[:3])
         replayed_from = got["host"].pop("replayed_from")
     except (ValueError, KeyError) as e:
         suite.check(f"{name} ({system}): replayed", False, (e, run.returncode, run.stderr.decode(errors="replace")))

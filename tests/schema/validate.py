@@ -6,6 +6,8 @@ validator (Debian's python3-jsonschema, draft 2020-12).
                                directory: its *.json files; none at all is
                                a skip, status 77, where CI is not set)
   validate.py listen FILE...   each line of each file one `netrouse-listen --json` line
+  validate.py evidence FILE... each file one `netrouse --save-evidence` file (a
+                               directory: its *.evidence files)
 
 As a module: `listen_line_problems(obj)` and `report_problems(obj)` give
 the validator's messages for one object ([] when it holds)."""
@@ -31,6 +33,7 @@ def _validator(name):
 
 _report = _validator("netrouse-report.schema.json")
 _listen = _validator("netrouse-listen-line.schema.json")
+_evidence = _validator("netrouse-evidence.schema.json")
 
 
 def _problems(validator, obj):
@@ -42,19 +45,24 @@ def report_problems(obj):
     return _problems(_report, obj)
 
 
+def evidence_problems(obj):
+    return _problems(_evidence, obj)
+
+
 def listen_line_problems(obj):
     return _problems(_listen, obj)
 
 
 def main():
-    if len(sys.argv) < 3 or sys.argv[1] not in ("report", "listen"):
+    if len(sys.argv) < 3 or sys.argv[1] not in ("report", "listen", "evidence"):
         print(__doc__)
         return 2
     kind, files = sys.argv[1], []
+    suffix = ".evidence" if kind == "evidence" else ".json"
     for arg in sys.argv[2:]:
         if os.path.isdir(arg):
-            files += sorted(os.path.join(arg, n) for n in os.listdir(arg) if n.endswith(".json"))
-        elif not os.path.exists(arg) and kind == "report":
+            files += sorted(os.path.join(arg, n) for n in os.listdir(arg) if n.endswith(suffix))
+        elif not os.path.exists(arg) and kind in ("report", "evidence"):
             continue  # the scenarios' folder, where they did not run
         else:
             files.append(arg)
@@ -63,10 +71,11 @@ def main():
     failures, checked = 0, 0
     for path in files:
         with open(path, encoding="utf-8") as f:
-            objects = [json.load(f)] if kind == "report" else [json.loads(l) for l in f if l.strip()]
+            objects = [json.loads(l) for l in f if l.strip()] if kind == "listen" else [json.load(f)]
+        judge = {"report": report_problems, "listen": listen_line_problems, "evidence": evidence_problems}[kind]
         for obj in objects:
             checked += 1
-            problems = report_problems(obj) if kind == "report" else listen_line_problems(obj)
+            problems = judge(obj)
             for p in problems:
                 print(f"FAIL: {path}: {p}")
             failures += bool(problems)
