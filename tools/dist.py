@@ -55,7 +55,7 @@ with zipfile.ZipFile(os.path.join(out, zip_name), "w", zipfile.ZIP_DEFLATED) as 
     info.compress_type = zipfile.ZIP_DEFLATED
     z.writestr(info, b"\xef\xbb\xbf" + readme.encode("utf-8"))
     # The JSON Schemas of the documents, for the scripts that read them.
-    for schema in ("netrouse-report.schema.json", "netrouse-listen-line.schema.json"):
+    for schema in ("netrouse-report.schema.json", "netrouse-listen-line.schema.json", "netrouse-evidence.schema.json"):
         info = zipfile.ZipInfo("schema/" + schema, stamp)
         info.external_attr = 0o644 << 16
         info.compress_type = zipfile.ZIP_DEFLATED

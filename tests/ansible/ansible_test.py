@@ -64,7 +64,7 @@ su = os.path.join(here, "ns-su")
 inventory = os.path.join(work, "hosts.ini")
 with open(inventory, "w") as f:
     f.write("[lab]\n"
-            f"lab-a ansible_become_exe='{su} nrans-a'\n"
+            f"lab-a ansible_become_exe='{su} nrans-a' netrouse_save_evidence=true\n"
             f"lab-b ansible_become_exe='{su} nrans-b'\n"
             f"lab-c ansible_become_exe='{su} nrans-c' netrouse_program={netrouse}\n"
             f"lab-d ansible_become_exe='{su} nrans-c' netrouse_program={work}/missing/netrouse\n"
@@ -82,6 +82,8 @@ with Namespaces(*NAMESPACES):
                           "-e", f"netrouse_report_dir={reports}"],
                          cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
     out = run.stdout.decode(errors="replace")
+    with open(os.path.join(work, "play.log"), "w", encoding="utf-8") as f:  # for a person reading a failure
+        f.write(out)
 
 recap = out[out.find("PLAY RECAP"):]
 check("ansible-playbook ends with 2, lab-d failed and the other three did not",
@@ -107,6 +109,23 @@ for host, names in cards.items():
           (doc["host"], [i["name"] for i in doc["interfaces"]]))
     problems = report_problems(doc)
     check(f"{host}: the report holds to schema/netrouse-report.schema.json", not problems, problems[:5])
+
+# lab-a also saved its evidence: it came back beside its report, and the
+# summary judges it again as lab-a's machine.
+evidence = os.path.join(reports + "-evidence", "lab-a.evidence")
+replay = subprocess.run([netrouse, "--replay", evidence, "--json"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+try:
+    replayed = json.loads(replay.stdout)
+    replayed["host"].pop("replayed_from")
+    with open(os.path.join(reports, "lab-a.json"), encoding="utf-8") as f:
+        same = replayed == json.load(f)
+except (ValueError, KeyError, OSError) as e:
+    same = e
+check("lab-a: its evidence came back as lab-a.evidence in a folder of its own, and replays as its report",
+      same is True,
+      (same, replay.stderr.decode(errors="replace")))
+check("the others saved none", glob.glob(os.path.join(reports + "-evidence", "*")) == [evidence],
+      glob.glob(os.path.join(reports + "-evidence", "*")))
 
 made = set(re.findall(r'"path": "(' + re.escape(tmp) + r'/[^"]*netrouse)"', out))
 left = [p for p in os.listdir(tmp) if "netrouse" in p]

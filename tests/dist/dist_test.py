@@ -44,6 +44,7 @@ try:
         z.extractall(unpacked)
     want = sorted(["netrouse.exe", "netrouse-listen.exe", "netrouse-wake.exe", "netrouse-summary.exe", "说明.txt",
                    "schema/netrouse-report.schema.json", "schema/netrouse-listen-line.schema.json",
+                   "schema/netrouse-evidence.schema.json",
                    "contrib/Collect-NetrouseReports.ps1", "contrib/Detect-NetrouseWake.ps1"] +
                   (["LICENSE"] if os.path.exists(os.path.join(here, "..", "..", "LICENSE")) else []))
     check("zip holds the programs and 说明.txt", names == want, names)
@@ -116,6 +117,7 @@ try:
                  "usr/share/doc/netrouse/docs/linux.md", "usr/share/doc/netrouse/docs/report.png",
                  "usr/share/netrouse/schema/netrouse-report.schema.json",
                  "usr/share/netrouse/schema/netrouse-listen-line.schema.json",
+                 "usr/share/netrouse/schema/netrouse-evidence.schema.json",
                  "usr/share/doc/netrouse/examples/ansible/netrouse.yml",
                  "usr/share/doc/netrouse/examples/ansible/linux.yml",
                  "usr/share/doc/netrouse/examples/ansible/windows.yml",
