@@ -30,6 +30,7 @@ struct FileStatus {
   std::uint32_t mode = 0;  // the permission bits
   std::uint32_t uid = 0;
   std::int64_t modified = 0;  // seconds since 1970
+  std::uint64_t size = 0;     // bytes
 };
 
 // What stat says, following links; nothing when it fails. POSIX only: the

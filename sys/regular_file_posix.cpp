@@ -53,7 +53,8 @@ std::optional<FileStatus> fileStatus(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return FileStatus{S_ISREG(st.st_mode), S_ISDIR(st.st_mode), static_cast<std::uint32_t>(st.st_mode & 07777),
-                    static_cast<std::uint32_t>(st.st_uid), static_cast<std::int64_t>(st.st_mtime)};
+                    static_cast<std::uint32_t>(st.st_uid), static_cast<std::int64_t>(st.st_mtime),
+                    static_cast<std::uint64_t>(st.st_size)};
 }
 
 tl::expected<std::vector<std::string>, ReadError> folderNames(const std::string& path) {

@@ -13,7 +13,7 @@ Json atPath(std::string_view path) { return Json{{"path", std::string(path)}}; }
 Json statusOf(const std::optional<FileStatus>& s) {
   if (!s) return Json{{"none", true}};
   return Json{{"regular", s->regular}, {"directory", s->directory}, {"mode", s->mode}, {"uid", s->uid},
-              {"modified", s->modified}};
+              {"modified", s->modified}, {"size", s->size}};
 }
 
 std::optional<FileStatus> statusFrom(const std::optional<Json>& a) {
@@ -21,7 +21,8 @@ std::optional<FileStatus> statusFrom(const std::optional<Json>& a) {
   const auto regular = booleanIn(*a, "regular"), directory = booleanIn(*a, "directory");
   const auto mode = integerIn(*a, "mode"), uid = integerIn(*a, "uid"), modified = integerIn(*a, "modified");
   if (!regular || !directory || !mode || !uid || !modified) return std::nullopt;
-  return FileStatus{*regular, *directory, static_cast<std::uint32_t>(*mode), static_cast<std::uint32_t>(*uid), *modified};
+  return FileStatus{*regular, *directory, static_cast<std::uint32_t>(*mode), static_cast<std::uint32_t>(*uid), *modified,
+                    static_cast<std::uint64_t>(integerIn(*a, "size").value_or(0))};
 }
 
 // The disk's answers, each recorded; a file's secrets never reach the
@@ -38,6 +39,9 @@ class RecordingTree : public FileTree {
       const RedactedText r = redactSecrets(*bytes);
       for (const auto& key : r.keys) recorder_->redacted(std::string(path), key);
       answer = Json{{"data", dataOf(r.text)}, {"limit", limit}};
+      // What the file was when it was read (type, mode, owner, size, time),
+      // for a person reading the evidence; the replay answers from the bytes.
+      if (const auto s = inner_->status(path)) answer["stat"] = statusOf(s);
     } else {
       answer = Json{{"error", readErrorOf(bytes.error())}};
     }
