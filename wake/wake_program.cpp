@@ -7,6 +7,7 @@
 #include "util/unicode.h"
 #include "wake/hosts.h"
 #include "wake/wake_report.h"
+#include "wake/wake_run.h"
 
 namespace netrouse {
 namespace {
@@ -86,69 +87,18 @@ int runWake(const std::vector<std::string>& args, const WakeSystem& system) {
     }
     config.ip = TargetAddress{*address, std::nullopt};
   }
-  const auto interfaces = system.interfaces();
-  if (!interfaces) return fail(WakeExit::NothingSent, "无法列出网络接口：" + interfaces.error());
-  // The card the system routes --ip by decides, not the first prefix that
-  // holds the address.
-  std::optional<RouteChoice> route;
-  std::string routeNote;
-  if (config.ip && system.route) {
-    if (auto r = system.route(config.ip->ip)) {
-      route = *r;
-    } else {
-      routeNote = "系统的路由查询没有结果（" + r.error() + "），按网卡的前缀选择发送的网卡";
-    }
-  }
-  auto list = config.probe ? listProbeSends(config, targets->front(), *interfaces, system.probeId(),
-                                            system.wallClockMs(), route)
-                           : listSends(config, *targets, *interfaces, route);
-  if (!list) {
-    return fail(list.error().kind == PlanError::Kind::NamedInterfaceUnusable ? WakeExit::UsageError : WakeExit::NothingSent,
-                list.error().text);
-  }
-
-  WakeRun run;
-  bool sentShown = false;
-  run.streams = unsentStreams(std::move(list->sends));
-  run.probeId = list->probeId;
-  run.linkLocalSkipped = list->linkLocalSkipped;
-  if (!routeNote.empty()) run.notes.push_back(routeNote);
-  run.count = config.probe ? kProbeCopies : static_cast<int>(config.count);
-  run.intervalMs = config.probe ? kProbeSpacingMs : config.intervalMs;
-  run.dryRun = config.dryRun;
-  if (!config.dryRun) {
-    if (config.waitSeconds > 0) {
-      // Answering before any packet: already awake, and no later answer
-      // proves the packet's doing. The neighbour table does not count here.
-      WatchSeams quiet = system.watch;
-      quiet.progress = nullptr;
-      const auto now = system.watch.now();
-      WatchOutcome before = watchForWake(config.ip->ip, config.checkTcp, now, now + kAwakeCheck, quiet, false);
-      run.before = before.seen;
-      run.interrupted = before.interrupted;
-      if (run.interrupted) return report(run, config, system);
-    }
-    std::optional<WatchClock::time_point> firstPacket;
-    if (run.before) run.watched = config.ip->ip;
-    sendRounds(run.streams, run.count, std::chrono::milliseconds(run.intervalMs), system.open, system.watch.pause,
-               [&] { firstPacket = system.watch.now(); });
-    if (config.waitSeconds > 0 && firstPacket && !run.before) {
-      run.watched = config.ip->ip;
-      run.waitSeconds = config.waitSeconds;
-      // What was sent is shown before the wait, which may be long.
-      if (!config.json) {
-        if (!writeWhole(system, wakeSentText(run))) return WakeExit::ReportNotWritten;
-        sentShown = true;
-      }
-      const auto deadline = system.watch.now() + std::chrono::seconds(config.waitSeconds);
-      WatchOutcome watched = watchForWake(config.ip->ip, config.checkTcp, *firstPacket, deadline, system.watch);
-      run.seen = watched.seen;
-      run.notes.insert(run.notes.end(), watched.notes.begin(), watched.notes.end());
-      run.interrupted = watched.interrupted;
-      if (system.watch.progress) system.watch.progress("");  // clears the progress line
-    }
-  }
-  return report(run, config, system, sentShown);
+  // What was sent is shown before the wait, which may be long.
+  bool sentShown = false, written = true;
+  const auto shown = [&](const WakeRun& sent) {
+    if (config.json) return true;
+    written = writeWhole(system, wakeSentText(sent));
+    sentShown = true;
+    return written;
+  };
+  auto run = performWake(config, *targets, system, shown);
+  if (!run) return fail(run.error().status, run.error().text);
+  if (!written) return WakeExit::ReportNotWritten;
+  return report(*run, config, system, sentShown);
 }
 
 }  // namespace netrouse
