@@ -10,11 +10,11 @@ FUZZ_SECONDS ?= 110
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-HOST_PACKAGES := cmake g++ make googletest libboost1.81-dev nlohmann-json3-dev libexpected-dev \
+HOST_PACKAGES := cmake g++ make googletest libboost1.81-dev nlohmann-json3-dev libexpected-dev libssl-dev \
 	libyaml-cpp-dev
 DEBIAN_PACKAGES := $(HOST_PACKAGES) python3 g++-mingw-w64-x86-64-posix wine64 nodejs iproute2 \
 	strace clang libclang-rt-14-dev locales dpkg-dev lintian man-db python3-jsonschema \
-	ansible-core ansible ansible-lint chromium fonts-wqy-microhei dbus-daemon
+	ansible-core ansible ansible-lint chromium fonts-wqy-microhei dbus-daemon curl systemd
 
 .PHONY: all build host windows sanitize fuzzers fuzz bench mutants run test deps host-deps clean dist
 

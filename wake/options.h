@@ -36,11 +36,18 @@ struct WakeConfig {
   bool dryRun = false;
   std::string ethersFile;               // --ethers; empty: the system's (Linux /etc/ethers)
   bool probe = false;                   // --probe: one tagged packet per way of sending
+  std::string via;                      // --via https://HOST:PORT: the relay wakes the target it names
+  std::string tokenFile;                // --token-file
+  std::string pin;                      // --pin sha256//BASE64
 };
 
 // `windows`: --raw is refused there (raw frames need a capture driver).
 CommandLine<WakeConfig> parseWakeArgs(const std::vector<std::string>& args, bool windows);
 std::string wakeUsage();
+
+// A public-key pin as curl writes it: "sha256//" and the 44 characters
+// of a SHA-256 in Base64.
+bool isPublicKeyPin(std::string_view text);
 
 // A SecureOn password: four bytes as a.b.c.d, or six as a MAC.
 std::optional<std::vector<std::uint8_t>> parseSecureOn(std::string_view text);

@@ -25,6 +25,7 @@ struct WakeInterface {
 struct TargetAddress {
   IPv4 ip{};
   std::optional<int> prefix;
+  bool operator==(const TargetAddress&) const = default;
 };
 tl::expected<TargetAddress, std::string> parseTargetAddress(std::string_view text);
 

@@ -6,6 +6,7 @@
 #include "util/read_error_text.h"
 #include "util/unicode.h"
 #include "wake/hosts.h"
+#include "wake/relay_call.h"
 #include "wake/wake_report.h"
 #include "wake/wake_run.h"
 
@@ -61,6 +62,7 @@ int runWake(const std::vector<std::string>& args, const WakeSystem& system) {
     case FlagOutcomeKind::Error: system.err(parsed.text); return WakeExit::UsageError;
   }
   WakeConfig config = parsed.config;
+  if (!config.via.empty()) return wakeViaRelay(config, system);
   // A run that ends before sending still gives --json its one document.
   auto fail = [&](int status, const std::string& text) {
     system.err("netrouse-wake: " + text + "\n");

@@ -12,6 +12,7 @@
 
 #include <tl/expected.hpp>
 
+#include "sys/https_client.h"
 #include "sys/regular_file.h"
 #include "sys/route_lookup.h"
 #include "wake/send_rounds.h"
@@ -34,6 +35,9 @@ struct WakeSystem {
   // Standard output: "" when all of the text was written, else why not.
   std::function<std::string(std::string_view)> out;
   std::function<void(std::string_view)> err;
+  // --via: one request to the relay, and the environment for its token.
+  std::function<tl::expected<HttpsAnswer, HttpsFailure>(const HttpsCall&)> https;
+  std::function<std::optional<std::string>(const char*)> environment;
 };
 
 // One of WakeExit's statuses.

@@ -162,7 +162,7 @@ std::string wakeResultText(const WakeRun& run) {
 
 std::string wakeText(const WakeRun& run) { return wakeSentText(run) + wakeResultText(run); }
 
-std::string wakeJSON(const WakeRun& run) {
+void addWakeMembers(JsonLine& doc, const WakeRun& run) {
   std::string sent = "[";
   for (const auto& [s, tally] : run.streams) {
     JsonLine one;
@@ -188,7 +188,6 @@ std::string wakeJSON(const WakeRun& run) {
     if (sent.size() > 1) sent += ",";
     sent += one.str();
   }
-  JsonLine doc;
   if (run.dryRun) doc.boolean("dry_run", true);
   doc.optText("probe_id", run.probeId);
   doc.raw("sent", sent + "]").text("result", wakeResultWord(wakeResult(run)));
@@ -204,6 +203,11 @@ std::string wakeJSON(const WakeRun& run) {
   if (!run.linkLocalSkipped.empty()) notes.insert(notes.begin(), run.linkLocalSkipped);
   if (!notes.empty()) doc.texts("notes", notes);
   if (run.interrupted) doc.boolean("interrupted", true);
+}
+
+std::string wakeJSON(const WakeRun& run) {
+  JsonLine doc;
+  addWakeMembers(doc, run);
   return doc.str() + "\n";
 }
 

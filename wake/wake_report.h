@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "render/json_line.h"
 #include "wake/send_rounds.h"
 #include "wake/sends.h"
 #include "wake/wake_result.h"
@@ -43,5 +44,8 @@ std::string wakeText(const WakeRun& run);
 std::string wakeSentText(const WakeRun& run);
 std::string wakeResultText(const WakeRun& run);
 std::string wakeJSON(const WakeRun& run);  // one line, ending in a line feed
+// The document's members, after any the caller put first (the relay puts
+// the target's name there).
+void addWakeMembers(JsonLine& doc, const WakeRun& run);
 
 }  // namespace netrouse

@@ -35,6 +35,7 @@ struct WakeExit {
   static constexpr int NothingSent = 3;       // not one packet went out
   static constexpr int ReportNotWritten = 4;  // standard output did not take the report whole
   static constexpr int AlreadyAwake = 5;      // it answered before the first packet: no proof of waking
+  static constexpr int RelayUnknown = 6;      // --via: the request went out, its answer did not come whole
 };
 
 }  // namespace netrouse

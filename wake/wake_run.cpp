@@ -2,6 +2,16 @@
 
 namespace netrouse {
 
+std::optional<Sighting> answersNow(const IPv4& ip, const std::vector<std::uint16_t>& checkTcp, const WatchSeams& seams,
+                                   bool* interrupted) {
+  WatchSeams quiet = seams;
+  quiet.progress = nullptr;
+  const auto now = seams.now();
+  WatchOutcome before = watchForWake(ip, checkTcp, now, now + kAwakeCheck, quiet, false);
+  if (interrupted) *interrupted = before.interrupted;
+  return before.seen;
+}
+
 tl::expected<WakeRun, WakeRefusal> performWake(const WakeConfig& config, const std::vector<MACBytes>& targets,
                                                const WakeSystem& system,
                                                const std::function<bool(const WakeRun&)>& beforeWait) {
@@ -39,13 +49,8 @@ tl::expected<WakeRun, WakeRefusal> performWake(const WakeConfig& config, const s
   if (config.dryRun) return run;
   if (config.waitSeconds > 0) {
     // Answering before any packet: already awake, and no later answer
-    // proves the packet's doing. The neighbour table does not count here.
-    WatchSeams quiet = system.watch;
-    quiet.progress = nullptr;
-    const auto now = system.watch.now();
-    WatchOutcome before = watchForWake(config.ip->ip, config.checkTcp, now, now + kAwakeCheck, quiet, false);
-    run.before = before.seen;
-    run.interrupted = before.interrupted;
+    // proves the packet's doing.
+    run.before = answersNow(config.ip->ip, config.checkTcp, system.watch, &run.interrupted);
     if (run.interrupted) return run;
   }
   std::optional<WatchClock::time_point> firstPacket;

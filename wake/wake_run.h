@@ -22,6 +22,11 @@ struct WakeRefusal {
   std::string text;
 };
 
+// Whether the target answers now (ICMP or a TCP port, briefly: the check
+// before sending; the neighbour table does not count).
+std::optional<Sighting> answersNow(const IPv4& ip, const std::vector<std::uint16_t>& checkTcp, const WatchSeams& seams,
+                                   bool* interrupted = nullptr);
+
 // `beforeWait`: called with what was sent once the packets are out and the
 // wait is about to begin (netrouse-wake shows it then); false stops the
 // run there (the report could not be written).

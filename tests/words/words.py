@@ -29,6 +29,8 @@ NAMES = {
     "crontab", "sudo", "root", "setcap", "libnm", "tcpdump", "inetd", "nftables", "iptables", "firewalld",
     "ufw", "dbus", "wpa", "supplicant", "renderer", "dispatcher", "generator", "sysv", "init", "rc",
     "wineserver", "wine", "netrouse", "powercfg", "bcdedit", "arp", "cmd", "curl",
+    # netrouse-relay's commands, and systemctl's that reach it
+    "serve", "pin", "token", "add", "list", "revoke", "systemctl", "reload",
     # files known by their names
     "hosts", "ethers",
     # products and makers
