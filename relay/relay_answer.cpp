@@ -27,7 +27,6 @@ int refusalStatus(RelayRefusal refusal) {
     case RelayRefusal::Forbidden: return 403;
     case RelayRefusal::NotFound: return 404;
     case RelayRefusal::MethodNotAllowed: return 405;
-    case RelayRefusal::RequestTimeout: return 408;
     case RelayRefusal::BodyTooLarge: return 413;
     case RelayRefusal::HeadersTooLarge: return 431;
     case RelayRefusal::RateLimited: return 429;
@@ -44,7 +43,6 @@ std::string_view refusalWord(RelayRefusal refusal) {
     case RelayRefusal::Forbidden: return "forbidden";
     case RelayRefusal::NotFound: return "not-found";
     case RelayRefusal::MethodNotAllowed: return "method-not-allowed";
-    case RelayRefusal::RequestTimeout: return "request-timeout";
     case RelayRefusal::BodyTooLarge: return "body-too-large";
     case RelayRefusal::HeadersTooLarge: return "headers-too-large";
     case RelayRefusal::RateLimited: return "rate-limited";

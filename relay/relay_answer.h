@@ -20,7 +20,6 @@ enum class RelayRefusal {
   Forbidden,         // 403: this token may not wake this target
   NotFound,          // 404
   MethodNotAllowed,  // 405
-  RequestTimeout,    // 408: the request did not come whole in time
   BodyTooLarge,      // 413
   HeadersTooLarge,   // 431
   RateLimited,       // 429, with Retry-After

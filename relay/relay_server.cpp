@@ -118,10 +118,10 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
   }
 
   // The errors of reading that are the client's: answered, then closed.
-  std::optional<RelayRefusal> refusalFor(beast::error_code ec, bool startedRequest) const {
+  // (A timeout has closed the connection already: nothing can answer it.)
+  std::optional<RelayRefusal> refusalFor(beast::error_code ec) const {
     if (ec == http::error::header_limit) return RelayRefusal::HeadersTooLarge;
     if (ec == http::error::body_limit) return RelayRefusal::BodyTooLarge;
-    if (ec == beast::error::timeout) return startedRequest ? std::optional(RelayRefusal::RequestTimeout) : std::nullopt;
     if (ec.category() == http::make_error_code(http::error::end_of_stream).category() && ec != http::error::end_of_stream &&
         ec != http::error::partial_message) {
       return RelayRefusal::BadRequest;  // not HTTP/1.1 as RFC 9112 has it
@@ -134,8 +134,8 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
     if (ec) {
       // Bytes of a request came, and then too few: that is a request.
       const bool started = buffer_.size() > 0 || (parser_ && parser_->is_header_done());
-      if (auto r = refusalFor(ec, started)) return refuse(*r);
-      if (started) shared_->service.abandoned(partial());
+      if (auto r = refusalFor(ec)) return refuse(*r);
+      if (started) shared_->service.abandoned(partial(), ec == beast::error::timeout ? "too-slow" : "cut-short");
       return closeNow();
     }
     lowest().expires_after(limits_.bodyTimeout);
@@ -145,9 +145,9 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
 
   void onBody(beast::error_code ec) {
     if (ec) {
-      if (auto r = refusalFor(ec, true)) return refuse(*r);
+      if (auto r = refusalFor(ec)) return refuse(*r);
       // The request's head came, its body not: a line in the audit all the same.
-      shared_->service.abandoned(partial());
+      shared_->service.abandoned(partial(), ec == beast::error::timeout ? "too-slow" : "cut-short");
       return closeNow();
     }
     lowest().expires_never();  // a wake's wait is the service's to bound

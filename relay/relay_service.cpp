@@ -14,6 +14,13 @@ constexpr const char* kPagePolicy =
 // back in a moment.
 constexpr std::chrono::seconds kBusyRetry{5};
 
+// The client's address without its port: the key of the failures counted
+// against it ("192.0.2.9:5000" -> "192.0.2.9", "[::1]:5000" -> "[::1]").
+std::string addressOf(const std::string& client) {
+  const std::size_t colon = client.rfind(':');
+  return colon == std::string::npos || client.back() == ']' ? client : client.substr(0, colon);
+}
+
 RelayHttpResponse refusal(RelayRefusal r, std::string_view message) {
   RelayHttpResponse out;
   out.status = refusalStatus(r);
@@ -88,17 +95,16 @@ void RelayService::refuse(const RelayHttpRequest& partial, RelayRefusal r, Relay
   h.audit.path = partial.target;
   const char* message = r == RelayRefusal::HeadersTooLarge ? "请求行与请求头太长"
                         : r == RelayRefusal::BodyTooLarge  ? "请求的内容太长"
-                        : r == RelayRefusal::RequestTimeout ? "请求没有及时发完"
-                                                            : "请求无效";
+                                                           : "请求无效";
   answer(h, refusal(r, message), std::string(refusalWord(r)));
 }
 
-void RelayService::abandoned(const RelayHttpRequest& partial) {
+void RelayService::abandoned(const RelayHttpRequest& partial, std::string_view why) {
   AuditEntry e;
   e.client = partial.client;
   e.method = partial.method;
   e.path = partial.target;
-  e.result = "cut-short";
+  e.result = std::string(why);
   seams_.audit(auditLine(e, seams_.wallClock()));
 }
 
@@ -140,7 +146,8 @@ void RelayService::handle(const RelayHttpRequest& request, RelayRespond respond)
 void RelayService::serveApi(const std::shared_ptr<Handling>& h, const RoutedRequest& routed) {
   const auto now = h->start;
   const RelaySettings& s = *h->settings;
-  if (auto wait = failureWindow_.retryAfter(h->request.client, now)) {
+  const std::string address = addressOf(h->request.client);
+  if (auto wait = failureWindow_.retryAfter(address, now)) {
     answer(*h, retryLater(RelayRefusal::RateLimited, "这个地址的错误令牌太多，请稍后再试", *wait), "rate-limited");
     return;
   }
@@ -152,7 +159,7 @@ void RelayService::serveApi(const std::shared_ptr<Handling>& h, const RoutedRequ
   }
   h->token = presented ? tokenFor(s.tokens, *presented) : nullptr;
   if (!h->token) {
-    failureWindow_.note(h->request.client, now);
+    failureWindow_.note(address, now);
     auto out = refusal(RelayRefusal::Unauthorized,
                        presented ? "令牌不对" : "需要令牌：Authorization: Bearer 令牌");
     out.headers.emplace_back("WWW-Authenticate", "Bearer realm=\"netrouse-relay\"");

@@ -71,9 +71,9 @@ class RelayService {
   // A request the transport refused before it was whole (too large, too
   // slow): answered and audited like any other.
   void refuse(const RelayHttpRequest& partial, RelayRefusal refusal, RelayRespond respond);
-  // A request whose client went away before it was whole: audited, not
-  // answered.
-  void abandoned(const RelayHttpRequest& partial);
+  // A request that never came whole (the client went away, or was cut
+  // off at a timeout, which closes the connection): audited, not answered.
+  void abandoned(const RelayHttpRequest& partial, std::string_view why);
   // From now on: requests in progress keep what they started with.
   void reload(std::shared_ptr<const RelaySettings> settings);
   std::shared_ptr<const RelaySettings> settings() const { return settings_; }

@@ -240,10 +240,16 @@ TEST(RelayService, LimitsOfWakesAtOnceAndOfEachToken) {
 
 TEST(RelayService, WrongTokensFromOneAddressAreCutOff) {
   Bench b;
-  for (int i = 0; i < kFailuresPerMinute; ++i) EXPECT_EQ(b.whole("GET", "/v1/targets", "nrt_guess").status, 401);
-  EXPECT_EQ(b.whole("GET", "/v1/targets", "nrt_guess").status, 429);
-  EXPECT_EQ(b.whole("GET", "/v1/targets", kAllToken).status, 429) << "even a right token from there, for now";
+  // Each from a port of its own, as each connection is.
+  for (int i = 0; i < kFailuresPerMinute; ++i) {
+    EXPECT_EQ(b.whole("GET", "/v1/targets", "nrt_guess", "", "192.0.2.9:" + std::to_string(5000 + i)).status, 401);
+  }
+  EXPECT_EQ(b.whole("GET", "/v1/targets", "nrt_guess", "", "192.0.2.9:6001").status, 429);
+  EXPECT_EQ(b.whole("GET", "/v1/targets", kAllToken, "", "192.0.2.9:6002").status, 429)
+      << "even a right token from there, for now";
   EXPECT_EQ(b.whole("GET", "/v1/targets", kAllToken, "", "192.0.2.77:1").status, 200) << "another address";
+  for (int i = 0; i < kFailuresPerMinute; ++i) b.whole("GET", "/v1/targets", "nrt_guess", "", "[2001:db8::1]:" + std::to_string(i));
+  EXPECT_EQ(b.whole("GET", "/v1/targets", kAllToken, "", "[2001:db8::1]:9").status, 429) << "IPv6 likewise";
   b.now += seconds(61);
   EXPECT_EQ(b.whole("GET", "/v1/targets", kAllToken).status, 200);
 }

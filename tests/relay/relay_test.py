@@ -1,0 +1,320 @@
+#!/usr/bin/env python3
+"""netrouse-relay as an administrator sets it up, in four network
+namespaces: a client on another subnet, a router that forwards unicast
+but no directed broadcast, the relay on the target's segment, and the
+target, a stand-in machine that takes its address only after its magic
+packet came. A capture on the target's card is the ground truth of what
+reached the segment. The client is netrouse-wake --via (this build's:
+under Wine for the Windows build) and curl; the relay is the Linux
+build's. No traffic leaves the namespaces.
+
+Usage: relay_test.py WAKE RELAY PLATFORM [EMULATOR]
+"""
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "support"))
+from suite import Namespaces, Suite, skip, stop_wine  # noqa: E402
+
+wake, relay, platform = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
+emulator = sys.argv[4:]
+windows = platform == "windows"
+suite = Suite()
+check = suite.check
+NAS_MAC, PC_MAC = "02:00:00:00:00:20", "02:00:00:00:00:21"
+MAGIC = "ff" * 6 + NAS_MAC.replace(":", "") * 16
+RELAY_URL = "https://192.0.2.5:8443"
+
+if os.geteuid() != 0 or not shutil.which("ip"):
+    skip("the relay tests need root and iproute2")
+if not shutil.which("curl"):
+    skip("the relay tests need curl")
+
+tag = f"nrrelay-{os.getpid()}"
+C, R, Y, T = tag + "-c", tag + "-r", tag + "-y", tag + "-t"
+ip_path = shutil.which("ip")
+
+
+def ns(n):
+    return [ip_path, "netns", "exec", n]
+
+
+def ip(*args):
+    subprocess.run([ip_path] + list(args), check=True)
+
+
+def sh(n, *args, **kw):
+    return subprocess.run(ns(n) + list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120, **kw)
+
+
+class Capture:
+    """What reaches the target's card while the block runs."""
+
+    def __enter__(self):
+        fd, self.path = tempfile.mkstemp(prefix="netrouse-capture-")
+        os.close(fd)
+        self.proc = subprocess.Popen(ns(T) + [sys.executable, os.path.join(here, "..", "wake", "capture.py"), self.path],
+                                     stdout=subprocess.PIPE)
+        self.proc.stdout.readline()
+        return self
+
+    def __exit__(self, *exc):
+        time.sleep(0.3)
+        self.proc.kill()
+        self.proc.wait()
+        with open(self.path) as f:
+            self.frames = [json.loads(line) for line in f if line.startswith("{")]
+        os.unlink(self.path)
+
+    def magic(self):
+        return [f for f in self.frames if MAGIC in f.get("payload", "")]
+
+
+def client(args, env=None, timeout=120):
+    """netrouse-wake in the client's namespace."""
+    e = dict(os.environ)
+    e.update(env or {})
+    p = subprocess.run(ns(C) + emulator + [wake] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       timeout=timeout, env=e)
+    return p.returncode, p.stdout.decode(errors="replace"), p.stderr.decode(errors="replace")
+
+
+def curl(args):
+    p = sh(C, "curl", "-sS", "-k", "--max-time", "60", "-w", "\n%{http_code}", *args)
+    out = p.stdout.decode(errors="replace")
+    body, _, code = out.rpartition("\n")
+    return int(code or 0), body, p.returncode
+
+
+def audit_lines(path):
+    with open(path, errors="replace") as f:
+        return [line for line in f if " client=" in line]
+
+
+def standin():
+    p = subprocess.Popen(ns(T) + [sys.executable, os.path.join(here, "..", "wake", "standin_machine.py"), "t0",
+                                  NAS_MAC, "192.0.2.20/24", "1"], stdout=subprocess.PIPE)
+    p.stdout.readline()
+    return p
+
+
+def asleep():
+    """The target back asleep: no address, and the relay's neighbour entry gone."""
+    sh(T, ip_path, "addr", "flush", "dev", "t0")
+    sh(Y, ip_path, "neigh", "flush", "dev", "y0")
+
+
+work = tempfile.mkdtemp(prefix="netrouse-relay-test-")
+nets = Namespaces(C, R, Y, T)
+relay_proc = None
+try:
+    # The client's subnet and the segment, joined by the router; the
+    # segment is a bridge in the router's namespace.
+    ip("-n", C, "link", "add", "c0", "type", "veth", "peer", "name", "r-c", "netns", R)
+    ip("-n", R, "link", "add", "br0", "type", "bridge")
+    ip("-n", Y, "link", "add", "y0", "type", "veth", "peer", "name", "r-y", "netns", R)
+    ip("-n", T, "link", "add", "t0", "type", "veth", "peer", "name", "r-t", "netns", R)
+    ip("-n", T, "link", "set", "t0", "address", NAS_MAC)
+    for port in ("r-y", "r-t"):
+        ip("-n", R, "link", "set", port, "master", "br0")
+    ip("-n", C, "addr", "add", "198.51.100.10/24", "dev", "c0")
+    ip("-n", R, "addr", "add", "198.51.100.1/24", "dev", "r-c")
+    ip("-n", R, "addr", "add", "192.0.2.1/24", "dev", "br0")
+    ip("-n", Y, "addr", "add", "192.0.2.5/24", "dev", "y0")
+    for n, dev in ((C, "c0"), (R, "r-c"), (R, "br0"), (R, "r-y"), (R, "r-t"), (Y, "y0"), (T, "t0")):
+        ip("-n", n, "link", "set", dev, "up")
+    ip("-n", C, "route", "add", "default", "via", "198.51.100.1")
+    ip("-n", Y, "route", "add", "default", "via", "192.0.2.1")
+    # Forwarding on, directed broadcasts not forwarded (the kernel's default).
+    sh(R, "sysctl", "-qw", "net.ipv4.ip_forward=1")
+    sh(R, "sysctl", "-qw", "net.ipv4.conf.all.bc_forwarding=0")
+    time.sleep(0.5)
+
+    # The administrator's five steps, the package's first: a target, tokens, the service.
+    config = os.path.join(work, "relay.conf")
+    tokens = os.path.join(work, "tokens")
+    with open(config, "w") as f:
+        f.write("[relay]\nlisten = 192.0.2.5:8443\ntokens = %s\ntarget_interval = 2\n\n"
+                "[target nas]\nmac = %s\nip = 192.0.2.20/24\ncheck = icmp\n\n"
+                "[target pc]\nmac = %s\n" % (tokens, NAS_MAC, PC_MAC))
+    made = {}
+    for name, extra in (("phone", ["--targets", "nas"]), ("admin", []), ("old", [])):
+        p = subprocess.run([relay, "--config", config, "token", "add", name] + extra, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE)
+        made[name] = p.stdout.decode().strip()
+        check("token add %s: one token on standard output, 256 bits" % name,
+              p.returncode == 0 and made[name].startswith("nrt_") and len(made[name]) == 47, (p.returncode, p.stderr))
+    with open(tokens) as f:
+        kept = f.read()
+    check("the token file is 0600 and holds no token, only digests",
+          os.stat(tokens).st_mode & 0o777 == 0o600 and not any(t in kept for t in made.values()), kept)
+    token_files = {}
+    for name, value in made.items():
+        token_files[name] = os.path.join(work, name + ".token")
+        with open(token_files[name], "w") as f:
+            f.write(value + "\n")
+    pin = subprocess.run([relay, "--config", config, "pin"], stdout=subprocess.PIPE).stdout.decode().strip()
+    check("pin: curl's form, and the same again", pin.startswith("sha256//") and len(pin) == 52 and pin ==
+          subprocess.run([relay, "--config", config, "pin"], stdout=subprocess.PIPE).stdout.decode().strip(), pin)
+
+    log_path = os.path.join(work, "relay.log")
+    log = open(log_path, "w")
+    relay_proc = subprocess.Popen(ns(Y) + [relay, "--config", config, "serve"], stderr=log)
+    for _ in range(100):
+        if "正在 https://192.0.2.5:8443 上服务" in open(log_path).read():
+            break
+        time.sleep(0.05)
+    check("serve: listening, the pin named", pin in open(log_path).read(), open(log_path).read())
+    stop_wine(emulator)
+
+    base = ["--via", RELAY_URL, "--pin", pin, "--token-file", token_files["phone"]]
+
+    # Without the relay the router stands in the way: the directed broadcast
+    # is not forwarded, nothing reaches the segment (netrouse-wake's own
+    # send, from the client, the Linux build's).
+    if not windows:
+        with Capture() as c:
+            status, out, err = client(["--ip", "192.0.2.20/24", "--count", "1", NAS_MAC])
+        check("without the relay: the router forwards no directed broadcast", status == 0 and c.magic() == [],
+              (status, out, err, c.frames))
+
+    # Through the relay: the stand-in wakes, the relay says woke with the
+    # time, and what reached the segment is the relay's packets only.
+    machine = standin()
+    with Capture() as c:
+        status, out, err = client(base + ["--wait", "20", "--json", "nas"])
+    machine.kill()
+    machine.wait()
+    doc = json.loads(out) if out.startswith("{") else {}
+    sources = {f.get("source") for f in c.magic()}
+    check("--via: woke, seen and timed, the relay named",
+          status == 0 and doc.get("result") == "woke" and doc.get("via") == RELAY_URL and doc.get("target") == "nas"
+          and doc.get("seen_by") in ("icmp", "neighbor") and 1000 <= doc.get("time_to_wake_ms", 0) <= 10000,
+          (status, out, err))
+    check("on the segment: the relay's three packets to the subnet broadcast, nothing else",
+          len(c.magic()) == 3 and sources == {"192.0.2.5"}
+          and {f.get("destination") for f in c.magic()} == {"192.0.2.255"}, c.frames)
+
+    # Awake already: already-awake, status 5, printed as netrouse-wake does.
+    time.sleep(2.1)  # the target's interval
+    status, out, err = client(base + ["--wait", "5", "nas"])
+    check("--via, target awake: already-awake (status 5), text as netrouse-wake's, the relay named",
+          status == 5 and out.startswith("经中继 %s 唤醒 nas（192.0.2.20）:\n目标 %s:\n" % (RELAY_URL, NAS_MAC))
+          and "在发送魔术包之前就已应答" in out, (status, out, err))
+    asleep()
+
+    # A wake with no answer: status 1.
+    time.sleep(2.1)
+    status, out, err = client(base + ["--wait", "2", "nas"])
+    check("--via, asleep and staying so: no-answer, status 1", status == 1 and "2 秒内目标 192.0.2.20 没有应答" in out,
+          (status, out, err))
+
+    # Refusals send nothing.
+    time.sleep(2.1)
+    before = len(audit_lines(log_path))
+    with Capture() as c:
+        refusals = [
+            ("no token", client(["--via", RELAY_URL, "--pin", pin, "nas"]), 2),
+            ("a wrong token", client(["--via", RELAY_URL, "--pin", pin, "nas"],
+                                     env={"NETROUSE_RELAY_TOKEN": "nrt_" + "A" * 43}), 3),
+            ("a token for another target", client(base + ["pc"]), 3),
+            ("a target not configured", client(base + ["router"]), 3),
+            ("a check not configured", client(base + ["--wait", "3", "--check", "tcp:22", "nas"]), 3),
+            ("a pin that is not the relay's", client(["--via", RELAY_URL, "--pin", "sha256//" + "A" * 43 + "=",
+                                                      "--token-file", token_files["phone"], "nas"]), 3),
+        ]
+        codes = [curl(["-H", "Authorization: Bearer " + made["phone"], "-X", "POST", "--data",
+                       '{"mac":"02:00:00:00:00:21"}', "--pinnedpubkey", pin, RELAY_URL + "/v1/wake/nas"]),
+                 curl(["-X", "POST", "--pinnedpubkey", pin, RELAY_URL + "/v1/wake/nas"])]
+    for name, (status, out, err), want in refusals:
+        check("refused, nothing sent: " + name, status == want and "netrouse-wake: " in err, (status, out, err))
+    check("refused, nothing sent: a body naming a MAC (400), no token (401)",
+          [c[0] for c in codes] == [400, 401], codes)
+    check("refusals: not one magic packet reached the segment", c.magic() == [], c.magic())
+    pin_line = refusals[5][1][2]
+    lines = audit_lines(log_path)[before:]
+    # Linux: not one byte of HTTP goes before the key is compared. WinHTTP
+    # sends the request line and headers with the handshake; the body, the
+    # token's place, goes only after: the relay sees a request cut short,
+    # with no token.
+    cut = [line for line in lines if "result=cut-short" in line]
+    check("a pin mismatch stops the client before the token: the relay never saw it",
+          "令牌没有发出" in pin_line and len(lines) == 6 + len(cut) and len(cut) == (1 if windows else 0)
+          and all("token=-" in line for line in cut), (pin_line, lines))
+
+    # A revoked token is refused once the relay reloads (SIGHUP); one in use
+    # goes on.
+    p = subprocess.run([relay, "--config", config, "token", "revoke", "old"], stderr=subprocess.PIPE)
+    old = ["--via", RELAY_URL, "--pin", pin, "--token-file", token_files["old"]]
+    status, out, err = client(old + ["pc"])
+    check("revoke: until the reload the old token still works", p.returncode == 0 and status == 0, (status, err))
+    relay_proc.send_signal(signal.SIGHUP)
+    for _ in range(100):
+        if "已重新读取配置与令牌：2 个目标，2 个令牌" in open(log_path).read():
+            break
+        time.sleep(0.05)
+    time.sleep(2.1)
+    with Capture() as c:
+        status, out, err = client(old + ["pc"])
+    check("revoked and reloaded: refused (401), nothing sent",
+          status == 3 and "HTTP 401" in err
+          and not [f for f in c.frames if PC_MAC.replace(":", "") * 16 in f.get("payload", "")], (status, err))
+
+    # The README's curl line, with the pin, and the page's answer.
+    time.sleep(2.1)
+    code, body, rc = curl(["--pinnedpubkey", pin, "-H", "Authorization: Bearer " + made["admin"], "-X", "POST",
+                           "-d", '{"wait":0}', RELAY_URL + "/v1/wake/pc"])
+    doc = json.loads(body) if body.startswith("{") else {}
+    check("the README's curl line: 200, sent", code == 200 and doc.get("result") == "sent" and doc.get("target") == "pc",
+          (code, body, rc))
+    code, body, rc = curl(["--pinnedpubkey", "sha256//" + "B" * 43 + "=", "-H", "Authorization: Bearer " + made["admin"],
+                           RELAY_URL + "/v1/targets"])
+    check("curl with another pin stops before sending (exit 90)", rc == 90, (code, body, rc))
+    code, body, rc = curl(["--pinnedpubkey", pin, "-H", "Authorization: Bearer " + made["phone"], RELAY_URL + "/v1/targets"])
+    doc = json.loads(body) if body.startswith("{") else {}
+    check("GET /v1/targets: only the token's targets, with whether they answer",
+          code == 200 and [t["name"] for t in doc.get("targets", [])] == ["nas"]
+          and doc["targets"][0]["state"] == "no-answer", (code, body))
+
+    # One audit line per request, each with its client, token and status.
+    lines = audit_lines(log_path)
+    check("the audit: a line per request, client, token and status in each",
+          len(lines) == 13 + (1 if windows else 0) and all(" client=198.51.100.10:" in line and " status=" in line for line in lines)
+          and any("token=phone" in line and "result=woke" in line for line in lines), lines)
+
+    # SIGTERM: the relay ends (status 0) after what is in progress.
+    machine = standin()
+    time.sleep(2.1)
+    waiting = subprocess.Popen(ns(C) + emulator + [wake] + base + ["--wait", "20", "--json", "nas"],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    # Once its connection is in (Wine takes a moment to start the client).
+    for _ in range(600):
+        if "198.51.100.10" in sh(Y, "ss", "-Htn", "state", "established", "sport", "= :8443").stdout.decode():
+            break
+        time.sleep(0.05)
+    time.sleep(0.3)
+    relay_proc.send_signal(signal.SIGTERM)
+    out, err = waiting.communicate(timeout=60)
+    machine.kill()
+    machine.wait()
+    code = relay_proc.wait(timeout=30)
+    relay_proc = None
+    doc = json.loads(out) if out.startswith(b"{") else {}
+    check("SIGTERM during a wake: its answer still comes (woke), then the relay ends with 0",
+          waiting.returncode == 0 and doc.get("result") == "woke" and code == 0, (waiting.returncode, out, err, code))
+finally:
+    if relay_proc:
+        relay_proc.kill()
+        relay_proc.wait()
+    stop_wine(emulator)
+    nets.close()
+    shutil.rmtree(work, ignore_errors=True)
+
+suite.finish()
