@@ -1,5 +1,5 @@
 // What the Windows implementations share: UTF-8 and UTF-16 conversions,
-// the system's messages, and the functions of IPHLPAPI.DLL.
+// the system's messages, and the functions of DLLs that are not KnownDLLs.
 #pragma once
 
 #include <string>
@@ -20,5 +20,10 @@ std::string systemMessage(unsigned long code, const std::string& insert = "");
 // the program first, where a planted copy would run elevated: it is
 // loaded from System32 only, once, and kept.
 void* iphlpapiFunction(const char* name);
+
+// A function of a System32 DLL that is not one of the KnownDLLs (winhttp,
+// crypt32), loaded from System32 only, for the same reason; null when the
+// DLL or the function is missing.
+void* system32Function(const wchar_t* dll, const char* name);
 
 }  // namespace netrouse

@@ -45,9 +45,12 @@ std::string systemMessage(unsigned long code, const std::string& insert) {
   return text;
 }
 
-void* iphlpapiFunction(const char* name) {
-  static const HMODULE dll = LoadLibraryExW(L"iphlpapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  return dll ? reinterpret_cast<void*>(GetProcAddress(dll, name)) : nullptr;
+void* iphlpapiFunction(const char* name) { return system32Function(L"iphlpapi.dll", name); }
+
+void* system32Function(const wchar_t* dll, const char* name) {
+  // Windows counts each load, and the module stays for the program's life.
+  const HMODULE module = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  return module ? reinterpret_cast<void*>(GetProcAddress(module, name)) : nullptr;
 }
 
 }  // namespace netrouse
