@@ -17,7 +17,7 @@ enum class PrivateFileProblem {
   Missing,
   NotRegular,    // a link, folder, FIFO or device
   OpenToOthers,  // the group or others may read or write it
-  WrongOwner,    // neither this process's user nor root owns it
+  WrongOwner,    // neither this process's user nor root owns it (nor, for root, the folder's owner)
   TooLarge,
   Other,
 };
@@ -31,7 +31,8 @@ struct PrivateFileError {
 
 // The bytes of a file that must be private: a regular file reached without
 // following a link, with no permission for its group or others, owned by
-// this process's user or by root.
+// this process's user or by root; root also takes a file whose owner owns
+// its folder (a service's own state).
 tl::expected<std::string, PrivateFileError> readPrivateFile(const std::string& path, std::size_t limit);
 
 enum class FileAccess { OwnerOnly, EveryoneReads };  // 0600, 0644

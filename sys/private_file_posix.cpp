@@ -41,6 +41,17 @@ std::string temporaryName(const std::string& path) {
   return name;
 }
 
+// This user and root, and for root also the owner of the file's folder:
+// that user may replace any file in it already, so its file adds no trust
+// (this is how root reads a service's state that the service owns).
+bool trustedOwner(uid_t owner, const std::string& path) {
+  const uid_t self = ::geteuid();
+  if (owner == 0 || owner == self) return true;
+  if (self != 0) return false;
+  struct stat folder {};
+  return ::stat(folderOf(path).c_str(), &folder) == 0 && folder.st_uid == owner;
+}
+
 }  // namespace
 
 tl::expected<std::string, PrivateFileError> readPrivateFile(const std::string& path, std::size_t limit) {
@@ -59,9 +70,7 @@ tl::expected<std::string, PrivateFileError> readPrivateFile(const std::string& p
   const auto uid = static_cast<std::uint32_t>(st.st_uid);
   if (!S_ISREG(st.st_mode)) return tl::unexpected(refused(PrivateFileProblem::NotRegular, mode, uid));
   if ((st.st_mode & 077) != 0) return tl::unexpected(refused(PrivateFileProblem::OpenToOthers, mode, uid));
-  if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
-    return tl::unexpected(refused(PrivateFileProblem::WrongOwner, mode, uid));
-  }
+  if (!trustedOwner(st.st_uid, path)) return tl::unexpected(refused(PrivateFileProblem::WrongOwner, mode, uid));
   if (static_cast<std::uint64_t>(st.st_size) > limit) {
     return tl::unexpected(refused(PrivateFileProblem::TooLarge, mode, uid));
   }

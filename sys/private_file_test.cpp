@@ -61,6 +61,17 @@ TEST(PrivateFile, AnotherUsersFileIsRefused) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().problem, PrivateFileProblem::WrongOwner);
   EXPECT_EQ(r.error().uid, 65534u);
+  // In a folder that user owns, root takes it: that user could replace
+  // any file there anyway (a service's state, read by `sudo … token list`).
+  const std::string theirFolder = f.path + "/service";
+  ASSERT_EQ(::mkdir(theirFolder.c_str(), 0700), 0);
+  const std::string state = f.file("service/tokens", "y", 0600);
+  ASSERT_EQ(::chown(state.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(readPrivateFile(state, 100).error().problem, PrivateFileProblem::WrongOwner) << "folder still root's";
+  ASSERT_EQ(::chown(theirFolder.c_str(), 65534, 65534), 0);
+  const auto read = readPrivateFile(state, 100);
+  ASSERT_TRUE(read) << "folder and file both the service's";
+  EXPECT_EQ(*read, "y");
 }
 
 TEST(PrivateFile, WrittenWholeWithItsModeAndOwner) {

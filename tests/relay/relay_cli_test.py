@@ -64,6 +64,21 @@ try:
         status, out, err = run("--config", config, "serve")
         check("serve refuses a token file another user owns", status == 1 and "属主是 uid 65534" in err, (status, err))
         os.chown(tokens, 0, 0)
+        # As installed: the state folder is the service user's, root runs
+        # the token commands (sudo), the service reads what they wrote.
+        state = os.path.join(work, "state")
+        os.mkdir(state, 0o700)
+        os.chown(state, 65534, 65534)
+        with open(config + ".state", "w") as f:
+            f.write("[relay]\ntokens = %s/tokens\n\n[target nas]\nmac = 02:00:00:00:00:20\n" % state)
+        first = run("--config", config + ".state", "token", "add", "one")
+        second = run("--config", config + ".state", "token", "add", "two")
+        listed = run("--config", config + ".state", "token", "list")
+        pinned = run("--config", config + ".state", "pin")
+        owners = {os.stat(os.path.join(state, n)).st_uid for n in ("tokens", "relay.key", "relay.crt")}
+        check("root keeps the tokens and the key of a service that owns its folder; the files stay the service's",
+              first[0] == 0 and second[0] == 0 and listed[1] == "one *\ntwo *\n" and pinned[0] == 0
+              and owners == {65534}, (first, second, listed, pinned, owners))
     link = os.path.join(work, "linked")
     os.symlink(tokens, link)
     with open(config + ".link", "w") as f:
