@@ -23,6 +23,8 @@ import time
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "support"))
 from suite import Namespaces, Suite, skip  # noqa: E402
+sys.path.insert(0, os.path.join(here, "..", "schema"))
+from validate import relay_answer_problems  # noqa: E402
 
 relay = os.path.abspath(sys.argv[1])
 suite = Suite()
@@ -84,6 +86,10 @@ def exchange(data, timeout=10, read=True):
     return code, time.monotonic() - started
 
 
+schema_lock = threading.Lock()
+schema_checked, schema_failures = [0], []  # every JSON answer, against the relay's schema
+
+
 def request(method, path, token=None, body=None, headers=None):
     conn = http.client.HTTPSConnection("127.0.0.1", PORT, context=context, timeout=30)
     h = dict(headers or {})
@@ -93,6 +99,15 @@ def request(method, path, token=None, body=None, headers=None):
         conn.request(method, path, body=body, headers=h)
         r = conn.getresponse()
         data = r.read()
+        if data.startswith(b"{"):
+            try:
+                problems = relay_answer_problems(json.loads(data))
+            except ValueError as e:
+                problems = ["not JSON: %s" % e]
+            with schema_lock:
+                schema_checked[0] += 1
+                if problems:
+                    schema_failures.append((r.status, data[:300], problems[:3]))
         return r.status, data
     finally:
         conn.close()
@@ -274,6 +289,8 @@ try:
     check("the audit: a line for every request answered, and the slow ones named",
           len([s for s in statuses if s != "-"]) >= total + len(cases)
           and sum(1 for line in lines if "result=too-slow" in line) >= 2, (len(lines), total))
+    check("every JSON answer (%d) matches the relay's schema, refusals and wakes alike" % schema_checked[0],
+          schema_checked[0] >= 200 and not schema_failures, schema_failures[:5])
 finally:
     if relay_proc:
         relay_proc.terminate()

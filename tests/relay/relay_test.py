@@ -22,6 +22,8 @@ import time
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "support"))
 from suite import Namespaces, Suite, skip, stop_wine  # noqa: E402
+sys.path.insert(0, os.path.join(here, "..", "schema"))
+from validate import relay_answer_problems  # noqa: E402
 
 wake, relay, platform = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
 emulator = sys.argv[4:]
@@ -31,9 +33,12 @@ check = suite.check
 NAS_MAC, PC_MAC = "02:00:00:00:00:20", "02:00:00:00:00:21"
 MAGIC = "ff" * 6 + NAS_MAC.replace(":", "") * 16
 RELAY_URL = "https://192.0.2.5:8443"
+SERVICE_UID = 65534  # the relay's own user stands in as nobody
 
 if os.geteuid() != 0 or not shutil.which("ip"):
     skip("the relay tests need root and iproute2")
+if not shutil.which("setpriv"):
+    skip("the relay tests need setpriv (util-linux)")
 if not shutil.which("curl"):
     skip("the relay tests need curl")
 
@@ -86,10 +91,15 @@ def client(args, env=None, timeout=120):
     return p.returncode, p.stdout.decode(errors="replace"), p.stderr.decode(errors="replace")
 
 
+answers = []  # every JSON body the relay gave curl, each checked against its schema
+
+
 def curl(args):
     p = sh(C, "curl", "-sS", "-k", "--max-time", "60", "-w", "\n%{http_code}", *args)
     out = p.stdout.decode(errors="replace")
     body, _, code = out.rpartition("\n")
+    if body.startswith("{"):
+        answers.append(json.loads(body))
     return int(code or 0), body, p.returncode
 
 
@@ -139,7 +149,16 @@ try:
 
     # The administrator's five steps, the package's first: a target, tokens, the service.
     config = os.path.join(work, "relay.conf")
-    tokens = os.path.join(work, "tokens")
+    # As the package installs it: the state folder is the service user's,
+    # root runs the token commands, the relay runs as that user with no
+    # capability at all (the unit's CapabilityBoundingSet=), and ping
+    # sockets are open to it as systemd opens them on the host.
+    os.chmod(work, 0o755)
+    state = os.path.join(work, "state")
+    os.mkdir(state, 0o700)
+    os.chown(state, SERVICE_UID, SERVICE_UID)
+    sh(Y, "sysctl", "-qw", "net.ipv4.ping_group_range=0 2147483647")
+    tokens = os.path.join(state, "tokens")
     with open(config, "w") as f:
         f.write("[relay]\nlisten = 192.0.2.5:8443\ntokens = %s\ntarget_interval = 2\n\n"
                 "[target nas]\nmac = %s\nip = 192.0.2.20/24\ncheck = icmp\n\n"
@@ -166,7 +185,9 @@ try:
 
     log_path = os.path.join(work, "relay.log")
     log = open(log_path, "w")
-    relay_proc = subprocess.Popen(ns(Y) + [relay, "--config", config, "serve"], stderr=log)
+    unprivileged = [shutil.which("setpriv"), "--reuid=%d" % SERVICE_UID, "--regid=%d" % SERVICE_UID, "--clear-groups",
+                    "--inh-caps=-all", "--bounding-set=-all", "--no-new-privs"]
+    relay_proc = subprocess.Popen(ns(Y) + unprivileged + [relay, "--config", config, "serve"], stderr=log)
     for _ in range(100):
         if "正在 https://192.0.2.5:8443 上服务" in open(log_path).read():
             break
@@ -201,6 +222,29 @@ try:
     check("on the segment: the relay's three packets to the subnet broadcast, nothing else",
           len(c.magic()) == 3 and sources == {"192.0.2.5"}
           and {f.get("destination") for f in c.magic()} == {"192.0.2.255"}, c.frames)
+
+    # The relay's own answer, as curl gets it: woke, then already-awake.
+    asleep()
+    machine = standin()
+    time.sleep(2.1)  # the target's interval
+    phone = ["--pinnedpubkey", pin, "-H", "Authorization: Bearer " + made["phone"], "-X", "POST"]
+    code, body, rc = curl(phone + ["-d", '{"wait":20}', RELAY_URL + "/v1/wake/nas"])
+    woke = json.loads(body) if body.startswith("{") else {}
+    time.sleep(2.1)
+    code2, body2, rc2 = curl(phone + ["-d", '{"wait":5}', RELAY_URL + "/v1/wake/nas"])
+    awake = json.loads(body2) if body2.startswith("{") else {}
+    machine.kill()
+    machine.wait()
+    check("curl: the relay's answer says woke, with the time and its packets, then already-awake",
+          code == 200 and woke.get("result") == "woke" and woke.get("wait_seconds") == 20
+          and woke.get("time_to_wake_ms", 0) >= 1000 and len(woke.get("sent", [])) == 1
+          and code2 == 200 and awake.get("result") == "already-awake" and "time_to_wake_ms" not in awake,
+          (code, body, code2, body2))
+    # The schema has teeth: a woke without its time, a result it does not know.
+    timeless = {k: v for k, v in woke.items() if k != "time_to_wake_ms"}
+    check("the answer's schema refuses a woke with no time and an unknown result",
+          relay_answer_problems(timeless) != [] and relay_answer_problems(dict(woke, result="awake")) != []
+          and relay_answer_problems(dict(awake, time_to_wake_ms=5)) != [], timeless)
 
     # Awake already: already-awake, status 5, printed as netrouse-wake does.
     time.sleep(2.1)  # the target's interval
@@ -283,10 +327,19 @@ try:
           code == 200 and [t["name"] for t in doc.get("targets", [])] == ["nas"]
           and doc["targets"][0]["state"] == "no-answer", (code, body))
 
+    # A target by name, and a refusal's body.
+    code, body, rc = curl(["--pinnedpubkey", pin, "-H", "Authorization: Bearer " + made["admin"], RELAY_URL + "/v1/targets/pc"])
+    check("GET /v1/targets/pc: no ip, so unknown", code == 200 and json.loads(body).get("state") == "unknown", (code, body))
+    code, body, rc = curl(["--pinnedpubkey", pin, "-H", "Authorization: Bearer " + made["phone"], RELAY_URL + "/v1/targets/pc"])
+    check("GET /v1/targets/pc with a token for nas only: 403", code == 403, (code, body))
+    problems = [(a, relay_answer_problems(a)) for a in answers if relay_answer_problems(a)]
+    check("every answer curl got (%d) matches the relay's schema" % len(answers), len(answers) >= 8 and not problems,
+          problems)
+
     # One audit line per request, each with its client, token and status.
     lines = audit_lines(log_path)
     check("the audit: a line per request, client, token and status in each",
-          len(lines) == 13 + (1 if windows else 0) and all(" client=198.51.100.10:" in line and " status=" in line for line in lines)
+          len(lines) == 17 + (1 if windows else 0) and all(" client=198.51.100.10:" in line and " status=" in line for line in lines)
           and any("token=phone" in line and "result=woke" in line for line in lines), lines)
 
     # SIGTERM: the relay ends (status 0) after what is in progress.

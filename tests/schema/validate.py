@@ -9,8 +9,10 @@ validator (Debian's python3-jsonschema, draft 2020-12).
   validate.py evidence FILE... each file one `netrouse --save-evidence` file (a
                                directory: its *.evidence files)
 
-As a module: `listen_line_problems(obj)` and `report_problems(obj)` give
-the validator's messages for one object ([] when it holds)."""
+As a module: `listen_line_problems(obj)`, `report_problems(obj)`,
+`evidence_problems(obj)` and `relay_answer_problems(obj)` (a body
+netrouse-relay answers) give the validator's messages for one object ([]
+when it holds)."""
 import json
 import os
 import sys
@@ -34,6 +36,7 @@ def _validator(name):
 _report = _validator("netrouse-report.schema.json")
 _listen = _validator("netrouse-listen-line.schema.json")
 _evidence = _validator("netrouse-evidence.schema.json")
+_relay_answer = _validator("netrouse-relay-answer.schema.json")
 
 
 def _problems(validator, obj):
@@ -47,6 +50,10 @@ def report_problems(obj):
 
 def evidence_problems(obj):
     return _problems(_evidence, obj)
+
+
+def relay_answer_problems(obj):
+    return _problems(_relay_answer, obj)
 
 
 def listen_line_problems(obj):
