@@ -53,7 +53,7 @@ struct RelayConfig {
   std::string listenHost = "0.0.0.0";
   std::uint16_t listenPort = 8443;
   bool tls = true;  // off only on a loopback address, behind the admin's own proxy
-  std::string tokens = "/etc/netrouse/relay-tokens";
+  std::string tokens = "/var/lib/netrouse-relay/tokens";  // the service's state folder: its alone, and writable
   std::string certificate, key;  // both or neither; neither: a self-signed pair beside the tokens
   RelayLimits limits;
   std::vector<RelayTarget> targets;

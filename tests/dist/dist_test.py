@@ -102,13 +102,25 @@ try:
         print("SKIP: lintian is not installed")
         check("lintian present (CI is set, so the skip fails)", not os.environ.get("CI"))
     root = os.path.join(tmp, "root")
-    for d in ("var/lib/dpkg/info", "var/lib/dpkg/updates", "var/lib/dpkg/triggers"):
+    for d in ("etc", "var/lib/dpkg/info", "var/lib/dpkg/updates", "var/lib/dpkg/triggers"):
         os.makedirs(os.path.join(root, d))
     for f_ in ("var/lib/dpkg/status", "var/lib/dpkg/available"):
         open(os.path.join(root, f_), "w").close()
     # The throwaway root has no libc package: only the dependency is forced.
-    p = run(["dpkg", "--root=" + root, "--force-depends", "--force-not-root", "-i", deb_path])
+    # Its maintainer scripts run outside a chroot (the root has no shell)
+    # and change only $DPKG_ROOT, which dpkg sets: the host is untouched.
+    host_passwd = open("/etc/passwd").read()
+    dpkg = ["dpkg", "--root=" + root, "--force-not-root", "--force-script-chrootless"]
+    p = run(dpkg + ["--force-depends", "-i", deb_path])
     check("dpkg --root installs it", p.returncode == 0, p.stderr)
+    passwd = open(os.path.join(root, "etc/passwd")).read() if os.path.exists(os.path.join(root, "etc/passwd")) else ""
+    service = [line.split(":") for line in passwd.splitlines() if line.startswith("netrouse-relay:")]
+    state = os.path.join(root, "var/lib/netrouse-relay")
+    st = os.stat(state) if os.path.isdir(state) else None
+    check("postinst: the relay's own user (no login) and its state folder, 0700 and its alone",
+          len(service) == 1 and service[0][6] == "/usr/sbin/nologin" and st is not None
+          and st.st_mode & 0o777 == 0o700 and str(st.st_uid) == service[0][2] and st.st_uid != 0, (passwd, st))
+    check("postinst changed the host's users not at all", open("/etc/passwd").read() == host_passwd)
     installed = os.path.join(root, "usr/bin/netrouse")
     for path in ("usr/bin/netrouse", "usr/bin/netrouse-listen", "usr/bin/netrouse-wake", "usr/bin/netrouse-summary",
                  "usr/share/man/man1/netrouse-summary.1.gz",
@@ -122,7 +134,12 @@ try:
                  "usr/share/doc/netrouse/examples/ansible/linux.yml",
                  "usr/share/doc/netrouse/examples/ansible/windows.yml",
                  "usr/share/doc/netrouse/examples/ansible/netrouse-vars.yml",
-                 "usr/share/doc/netrouse/copyright", "usr/share/doc/netrouse/changelog.gz"):
+                 "usr/share/doc/netrouse/copyright", "usr/share/doc/netrouse/changelog.gz",
+                 "usr/bin/netrouse-relay", "usr/share/man/man1/netrouse-relay.1.gz",
+                 "usr/lib/systemd/system/netrouse-relay.service", "usr/lib/sysusers.d/netrouse-relay.conf",
+                 "usr/lib/tmpfiles.d/netrouse-relay.conf", "usr/share/doc/netrouse/examples/relay.conf",
+                 "usr/share/doc/netrouse/docs/relay.md",
+                 "usr/share/netrouse/schema/netrouse-relay-answer.schema.json"):
         check(f"installed /{path}", os.path.exists(os.path.join(root, path)))
     p = run([installed, "--help"])
     check("installed netrouse --help prints the usage", p.returncode == 0 and p.stderr == usage, p.stderr[:200])
@@ -133,19 +150,40 @@ try:
     p = run([os.path.join(root, "usr/bin/netrouse-summary"), "--help"])
     check("installed netrouse-summary --help", p.returncode == 0 and p.stdout == b"" and b"netrouse-summary" in p.stderr,
           p)
-    for page in ("netrouse", "netrouse-listen", "netrouse-wake", "netrouse-summary"):
+    # The unit as systemd reads it, and how exposed it is. The root gets the
+    # host's targets and kill(1), which the unit names.
+    if shutil.which("systemd-analyze"):
+        units = os.path.join(root, "usr/lib/systemd/system")
+        for name in os.listdir("/usr/lib/systemd/system"):
+            if name.endswith(".target"):
+                shutil.copy("/usr/lib/systemd/system/" + name, units, follow_symlinks=True)
+        os.symlink("usr/bin", os.path.join(root, "bin"))
+        shutil.copy(shutil.which("kill"), os.path.join(root, "usr/bin/kill"))
+        p = run(["systemd-analyze", "verify", "--man=no", "--root=" + root, "netrouse-relay.service"])
+        check("systemd-analyze verify: the relay's unit, without a complaint", p.returncode == 0 and p.stderr == b"",
+              p.stderr.decode(errors="replace"))
+        p = run(["systemd-analyze", "security", "--offline=true", "--root=" + root, "netrouse-relay.service"])
+        line = [l for l in p.stdout.decode(errors="replace").splitlines() if "Overall exposure level" in l]
+        exposure = float(line[0].split(":")[1].split()[0]) if line else 99.0
+        print("systemd-analyze security netrouse-relay.service: exposure %.1f" % exposure, flush=True)
+        check("the relay's unit: exposure at most 2.0 (systemd-analyze security: OK)", exposure <= 2.0, line)
+    else:
+        check("systemd-analyze present (CI is set, so the skip fails)", not os.environ.get("CI"))
+    p = run([os.path.join(root, "usr/bin/netrouse-relay"), "--help"])
+    check("installed netrouse-relay --help", p.returncode == 0 and p.stdout == b"" and b"netrouse-relay" in p.stderr, p)
+    for page in ("netrouse", "netrouse-listen", "netrouse-wake", "netrouse-summary", "netrouse-relay"):
         env = dict(os.environ, LC_ALL="zh_CN.UTF-8", MANWIDTH="80")
         p = run(["man", "--warnings", "-E", "UTF-8", "-l", os.path.join(root, f"usr/share/man/man1/{page}.1.gz")],
                 env=env)
         check(f"man -l {page}.1: renders without warnings",
               p.returncode == 0 and p.stderr == b"" and b"--json" in p.stdout.replace("\u2010".encode(), b"-"),
               p.stderr.decode(errors="replace"))
-        # Each page leads to the other three programs.
+        # Each page leads to the other four programs.
         shown = p.stdout.decode(errors="replace").replace("\u2010", "-")
         see_also = shown[shown.find("另见"):]
-        others = [o for o in ("netrouse(1)", "netrouse-listen(1)", "netrouse-wake(1)", "netrouse-summary(1)")
-                  if o != page + "(1)"]
-        check(f"man -l {page}.1: SEE ALSO names the other three", all(o in see_also for o in others), see_also[:300])
+        others = [o for o in ("netrouse(1)", "netrouse-listen(1)", "netrouse-wake(1)", "netrouse-summary(1)",
+                              "netrouse-relay(1)") if o != page + "(1)"]
+        check(f"man -l {page}.1: SEE ALSO names the other four", all(o in see_also for o in others), see_also[:300])
         # Commands and code never hyphenate or break, whatever the width.
         for width in ("60", "80", "120"):
             env = dict(os.environ, LC_ALL="zh_CN.UTF-8", MANWIDTH=width)
@@ -153,12 +191,20 @@ try:
             text = p.stdout.decode(errors="replace")
             hyphenated = [line for line in text.split("\n") if line.rstrip().endswith(("\u2010", "-"))]
             check(f"man -l {page}.1 at {width} columns: nothing hyphenated", not hyphenated, hyphenated)
-            whole = [code for code in ("[Console]::OutputEncoding = [Text.Encoding]::UTF8",
-                                       'cmd /c "netrouse' ) if code not in text]
+            # The relay is Linux's alone: its page has no Windows saving advice.
+            codes = ("[Console]::OutputEncoding = [Text.Encoding]::UTF8", 'cmd /c "netrouse') \
+                if page != "netrouse-relay" else ("sudo netrouse-relay token add phone --targets nas",)
+            whole = [code for code in codes if code not in text]
             check(f"man -l {page}.1 at {width} columns: code lines whole", not whole, whole)
-    p = run(["dpkg", "--root=" + root, "--force-not-root", "-r", "netrouse"])
-    check("dpkg --root removes it", p.returncode == 0 and not os.path.exists(installed)
-          and not os.path.exists(os.path.join(root, "usr/share/man/man1/netrouse.1.gz")), p.stderr)
+    with open(os.path.join(state, "tokens"), "w") as f:
+        f.write("phone sha256:" + "0" * 64 + " *\n")
+    p = run(dpkg + ["-r", "netrouse"])
+    check("dpkg --root removes it, and keeps the relay's tokens", p.returncode == 0 and not os.path.exists(installed)
+          and not os.path.exists(os.path.join(root, "usr/share/man/man1/netrouse.1.gz"))
+          and os.path.exists(os.path.join(state, "tokens")), p.stderr)
+    p = run(dpkg + ["--purge", "netrouse"])
+    check("dpkg --root --purge takes the relay's state with it", p.returncode == 0 and not os.path.exists(state),
+          p.stderr)
 finally:
     shutil.rmtree(tmp, ignore_errors=True)
 

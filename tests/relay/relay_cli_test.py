@@ -4,7 +4,7 @@ refused for a token file others may read or another user owns (as ssh
 refuses), for a configuration mistake (named with its file and line),
 the token commands, and the usage and exit statuses.
 
-Usage: relay_cli_test.py RELAY
+Usage: relay_cli_test.py RELAY EXAMPLE_CONFIG
 """
 import os
 import shutil
@@ -17,6 +17,7 @@ sys.path.insert(0, os.path.join(here, "..", "support"))
 from suite import Suite  # noqa: E402
 
 relay = os.path.abspath(sys.argv[1])
+example = sys.argv[2]
 suite = Suite()
 check = suite.check
 work = tempfile.mkdtemp(prefix="netrouse-relay-cli-")
@@ -98,6 +99,25 @@ try:
         status, out, err = run("--config", bad, "serve")
         check("serve refuses: " + says, status == 1 and bad + says in err if says.startswith(":") else
               status == 1 and says in err, (status, err))
+    # The packaged example is read as it is, and with every setting it
+    # shows (a line "#key = value") taken in: each is a valid value.
+    with open(example, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    settings = [line for line in lines if line[:1] == "#" and line[1:2].isalpha() and " = " in line]
+    for name, text in (("as shipped", lines), ("with its %d commented settings" % len(settings),
+                                                [line[1:] if line in settings else line for line in lines])):
+        copy = os.path.join(work, "example.conf")
+        with open(copy, "w", encoding="utf-8") as f:
+            f.write("\n".join("tokens = %s/example-tokens" % work if line.startswith("tokens =") else line
+                              for line in text))
+        status, out, err = run("--config", copy, "token", "list")
+        check("the example relay.conf, %s: read without a complaint" % name, status == 0 and "还没有令牌" in err,
+              (status, err))
+    keys = {line.lstrip("#").split(" = ")[0] for line in lines if " = " in line and line.lstrip("#")[:1].isalpha()}
+    every = {"listen", "tokens", "certificate", "key", "tls", "max_connections", "max_waits", "max_wait",
+             "default_wait", "target_interval", "token_requests_per_minute", "max_header_bytes", "max_body_bytes",
+             "header_timeout", "body_timeout", "mac", "ip", "interface", "ports", "password", "check"}
+    check("the example shows every key of [relay] and [target]", keys == every, keys ^ every)
     status, out, err = run("--config", os.path.join(work, "none.conf"), "serve")
     check("serve without its configuration: status 1, the file named", status == 1 and "none.conf" in err, err)
 
