@@ -22,6 +22,7 @@ import time
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "support"))
 from suite import Namespaces, Suite, skip, stop_wine  # noqa: E402
+from chromium import headless_chromium  # noqa: E402
 sys.path.insert(0, os.path.join(here, "..", "schema"))
 from validate import relay_answer_problems  # noqa: E402
 
@@ -119,6 +120,80 @@ def asleep():
     """The target back asleep: no address, and the relay's neighbour entry gone."""
     sh(T, ip_path, "addr", "flush", "dev", "t0")
     sh(Y, ip_path, "neigh", "flush", "dev", "y0")
+
+
+def page_test(token, pin):
+    chromium = shutil.which("chromium")
+    if not chromium:
+        check("chromium present for the page's test (CI is set, so the skip fails)", not os.environ.get("CI"))
+        return
+    browser = headless_chromium(chromium, None, work, 420, 800, enter=ns(C),
+                                options=["--ignore-certificate-errors-spki-list=" + pin[len("sha256//"):]])
+    machine = None
+    try:
+        target = browser.call("Target.createTarget", {"url": "about:blank"})["targetId"]
+        session = browser.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+        for domain in ("Page", "Runtime", "Network"):
+            browser.call(domain + ".enable", session=session)
+
+        def evaluate(expression):
+            result = browser.call("Runtime.evaluate", {"expression": expression, "returnByValue": True},
+                                  session=session)
+            if "exceptionDetails" in result:
+                raise RuntimeError(result["exceptionDetails"])
+            return result["result"].get("value")
+
+        def until(expression, timeout=30):
+            deadline = time.monotonic() + timeout
+            while time.monotonic() < deadline:
+                value = evaluate(expression)
+                if value:
+                    return value
+                time.sleep(0.1)
+            return evaluate(expression)
+
+        browser.call("Page.navigate", {"url": RELAY_URL + "/"}, session=session)
+        browser.wait_event("Page.loadEventFired")
+        asked = until("!document.getElementById('login').hidden && document.activeElement.id === 'token'")
+        check("the page: no token yet, so it asks for one", asked, evaluate("document.body.innerText"))
+        browser.call("Input.insertText", {"text": token}, session=session)
+        for kind in ("keyDown", "keyUp"):
+            browser.call("Input.dispatchKeyEvent", {"type": kind, "key": "Enter", "code": "Enter",
+                                                    "windowsVirtualKeyCode": 13, "text": "\r"}, session=session)
+        cards = "Array.from(document.querySelectorAll('#targets li')).map(li => [li.dataset.target," \
+                " li.querySelector('.state').textContent])"
+        listed = until(cards + ".length && " + cards)
+        check("the page: the token's targets only, with their state", listed == [["nas", "没有应答（睡眠或关机）"]],
+              listed)
+        browser.call("Page.reload", {}, session=session)
+        browser.wait_event("Page.loadEventFired")
+        again = until(cards + ".length && " + cards)
+        check("the page: the token is typed once (kept in this browser)", again == listed
+              and evaluate("document.getElementById('login').hidden"), again)
+
+        asleep()
+        machine = standin()
+        time.sleep(2.1)  # the target's interval
+        with Capture() as c:
+            evaluate("document.querySelector('#targets li[data-target=nas] button.wake').click()")
+            state = "document.querySelector('#targets li[data-target=nas] .state').textContent"
+            waiting = until("(t => t.includes('已等待 1 秒') && t)(" + state + ")", 10)
+            done = until("(t => t.startsWith('已开机') && t)(" + state + ")", 60)
+        check("the page: Wake shows the seconds waited while the wake runs", bool(waiting), waiting)
+        seconds = done.split("距第一个包 ")[-1].split(" 秒")[0] if done else ""
+        check("the page: then woke, what saw it and the time from the first packet",
+              bool(done) and done.startswith("已开机：") and 1.0 <= float(seconds or 0) <= 10.0, done)
+        check("the page's click: the relay's packets reached the segment", len(c.magic()) == 3, c.frames)
+        requests = [e["params"]["request"]["url"] for e in browser.events
+                    if e.get("method") == "Network.requestWillBeSent"]
+        check("the page asks nothing but the relay", requests and all(u.startswith(RELAY_URL + "/") for u in requests),
+              requests)
+    finally:
+        browser.close()
+        if machine:
+            machine.kill()
+            machine.wait()
+        asleep()
 
 
 work = tempfile.mkdtemp(prefix="netrouse-relay-test-")
@@ -341,6 +416,14 @@ try:
     check("the audit: a line per request, client, token and status in each",
           len(lines) == 17 + (1 if windows else 0) and all(" client=198.51.100.10:" in line and " status=" in line for line in lines)
           and any("token=phone" in line and "result=woke" in line for line in lines), lines)
+
+    # The page, in headless Chromium on the client's subnet: the token typed
+    # once, the token's targets with their state, a click on Wake, the
+    # seconds waited while it runs, then woke with the time. The browser
+    # takes the relay's self-signed certificate for its pinned key alone.
+    # The Linux build's run only: the page is the same for either client.
+    if not windows:
+        page_test(made["phone"], pin)
 
     # SIGTERM: the relay ends (status 0) after what is in progress.
     machine = standin()

@@ -79,12 +79,16 @@ class DevTools:
         os.waitpid(self.pid, 0)
 
 
-def headless_chromium(chromium, unshare, work, width=1400, height=900):
+def headless_chromium(chromium, unshare, work, width=1400, height=900, enter=None, options=()):
     """The browser, its profile and log in `work`. --no-sandbox: Chromium
     refuses to run as root with its sandbox; the pages are our own files and
-    the browser has no network."""
+    the browser has no network: a namespace of its own (unshare), or the
+    test's namespace that `enter` names (its argv prefix, such as
+    `ip netns exec NAME`), where only the test's own servers are."""
     profile = os.path.join(work, "profile")
-    return DevTools([unshare, "--net", "--", chromium, "--headless=new", "--no-sandbox", "--disable-gpu",
-                     "--remote-debugging-pipe", "--user-data-dir=" + profile, "--no-first-run",
-                     "--disable-extensions", "--disable-background-networking", "--hide-scrollbars",
-                     f"--window-size={width},{height}", "about:blank"], os.path.join(work, "chromium.log"))
+    prefix = list(enter) if enter else [unshare, "--net", "--"]
+    return DevTools(prefix + [chromium, "--headless=new", "--no-sandbox", "--disable-gpu",
+                              "--remote-debugging-pipe", "--user-data-dir=" + profile, "--no-first-run",
+                              "--disable-extensions", "--disable-background-networking", "--hide-scrollbars",
+                              f"--window-size={width},{height}"] + list(options) + ["about:blank"],
+                    os.path.join(work, "chromium.log"))
