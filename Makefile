@@ -48,7 +48,8 @@ fuzz: deps fuzzers
 # Whole runs with 1, 4 and 16 interfaces against a minimal spawner (root);
 # each figure is the median of BENCH_RUNS runs. Then the probes over 10 MB,
 # the listener's burst, the wake program's burst and answer-to-exit time,
-# and the Linux diagnosis against `ip`.
+# the Linux diagnosis against `ip`, and the relay's requests per second
+# and request-to-wire time.
 BENCH_RUNS ?= 9
 # The Linux runs take milliseconds: more of them steady the median.
 LINUX_BENCH_RUNS ?= 31
@@ -60,6 +61,7 @@ bench: deps host
 	python3 bench/wake_bench.py $(HOST_DIR)/netrouse-wake 9
 	python3 bench/summary_bench.py $(HOST_DIR)/netrouse-summary $(HOST_DIR)/scenario-json 3
 	python3 bench/linux_bench.py $(HOST_DIR) $(LINUX_BENCH_RUNS)
+	python3 bench/relay_bench.py $(HOST_DIR)/netrouse-relay
 
 # One-line mutations of the core promises; every one must be killed.
 mutants: deps

@@ -294,6 +294,10 @@ class BeastServer : public RelayServer {
         refuseConnection(socket);
       } else {
         ++shared_->connections;
+        // An answer goes in a few writes (TLS records): without this the
+        // last would wait for the client's delayed acknowledgement.
+        beast::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
         if (context_) {
           std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(shared_, context_, std::move(socket))->start();
         } else {

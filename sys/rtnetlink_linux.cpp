@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace netrouse {
@@ -50,6 +51,12 @@ std::string stepError(const char* step, int error) {
 // interrupted. Only messages from the kernel with this request's sequence
 // number count; leftovers of an earlier request are passed over.
 tl::expected<bool, std::string> exchange(nlmsghdr& request, const std::function<void(const nlmsghdr&)>& each) {
+  // One exchange at a time on the shared socket: the relay wakes on
+  // threads of their own, and two exchanges at once would each read the
+  // other's answers (passed over for their sequence number) and wait out
+  // the timeout for their own.
+  static std::mutex one;
+  const std::lock_guard<std::mutex> hold(one);
   static std::uint32_t sequence = 0;
   const int fd = routeSocket();
   if (fd < 0) return tl::unexpected(stepError("netlink socket", errno));

@@ -33,7 +33,7 @@ PORT = 8443
 # The bound on the relay's growth; the sanitizers' build keeps freed memory
 # in quarantine (256 MiB by default) and sets a bound of its own.
 MEMORY_MIB = int(os.environ.get("NETROUSE_RELAY_MEMORY_MIB", "64"))
-LIMITS = {"max_connections": 64, "header_timeout": 2, "body_timeout": 2, "token_requests_per_minute": 100000,
+LIMITS = {"max_connections": 64, "max_waits": 64, "header_timeout": 2, "body_timeout": 2, "token_requests_per_minute": 100000,
           "max_header_bytes": 8192, "max_body_bytes": 4096, "target_interval": 0}
 
 if os.geteuid() != 0 or not shutil.which("ip"):
@@ -123,13 +123,21 @@ def rss_kib(pid):
 
 nets = Namespaces(ns_name)
 relay_proc = None
+WAKES_AT_ONCE = 32
 try:
+    # A card for the wakes to leave by (a veth pair of the namespace's own:
+    # nothing goes anywhere).
+    for args in (["link", "add", "d0", "type", "veth", "peer", "name", "d1"], ["addr", "add", "192.0.2.5/24", "dev", "d0"],
+                 ["link", "set", "d0", "up"], ["link", "set", "d1", "up"]):
+        subprocess.run([ip_path, "-n", ns_name] + args, check=True)
     config = os.path.join(work, "relay.conf")
     with open(config, "w") as f:
         f.write("[relay]\nlisten = 127.0.0.1:%d\ntokens = %s/tokens\n" % (PORT, work))
         for k, v in LIMITS.items():
             f.write("%s = %s\n" % (k, v))
         f.write("\n[target nas]\nmac = 02:00:00:00:00:20\nip = 127.0.0.2/8\n")
+        for i in range(WAKES_AT_ONCE):
+            f.write("\n[target w%02d]\nmac = 02:00:00:00:01:%02x\n" % (i, i))
     token = subprocess.run([relay, "--config", config, "token", "add", "abuser"], stdout=subprocess.PIPE,
                            check=True).stdout.decode().strip()
     log_path = os.path.join(work, "relay.log")
@@ -222,6 +230,25 @@ try:
     check("plain HTTP to the TLS port: no HTTP answer, no crash",
           not answer.startswith(b"HTTP") and request("GET", "/")[0] == 200, answer)
 
+    # Wakes of many targets at once, each on a thread of its own in the
+    # relay: every one sends (once they shared the kernel's answers and
+    # failed with "no card").
+    results = [None] * WAKES_AT_ONCE
+
+    def wake_one(i):
+        try:
+            status, data = request("POST", "/v1/wake/w%02d" % i, token, '{"wait":0}')
+            results[i] = (status, json.loads(data).get("result"))
+        except (OSError, ValueError, http.client.HTTPException) as e:
+            results[i] = (0, str(e))
+
+    wakers = [threading.Thread(target=wake_one, args=(i,)) for i in range(WAKES_AT_ONCE)]
+    for t in wakers:
+        t.start()
+    for t in wakers:
+        t.join()
+    check("%d wakes of different targets at once: every one sent (200, sent)" % WAKES_AT_ONCE,
+          results == [(200, "sent")] * WAKES_AT_ONCE, [r for r in results if r != (200, "sent")])
     # 200 clients for ten seconds: good wakes, wrong tokens, lists, slow
     # connections. Each gets an answer within the limits or is closed.
     answered = {}
