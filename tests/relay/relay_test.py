@@ -386,10 +386,11 @@ try:
           status == 3 and "HTTP 401" in err
           and not [f for f in c.frames if PC_MAC.replace(":", "") * 16 in f.get("payload", "")], (status, err))
 
-    # The README's curl line, with the pin, and the page's answer.
+    # The README's curl line as it stands there (-k, the pin, the bearer
+    # token, POST, no body), to a target without an address: sent.
     time.sleep(2.1)
     code, body, rc = curl(["--pinnedpubkey", pin, "-H", "Authorization: Bearer " + made["admin"], "-X", "POST",
-                           "-d", '{"wait":0}', RELAY_URL + "/v1/wake/pc"])
+                           RELAY_URL + "/v1/wake/pc"])
     doc = json.loads(body) if body.startswith("{") else {}
     check("the README's curl line: 200, sent", code == 200 and doc.get("result") == "sent" and doc.get("target") == "pc",
           (code, body, rc))
