@@ -196,6 +196,33 @@ def page_test(token, pin):
         asleep()
 
 
+UNIT = os.path.join(here, "..", "..", "packaging", "linux", "netrouse-relay.service")
+FILTER = os.path.join(here, "..", "support", "syscall_filter.py")
+
+
+def unit_filter():
+    """The command that puts what follows under the unit's SystemCallFilter=
+    lines, after checking that the filter has teeth: chown(2), which root
+    may call anywhere else, fails under it (@privileged holds @chown)."""
+    if os.environ.get("NETROUSE_RELAY_NO_UNIT_FILTER"):
+        print("note: the relay runs without the unit's filter here:", os.environ["NETROUSE_RELAY_NO_UNIT_FILTER"])
+        return []
+    if not shutil.which("systemd-analyze"):
+        check("systemd-analyze present for the unit's filter (CI is set, so the skip fails)", not os.environ.get("CI"))
+        return []
+    with open(UNIT) as f:
+        lines = [line.strip() for line in f]
+    filters = [line.split("=", 1)[1] for line in lines if line.startswith("SystemCallFilter=")]
+    command = [sys.executable, FILTER] + filters + ["--"]
+    probe = os.path.join(work, "chown-probe")
+    open(probe, "w").close()
+    p = subprocess.run(command + [shutil.which("chown"), "0:0", probe], stderr=subprocess.PIPE)
+    check("the unit's filter (%s) refuses chown(2) with EPERM, as systemd would" % " / ".join(filters),
+          filters and "SystemCallErrorNumber=EPERM" in lines and p.returncode != 0
+          and b"Operation not permitted" in p.stderr, (filters, p.returncode, p.stderr))
+    return command
+
+
 work = tempfile.mkdtemp(prefix="netrouse-relay-test-")
 nets = Namespaces(C, R, Y, T)
 relay_proc = None
@@ -262,12 +289,22 @@ try:
     log = open(log_path, "w")
     unprivileged = [shutil.which("setpriv"), "--reuid=%d" % SERVICE_UID, "--regid=%d" % SERVICE_UID, "--clear-groups",
                     "--inh-caps=-all", "--bounding-set=-all", "--no-new-privs"]
-    relay_proc = subprocess.Popen(ns(Y) + unprivileged + [relay, "--config", config, "serve"], stderr=log)
+    # And under the unit's own system-call filter, as systemd makes it
+    # (no systemd runs as PID 1 here to start the unit itself).
+    sandbox = unit_filter()
+    relay_proc = subprocess.Popen(ns(Y) + unprivileged + sandbox + [relay, "--config", config, "serve"], stderr=log)
     for _ in range(100):
         if "正在 https://192.0.2.5:8443 上服务" in open(log_path).read():
             break
         time.sleep(0.05)
     check("serve: listening, the pin named", pin in open(log_path).read(), open(log_path).read())
+    with open("/proc/%d/status" % relay_proc.pid) as f:
+        status_lines = dict(line.rstrip("\n").split(":\t", 1) for line in f if ":\t" in line)
+    check("the relay runs as the service user, no capability, no new privileges%s" %
+          (", under the unit's system-call filter" if sandbox else ""),
+          status_lines.get("Uid", "").split()[:2] == [str(SERVICE_UID)] * 2 and status_lines.get("CapEff") == "0" * 16
+          and status_lines.get("CapBnd") == "0" * 16 and status_lines.get("NoNewPrivs") == "1"
+          and (status_lines.get("Seccomp") == "2" or not sandbox), status_lines)
     stop_wine(emulator)
 
     base = ["--via", RELAY_URL, "--pin", pin, "--token-file", token_files["phone"]]
