@@ -6,7 +6,7 @@ namespace netrouse {
 namespace {
 
 Json interfaceOf(const NetInterface& i) {
-  return Json{{"index", i.index}, {"mtu", i.mtu}, {"name", i.name}, {"mac", hexOf(i.hardwareAddr)}, {"flags", i.flags}};
+  return Json{{"index", i.index}, {"mtu", i.mtu}, {"name", i.name}, {"mac", hexText(i.hardwareAddr)}, {"flags", i.flags}};
 }
 
 std::optional<NetInterface> interfaceFrom(const Json& j) {
@@ -37,7 +37,7 @@ const char* kindWord(AddressEntry::Kind k) {
 
 Json addressesOf(const std::vector<AddressEntry>& entries) {
   Json out = Json::array();
-  for (const auto& e : entries) out.push_back(Json{{"kind", kindWord(e.kind)}, {"ip", hexOf(e.ip)}, {"mask", hexOf(e.mask)}});
+  for (const auto& e : entries) out.push_back(Json{{"kind", kindWord(e.kind)}, {"ip", hexText(e.ip)}, {"mask", hexText(e.mask)}});
   return out;
 }
 
@@ -59,28 +59,6 @@ std::optional<std::vector<AddressEntry>> addressesFrom(const Json& j) {
   return out;
 }
 
-Json neighborsOf(const std::vector<NeighborEntry>& entries) {
-  Json out = Json::array();
-  for (const auto& n : entries) {
-    out.push_back(Json{{"interface", n.interfaceIndex}, {"address", hexOf(n.address)}, {"link", hexOf(n.linkAddress)},
-                       {"state", n.state}});
-  }
-  return out;
-}
-
-std::optional<std::vector<NeighborEntry>> neighborsFrom(const Json& j) {
-  if (!j.is_array()) return std::nullopt;
-  std::vector<NeighborEntry> out;
-  for (const auto& e : j) {
-    const auto index = integerIn(e, "interface"), state = integerIn(e, "state");
-    const auto address = e.is_object() && e.contains("address") ? bytesOfHex(e["address"]) : std::nullopt;
-    const auto link = e.is_object() && e.contains("link") ? bytesOfHex(e["link"]) : std::nullopt;
-    if (!index || !state || !address || !link) return std::nullopt;
-    out.push_back({static_cast<int>(*index), *address, *link, static_cast<std::uint16_t>(*state)});
-  }
-  return out;
-}
-
 const char* firmwareWord(FirmwareType t) {
   switch (t) {
     case FirmwareType::BIOS: return "bios";
@@ -88,18 +66,6 @@ const char* firmwareWord(FirmwareType t) {
     case FirmwareType::Unknown: return "unknown";
   }
   return "unknown";
-}
-
-// An answer that is either a list or the system's error text.
-template <class T>
-tl::expected<T, std::string> listOrError(const std::optional<Json>& answer, const char* key,
-                                         std::optional<T> (*decode)(const Json&)) {
-  if (!answer) return tl::unexpected(std::string(kNotInEvidence));
-  if (auto error = textIn(*answer, "error")) return tl::unexpected(*error);
-  if (answer->is_object() && answer->contains(key)) {
-    if (auto list = decode((*answer)[key])) return *list;
-  }
-  return tl::unexpected(std::string("证据中的记录不完整"));
 }
 
 std::optional<std::vector<NetInterface>> interfacesFrom(const Json& j) {
@@ -167,7 +133,7 @@ Sources recordingSources(Sources inner, EvidenceRecorder& recorder) {
       Json answer;
       if (gateways) {
         answer["gateways"] = Json::array();
-        for (const auto& g : *gateways) answer["gateways"].push_back(hexOf(g));
+        for (const auto& g : *gateways) answer["gateways"].push_back(hexText(g));
       } else {
         answer["error"] = gateways.error();
       }
@@ -251,10 +217,10 @@ namespace {
 
 Json sendQuestion(const std::array<std::uint8_t, 4>& source, const std::array<std::uint8_t, 4>& destination,
                   std::uint16_t port, const std::vector<std::uint8_t>& payload) {
-  return Json{{"source", hexOf({source.begin(), source.end()})},
-              {"destination", hexOf({destination.begin(), destination.end()})},
+  return Json{{"source", hexText({source.begin(), source.end()})},
+              {"destination", hexText({destination.begin(), destination.end()})},
               {"port", port},
-              {"payload", hexOf(payload)}};
+              {"payload", hexText(payload)}};
 }
 
 }  // namespace

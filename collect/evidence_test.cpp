@@ -102,7 +102,7 @@ TEST(EvidenceReplay, AnswersByQuestion) {
 // Bytes as hex and data as text or base64: what the encoder writes the
 // decoder reads, anything else is refused.
 TEST(EvidenceCodec, BytesAndData) {
-  EXPECT_EQ(hexOf({0x00, 0xab, 0xff}), "00abff");
+  EXPECT_EQ(hexText({0x00, 0xab, 0xff}), "00abff");
   EXPECT_EQ(bytesOfHex(Json("00abff")), (std::vector<std::uint8_t>{0x00, 0xab, 0xff}));
   for (const char* bad : {"0", "zz", "00AB", "0g"}) EXPECT_EQ(bytesOfHex(Json(bad)), std::nullopt) << bad;
   EXPECT_EQ(bytesOfHex(Json(7)), std::nullopt);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "util/byte_text.h"
 #include "util/text.h"
 #include "util/unicode.h"
 #include "render/json_line.h"
@@ -22,16 +23,6 @@ std::string undeliveredText(Arrival::Undelivered why) {
       return "，到达网卡的只是第一个分片，没有完整的数据报交给程序（其余分片未到，或被拦截）";
   }
   return "";
-}
-
-std::string hex(const std::vector<std::uint8_t>& bytes) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (std::uint8_t b : bytes) {
-    out += kHex[b >> 4];
-    out += kHex[b & 0xF];
-  }
-  return out;
 }
 
 const char* kindWord(AddressedTo kind) {
@@ -253,7 +244,7 @@ std::string packetJSON(const PacketRecord& r, std::optional<ProbeCount> probeCou
       .optText("target_mac", r.targetMAC)
       .optText("local_interface", r.localInterface)
       .optText("local_match", localMatchWord(r.localMatch))
-      .optText("secureon", hex(r.magic.password))
+      .optText("secureon", hexText(r.magic.password))
       .boolean("counted", r.counted())
       .optText("not_counted", notCountedWord(r.why));
   if (r.undelivered != Arrival::Undelivered::No) {
@@ -325,7 +316,7 @@ std::string packetLine(const PacketRecord& r, std::optional<ProbeCount> probeCou
     }
     line += "，SecureOn " + (r.magic.password.empty()
                                  ? std::string("无")
-                                 : hex(r.magic.password) + "（" + std::to_string(r.magic.password.size()) +
+                                 : hexText(r.magic.password) + "（" + std::to_string(r.magic.password.size()) +
                                        " 字节）");
     if (r.why != NotCounted::None) line += "，" + notCountedText(r) + "，未计入";
   }

@@ -1,6 +1,7 @@
 // What the relay takes from OpenSSL: random bytes for tokens, SHA-256 to
 // keep only their digest, a comparison that takes the same time whatever
-// the bytes, and Base64 for the text forms.
+// the bytes; the URL-safe Base64 of tokens (hex and plain Base64 are
+// util/byte_text's).
 #pragma once
 
 #include <cstddef>
@@ -21,10 +22,6 @@ Bytes sha256(std::string_view data);
 // Equal size and bytes, compared in time that depends on the size alone.
 bool sameBytes(const Bytes& a, const Bytes& b);
 
-std::string base64Text(const Bytes& bytes);     // RFC 4648 with padding (curl's pin form)
 std::string base64UrlText(const Bytes& bytes);  // the URL-safe alphabet, no padding (tokens)
-std::string hexText(const Bytes& bytes);        // lower case
-// Exactly two hex digits per byte, or nothing.
-tl::expected<Bytes, std::string> bytesOfHex(std::string_view text);
 
 }  // namespace netrouse

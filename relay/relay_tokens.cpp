@@ -1,6 +1,7 @@
 #include "relay/relay_tokens.h"
 
 #include "relay/relay_config.h"
+#include "util/byte_text.h"
 #include "util/unicode.h"
 
 namespace netrouse {
@@ -45,8 +46,8 @@ tl::expected<std::vector<RelayToken>, std::string> parseTokenFile(std::string_vi
       if (t.name == token.name) return tl::unexpected(at + "令牌 " + token.name + " 出现了两次");
     }
     const auto digest = parts[1].substr(0, kDigestPrefix.size()) == kDigestPrefix
-                            ? bytesOfHex(parts[1].substr(kDigestPrefix.size()))
-                            : tl::expected<Bytes, std::string>(tl::unexpected(std::string()));
+                            ? bytesOfHex(parts[1].substr(kDigestPrefix.size()), HexLetters::EitherCase)
+                            : std::nullopt;
     if (!digest || digest->size() != 32) return tl::unexpected(at + "摘要应为 sha256: 加 64 个十六进制数字");
     token.digest = *digest;
     if (parts[2] == "*") {

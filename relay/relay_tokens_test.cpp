@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "util/byte_text.h"
+
 namespace netrouse {
 namespace {
 
@@ -77,9 +79,10 @@ TEST(RelayCrypto, KnownAnswers) {
   EXPECT_TRUE(sameBytes(sha256("x"), sha256("x")));
   EXPECT_FALSE(sameBytes(sha256("x"), sha256("y")));
   EXPECT_FALSE(sameBytes(Bytes{1, 2}, Bytes{1, 2, 3}));
-  EXPECT_EQ(bytesOfHex("00fF10"), (Bytes{0, 255, 16}));
-  EXPECT_FALSE(bytesOfHex("0"));
-  EXPECT_FALSE(bytesOfHex("zz"));
+  // The token file's digests: either case, as a person may write them.
+  EXPECT_EQ(bytesOfHex("00fF10", HexLetters::EitherCase), (Bytes{0, 255, 16}));
+  EXPECT_FALSE(bytesOfHex("0", HexLetters::EitherCase));
+  EXPECT_FALSE(bytesOfHex("zz", HexLetters::EitherCase));
 }
 
 }  // namespace

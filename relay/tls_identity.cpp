@@ -11,6 +11,7 @@
 #include <openssl/x509v3.h>
 
 #include "relay/crypto.h"
+#include "sys/https_client.h"
 
 namespace netrouse {
 namespace {
@@ -117,9 +118,9 @@ tl::expected<std::string, std::string> publicKeyPin(std::string_view certificate
   unsigned char* der = nullptr;
   const int n = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(cert->get()), &der);
   if (n <= 0) return tl::unexpected(openSslError("无法读出证书的公钥"));
-  const std::string info(reinterpret_cast<const char*>(der), static_cast<std::size_t>(n));
+  const std::vector<std::uint8_t> info(der, der + n);
   OPENSSL_free(der);
-  return "sha256//" + base64Text(sha256(info));
+  return publicKeyInfoPin(info);
 }
 
 tl::expected<bool, std::string> certificateMatchesKey(std::string_view certificatePem, std::string_view keyPem) {

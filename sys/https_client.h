@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <tl/expected.hpp>
 
@@ -56,5 +57,11 @@ struct HttpsFailure {
 };
 
 tl::expected<HttpsAnswer, HttpsFailure> httpsCall(const HttpsCall& call);
+
+// The pin of a public key, as curl --pinnedpubkey writes it: "sha256//"
+// and the Base64 of the SHA-256 of its DER SubjectPublicKeyInfo. The one
+// form the client compares and the relay prints; "" where the system's
+// hash fails.
+std::string publicKeyInfoPin(const std::vector<std::uint8_t>& subjectPublicKeyInfoDer);
 
 }  // namespace netrouse

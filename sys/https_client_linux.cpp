@@ -24,7 +24,7 @@ namespace http = beast::http;
 namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 
-// The pin of the key the server showed, as curl writes it.
+// The pin of the key the server showed.
 std::string pinOf(SSL* session) {
   X509* cert = SSL_get1_peer_certificate(session);
   if (!cert) return "";
@@ -32,12 +32,9 @@ std::string pinOf(SSL* session) {
   const int n = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(cert), &der);
   X509_free(cert);
   if (n <= 0) return "";
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(der, static_cast<std::size_t>(n), digest);
+  const std::vector<std::uint8_t> info(der, der + n);
   OPENSSL_free(der);
-  unsigned char text[64] = {};
-  const int written = EVP_EncodeBlock(text, digest, SHA256_DIGEST_LENGTH);
-  return "sha256//" + std::string(reinterpret_cast<char*>(text), static_cast<std::size_t>(written));
+  return publicKeyInfoPin(info);
 }
 
 HttpsFailure failure(HttpsProblem problem, const beast::error_code& ec) {
@@ -101,6 +98,14 @@ tl::expected<HttpsAnswer, HttpsFailure> exchange(asio::io_context& io, Stream& s
 }
 
 }  // namespace
+
+std::string publicKeyInfoPin(const std::vector<std::uint8_t>& subjectPublicKeyInfoDer) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(subjectPublicKeyInfoDer.data(), subjectPublicKeyInfoDer.size(), digest);
+  unsigned char text[64] = {};
+  const int written = EVP_EncodeBlock(text, digest, SHA256_DIGEST_LENGTH);
+  return "sha256//" + std::string(reinterpret_cast<char*>(text), static_cast<std::size_t>(written));
+}
 
 tl::expected<HttpsAnswer, HttpsFailure> httpsCall(const HttpsCall& call) {
   const auto deadline = std::chrono::steady_clock::now() + call.timeout;

@@ -103,8 +103,7 @@ HttpsFailure failureOf(DWORD code, bool sent) {
   return {problem, systemMessage(code) + "（" + std::to_string(code) + "）", "", sent};
 }
 
-// The pin of the key the server showed, as curl writes it: the SHA-256 of
-// its DER SubjectPublicKeyInfo, in Base64.
+// The pin of the key the server showed.
 std::string pinOf(HINTERNET request) {
   const WindowsHttpApi& api = windowsHttpApi();
   PCCERT_CONTEXT cert = nullptr;
@@ -113,18 +112,12 @@ std::string pinOf(HINTERNET request) {
   BYTE* der = nullptr;
   DWORD derSize = 0;
   const BOOL encoded = api.encodeObject(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, &cert->pCertInfo->SubjectPublicKeyInfo,
-                                           CRYPT_ENCODE_ALLOC_FLAG, nullptr, &der, &derSize);
+                                        CRYPT_ENCODE_ALLOC_FLAG, nullptr, &der, &derSize);
   api.freeCertificate(cert);
   if (!encoded) return "";
-  BYTE digest[32];
-  DWORD digestSize = sizeof digest;
-  const BOOL hashed = api.hashCertificate(BCRYPT_SHA256_ALGORITHM, 0, nullptr, der, derSize, digest, &digestSize);
+  const std::vector<std::uint8_t> info(der, der + derSize);
   LocalFree(der);
-  if (!hashed || digestSize != sizeof digest) return "";
-  char text[64] = {};
-  DWORD textSize = sizeof text;
-  if (!api.binaryToString(digest, sizeof digest, CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF, text, &textSize)) return "";
-  return "sha256//" + std::string(text, textSize);
+  return publicKeyInfoPin(info);
 }
 
 std::string headerOf(HINTERNET request, DWORD which) {
@@ -140,6 +133,22 @@ std::string headerOf(HINTERNET request, DWORD which) {
 }
 
 }  // namespace
+
+std::string publicKeyInfoPin(const std::vector<std::uint8_t>& subjectPublicKeyInfoDer) {
+  const WindowsHttpApi& api = windowsHttpApi();
+  if (!api.complete()) return "";
+  BYTE digest[32];
+  DWORD digestSize = sizeof digest;
+  if (!api.hashCertificate(BCRYPT_SHA256_ALGORITHM, 0, nullptr, subjectPublicKeyInfoDer.data(),
+                           static_cast<DWORD>(subjectPublicKeyInfoDer.size()), digest, &digestSize) ||
+      digestSize != sizeof digest) {
+    return "";
+  }
+  char text[64] = {};
+  DWORD textSize = sizeof text;
+  if (!api.binaryToString(digest, sizeof digest, CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF, text, &textSize)) return "";
+  return "sha256//" + std::string(text, textSize);
+}
 
 tl::expected<HttpsAnswer, HttpsFailure> httpsCall(const HttpsCall& call) {
   const WindowsHttpApi& api = windowsHttpApi();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "util/byte_text.h"
 #include "util/unicode.h"
 
 namespace netrouse {
@@ -210,13 +211,7 @@ std::string prefixText(const IPBytes& ip, const std::optional<std::vector<std::u
   std::string text = ipText(ip);
   if (!mask) return text;
   if (auto ones = prefixLength(*mask)) return text + "/" + std::to_string(*ones);
-  static const char kHex[] = "0123456789abcdef";
-  text += '/';
-  for (std::uint8_t b : *mask) {
-    text += kHex[b >> 4];
-    text += kHex[b & 0xF];
-  }
-  return text;
+  return text + "/" + hexText(*mask);
 }
 
 std::optional<IPv4> ipv4Broadcast(const IPBytes& ip, const std::vector<std::uint8_t>& mask) {

@@ -156,32 +156,6 @@ tl::expected<std::map<std::string, LinkDetails>, std::string> linksFrom(const st
   return out;
 }
 
-Json neighborEntries(const std::vector<NeighborEntry>& entries) {
-  Json out = Json::array();
-  for (const auto& n : entries) {
-    out.push_back(Json{{"interface", n.interfaceIndex}, {"address", hexOf(n.address)}, {"link", hexOf(n.linkAddress)},
-                       {"state", n.state}});
-  }
-  return out;
-}
-
-tl::expected<std::vector<NeighborEntry>, std::string> neighborsFrom(const std::optional<Json>& a) {
-  if (!a) return tl::unexpected(std::string(kNotInEvidence));
-  if (auto e = textIn(*a, "error")) return tl::unexpected(*e);
-  if (!a->is_object() || !a->contains("entries") || !(*a)["entries"].is_array()) {
-    return tl::unexpected(std::string("证据中的记录不完整"));
-  }
-  std::vector<NeighborEntry> out;
-  for (const auto& e : (*a)["entries"]) {
-    const auto address = e.is_object() && e.contains("address") ? bytesOfHex(e["address"]) : std::nullopt;
-    const auto link = e.is_object() && e.contains("link") ? bytesOfHex(e["link"]) : std::nullopt;
-    if (!address || !link) return tl::unexpected(std::string("证据中的记录不完整"));
-    out.push_back({static_cast<int>(integerIn(e, "interface").value_or(0)), *address, *link,
-                   static_cast<std::uint16_t>(integerIn(e, "state").value_or(0))});
-  }
-  return out;
-}
-
 Json settingsOf(const NMKeyfileSettings& s) {
   return Json{{"wake_on_lan", s.wakeOnLan}, {"has_wired", s.hasWired}, {"interface_name", s.interfaceName},
               {"mac_address", s.macAddress}};
@@ -201,7 +175,7 @@ LinuxSystem recordingLinuxSystem(LinuxSystem inner, EvidenceRecorder& recorder) 
   };
   s.permanentAddress = [inner, r](const std::string& name) {
     auto mac = inner.permanentAddress(name);
-    r->record("permanent-address", Json{{"interface", name}}, Json{{"mac", hexOf(mac)}});
+    r->record("permanent-address", Json{{"interface", name}}, Json{{"mac", hexText(mac)}});
     return mac;
   };
   s.links = [inner, r] {
@@ -212,7 +186,7 @@ LinuxSystem recordingLinuxSystem(LinuxSystem inner, EvidenceRecorder& recorder) 
   s.neighbors = [inner, r] {
     auto table = inner.neighbors();
     r->record("rtnetlink-neighbors", Json::object(),
-              table ? Json{{"entries", neighborEntries(*table)}} : Json{{"error", table.error()}});
+              table ? Json{{"entries", neighborsOf(*table)}} : Json{{"error", table.error()}});
     return table;
   };
   s.kernel = [inner, r] {
@@ -257,7 +231,10 @@ LinuxSystem replayedLinuxSystem(std::shared_ptr<const EvidenceReplay> replay) {
     return mac.value_or(std::vector<std::uint8_t>{});
   };
   s.links = [replay] { return linksFrom(replay->answer("links", Json::object())); };
-  s.neighbors = [replay] { return neighborsFrom(replay->answer("rtnetlink-neighbors", Json::object())); };
+  s.neighbors = [replay] {
+    return listOrError<std::vector<NeighborEntry>>(replay->answer("rtnetlink-neighbors", Json::object()), "entries",
+                                                   neighborsFrom);
+  };
   s.kernel = [replay] {
     const auto a = replay->answer("kernel", Json::object());
     return a ? textIn(*a, "text").value_or("") : std::string();

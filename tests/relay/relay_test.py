@@ -21,6 +21,7 @@ import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "support"))
+from segment_capture import SegmentCapture  # noqa: E402
 from suite import Namespaces, Suite, skip, stop_wine  # noqa: E402
 from chromium import headless_chromium  # noqa: E402
 sys.path.insert(0, os.path.join(here, "..", "schema"))
@@ -60,27 +61,9 @@ def sh(n, *args, **kw):
     return subprocess.run(ns(n) + list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120, **kw)
 
 
-class Capture:
+def Capture():
     """What reaches the target's card while the block runs."""
-
-    def __enter__(self):
-        fd, self.path = tempfile.mkstemp(prefix="netrouse-capture-")
-        os.close(fd)
-        self.proc = subprocess.Popen(ns(T) + [sys.executable, os.path.join(here, "..", "wake", "capture.py"), self.path],
-                                     stdout=subprocess.PIPE)
-        self.proc.stdout.readline()
-        return self
-
-    def __exit__(self, *exc):
-        time.sleep(0.3)
-        self.proc.kill()
-        self.proc.wait()
-        with open(self.path) as f:
-            self.frames = [json.loads(line) for line in f if line.startswith("{")]
-        os.unlink(self.path)
-
-    def magic(self):
-        return [f for f in self.frames if MAGIC in f.get("payload", "")]
+    return SegmentCapture(ns(T), MAGIC)
 
 
 def client(args, env=None, timeout=120):

@@ -56,11 +56,20 @@ for i, name in enumerate(docs, 1):
     doc["host"]["os"] = "windows"
     with open(os.path.join(fleet, "lab-pc-%02d.json" % i), "w", encoding="utf-8") as f:
         json.dump(doc, f, ensure_ascii=False)
-page = os.path.join(work, "fleet.html")
-made = subprocess.run([summary, "--html", page, fleet], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-if made.returncode != 0:
-    print("FAIL: netrouse-summary --html:", made.returncode, made.stderr.decode(errors="replace"))
-    sys.exit(1)
+
+
+def html_page(name, folder, what):
+    """netrouse-summary's page of the reports in `folder`; the test cannot
+    go on without it."""
+    path = os.path.join(work, name)
+    made = subprocess.run([summary, "--html", path, folder], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if made.returncode != 0:
+        print("FAIL: netrouse-summary --html%s:" % what, made.returncode, made.stderr.decode(errors="replace"))
+        sys.exit(1)
+    return path
+
+
+page = html_page("fleet.html", fleet, "")
 
 # A fleet of machines with 30 cards each: every per-card check of the report
 # on every card, some failing. A column per kind keeps the page as wide as
@@ -87,11 +96,7 @@ for m in range(12):
     doc["checks"] = checks
     with open(os.path.join(wide_fleet, "rack-%02d.json" % m), "w", encoding="utf-8") as f:
         json.dump(doc, f, ensure_ascii=False)
-wide_page = os.path.join(work, "wide.html")
-made = subprocess.run([summary, "--html", wide_page, wide_fleet], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-if made.returncode != 0:
-    print("FAIL: netrouse-summary --html (30 cards):", made.returncode, made.stderr.decode(errors="replace"))
-    sys.exit(1)
+wide_page = html_page("wide.html", wide_fleet, " (30 cards)")
 
 
 browser = headless_chromium(chromium, unshare, work)

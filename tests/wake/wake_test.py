@@ -14,10 +14,10 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from segment_capture import SegmentCapture  # noqa: E402
 from suite import Namespaces, Suite, skip, stop_wine  # noqa: E402
 
 wake, platform = os.path.abspath(sys.argv[1]), sys.argv[2]
@@ -48,28 +48,9 @@ def run(args, timeout=120):
     return p.returncode, p.stdout.decode(errors="replace"), p.stderr.decode(errors="replace")
 
 
-class Capture:
-    """What reaches the target machine while the block runs."""
-
-    def __enter__(self):
-        fd, self.path = tempfile.mkstemp(prefix="netrouse-capture-")
-        os.close(fd)
-        self.proc = subprocess.Popen(in_peer + [sys.executable, os.path.join(here, "capture.py"), self.path],
-                                     stdout=subprocess.PIPE)
-        self.proc.stdout.readline()
-        return self
-
-    def __exit__(self, *exc):
-        time.sleep(0.3)  # the last frames
-        self.proc.kill()
-        self.proc.wait()
-        with open(self.path) as f:
-            self.frames = [json.loads(line) for line in f if line.startswith("{")]
-        os.unlink(self.path)
-
-    def magic(self):
-        """The frames carrying a magic packet (IPv6 and IPv4 noise left out)."""
-        return [f for f in self.frames if MAGIC in f.get("payload", "")]
+def Capture():
+    """What reaches the target's card while the block runs."""
+    return SegmentCapture(in_peer, MAGIC)
 
 
 def streams(frames):
