@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "util/address.h"
 #include "util/port_list.h"
+#include "util/text.h"
 #include "util/unicode.h"
 #include "wake/options.h"
 
@@ -18,21 +20,6 @@ std::optional<long long> integerIn(std::string_view text, long long least, long 
   return n;
 }
 
-std::vector<std::string> commaList(std::string_view text) {
-  std::vector<std::string> out;
-  for (std::size_t start = 0; start <= text.size();) {
-    const std::size_t end = std::min(text.find(',', start), text.size());
-    const std::string_view item = trimSpace(text.substr(start, end - start));
-    if (!item.empty()) out.emplace_back(item);
-    start = end + 1;
-  }
-  return out;
-}
-
-bool isLoopbackHost(std::string_view host) {
-  const auto ip = parseIPv4Text(host);
-  return (ip && (*ip)[0] == 127) || host == "::1" || host == "localhost";
-}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "relay/relay_files.h"
 #include "relay/relay_serve.h"
+#include "util/text.h"
 #include "util/unicode.h"
 
 namespace netrouse {
@@ -30,18 +31,6 @@ const FlagSet& relayFlags() {
     return s;
   }();
   return set;
-}
-
-std::vector<std::string> commaList(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t from = 0;
-  while (from <= text.size()) {
-    const std::size_t comma = std::min(text.find(',', from), text.size());
-    const std::string item(trimSpace(std::string_view(text).substr(from, comma - from)));
-    if (!item.empty()) out.push_back(item);
-    from = comma + 1;
-  }
-  return out;
 }
 
 bool writeWhole(const RelaySystem& system, std::string_view text) {

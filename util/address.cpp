@@ -186,6 +186,11 @@ std::optional<IPv4> parseIPv4Text(std::string_view text) {
   return ip ? ipv4Form(*ip) : std::nullopt;
 }
 
+bool isLoopbackHost(std::string_view host) {
+  const auto ip = parseIPv4Text(host);
+  return (ip && (*ip)[0] == 127) || host == "::1" || host == "localhost";
+}
+
 std::optional<int> prefixLength(const std::vector<std::uint8_t>& mask) {
   int ones = 0;
   std::size_t i = 0;

@@ -34,6 +34,10 @@ std::optional<IPBytes> parseIP(std::string_view text);
 // The IPv4 form of an IP text, IPv4-mapped IPv6 included.
 std::optional<IPv4> parseIPv4Text(std::string_view text);
 
+// A host, as a URL or a listen line writes it, that is this machine's
+// loopback: 127.0.0.0/8, ::1 or "localhost".
+bool isLoopbackHost(std::string_view host);
+
 // Leading one bits of a mask, or nothing when the ones are not followed
 // only by zeros.
 std::optional<int> prefixLength(const std::vector<std::uint8_t>& mask);

@@ -134,5 +134,11 @@ TEST(NormalizeMAC, Forms) {
   EXPECT_FALSE(macBytes("00:11:22:33:44:55:66:77"));
 }
 
+TEST(Address, LoopbackHosts) {
+  // Where plain HTTP is allowed: the relay's listen line, the client's URL.
+  for (const char* yes : {"127.0.0.1", "127.8.9.10", "::1", "localhost", "::ffff:127.0.0.1"}) EXPECT_TRUE(isLoopbackHost(yes)) << yes;
+  for (const char* no : {"192.0.2.5", "0.0.0.0", "::", "localhost.example", "128.0.0.1", ""}) EXPECT_FALSE(isLoopbackHost(no)) << no;
+}
+
 }  // namespace
 }  // namespace netrouse

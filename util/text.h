@@ -33,6 +33,9 @@ std::vector<std::string_view> splitLines(std::string_view output);
 
 // The words of a text, split at runs of isPatternSpace characters.
 std::vector<std::string> splitWords(std::string_view text);
+// The items of a comma-separated list, each trimmed of white space; empty
+// items dropped ("a, b,,c" -> a, b, c).
+std::vector<std::string> commaList(std::string_view text);
 // The items joined by the separator.
 std::string joinTexts(const std::vector<std::string>& items, std::string_view separator);
 

@@ -9,6 +9,9 @@ TEST(SplitAndJoin, WordsLinesAndSeparators) {
   EXPECT_EQ(splitWords(" \ta  b\r\n\fc "), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(splitWords(""), std::vector<std::string>{});
   EXPECT_EQ(splitWords(" \t\n"), std::vector<std::string>{});
+  // Lists of names in a configuration or an option (--targets a,b).
+  EXPECT_EQ(commaList("a, b,,c ,"), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(commaList(" , "), std::vector<std::string>{});
   EXPECT_EQ(splitLines("a\r\nb\n\nc"), (std::vector<std::string_view>{"a\r", "b", "", "c"}));
   EXPECT_EQ(splitLines(""), (std::vector<std::string_view>{""}));
   EXPECT_EQ(splitLines("a\n"), (std::vector<std::string_view>{"a", ""}));

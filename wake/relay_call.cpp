@@ -16,11 +16,6 @@ constexpr std::size_t kTokenFileLimit = 4096;
 // Beyond the wait itself: the packets, the check before them, the network.
 constexpr std::chrono::seconds kCallMargin{30};
 
-bool isLoopback(const std::string& host) {
-  const auto ip = parseIPv4Text(host);
-  return (ip && (*ip)[0] == 127) || host == "::1" || host == "localhost";
-}
-
 std::string urlText(const RelayUrl& url) {
   const bool v6 = url.host.find(':') != std::string::npos;
   return std::string(url.tls ? "https://" : "http://") + (v6 ? "[" + url.host + "]" : url.host) + ":" +
@@ -125,7 +120,7 @@ tl::expected<RelayUrl, std::string> parseRelayUrl(std::string_view text) {
     }
     url.port = static_cast<std::uint16_t>(std::stoi(std::string(port)));
   }
-  if (!url.tls && !isLoopback(url.host)) {
+  if (!url.tls && !isLoopbackHost(url.host)) {
     return tl::unexpected(std::string("http:// 只能用于本机回环地址：令牌不能以明文经过网络，请用 https://"));
   }
   return url;
