@@ -1,7 +1,7 @@
 #include "relay/relay_request.h"
 
-
 #include "util/json_parse.h"
+#include "util/text.h"
 #include "util/unicode.h"
 #include "util/utf8.h"
 
@@ -14,15 +14,6 @@ constexpr std::string_view kTargetPrefix = "/v1/targets/";
 bool isToken68(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
          c == '_' || c == '~' || c == '+' || c == '/';
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 RoutedRequest routed(RelayRoute route, std::string_view method, const char* wanted, std::string target = "") {
@@ -76,7 +67,7 @@ bool needsToken(RelayRoute route) {
 
 std::optional<std::string_view> bearerToken(std::string_view authorization) {
   const std::size_t space = authorization.find(' ');
-  if (space == std::string_view::npos || !equalsIgnoringCase(authorization.substr(0, space), "bearer")) {
+  if (space != 6 || !startsWithFold(authorization, 0, "bearer")) {
     return std::nullopt;
   }
   std::string_view token = authorization.substr(space);

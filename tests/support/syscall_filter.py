@@ -28,36 +28,49 @@ def scmp_act_errno(code):
     return 0x00050000 | (code & 0xFFFF)
 
 
-def members(group, seen=None):
+def groups():
+    """Every group systemd knows and its members as it lists them, read
+    once (`systemd-analyze syscall-filter` with no group prints them all)."""
+    out = subprocess.run(["systemd-analyze", "syscall-filter"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                         check=True, text=True).stdout
+    table, current = {}, None
+    for line in out.splitlines():
+        word = line.strip()
+        if line.startswith("@"):
+            current = table.setdefault(word, [])
+        elif current is not None and word and not word.startswith("#"):
+            current.append(word)
+    return table
+
+
+def members(group, table, seen=None):
     """The system calls of a group, its nested groups expanded."""
     seen = set() if seen is None else seen
     if group in seen:
         return set()
     seen.add(group)
-    out = subprocess.run(["systemd-analyze", "syscall-filter", group], stdout=subprocess.PIPE, check=True,
-                         text=True).stdout
+    if group not in table:
+        raise SystemExit("syscall_filter.py: systemd knows no group " + group)
     names = set()
-    for line in out.splitlines()[1:]:
-        word = line.strip()
-        if not word or word.startswith("#"):
-            continue
-        names |= members(word, seen) if word.startswith("@") else {word}
+    for word in table[group]:
+        names |= members(word, table, seen) if word.startswith("@") else {word}
     return names
 
 
 def allowed(filters):
+    table = groups()
     allow = set()
     for i, value in enumerate(filters):
         deny = value.startswith("~")
         words = value.lstrip("~").split()
-        names = set().union(*(members(w) if w.startswith("@") else {w} for w in words))
+        names = set().union(*(members(w, table) if w.startswith("@") else {w} for w in words))
         if deny:
             if i == 0:
                 raise SystemExit("syscall_filter.py: the first filter must allow, as the unit's does")
             allow -= names
         else:
             allow |= names
-    return allow | members("@default")
+    return allow | members("@default", table)
 
 
 def main():
